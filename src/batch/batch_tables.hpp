@@ -1,0 +1,50 @@
+#pragma once
+// Station tables and maps shared by the batch profiler, the grid files and
+// the sounding pass. They live for the whole run and are overwritten job by job.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/common/one_based.hpp"
+
+namespace vprf {
+
+// One station row: 1 magnetic latitude, 2 latitude, 3 longitude, 4 foF2,
+// 5 hmF2, 6 Hs, 7 tH, 8 Hp, 9 TEC, 10 UT hour, 11 days since 2000-01-01.
+using BatchRow = OneBased<double, 11>;
+// The date and time a row was read with: year, month, day, hour, minute.
+using RowStamp = std::array<std::int32_t, 5>;
+
+struct BatchTable {
+  static constexpr std::int32_t capacity = 30000;
+  std::int32_t count = 0;  // N, rows 1..N valid
+  std::vector<BatchRow> rows = std::vector<BatchRow>(capacity);      // row r at rows[r - 1]
+  std::vector<RowStamp> stamps = std::vector<RowStamp>(capacity);    // kept with each row
+
+  BatchRow& row(std::int32_t r) { return rows[static_cast<std::size_t>(r - 1)]; }
+  const BatchRow& row(std::int32_t r) const { return rows[static_cast<std::size_t>(r - 1)]; }
+};
+
+inline constexpr int kMaxNodes = 101;  // per axis, coarse and fine grids
+inline constexpr int kLayerCount = 6;  // foF2, hmF2, Hs, tH, Hp, TEC
+
+// Node axes of the coarse and fine grids over the map box (first n used).
+struct MapGeometry {
+  std::array<double, kMaxNodes> xCoarse{}, yCoarse{}, xFine{}, yFine{};
+};
+
+// A 101 x 101 grid, node (i, j) at element (i - 1) + 101 (j - 1), i along x.
+struct GridArray {
+  std::vector<double> values = std::vector<double>(kMaxNodes * kMaxNodes);
+  double& operator()(int i, int j) { return values[static_cast<std::size_t>((i - 1) + kMaxNodes * (j - 1))]; }
+  double operator()(int i, int j) const { return values[static_cast<std::size_t>((i - 1) + kMaxNodes * (j - 1))]; }
+};
+
+// Six layers on the fine grid: 1 foF2, 2 hmF2, 3 Hs, 4 tH, 5 Hp, 6 TEC.
+struct MapLayers {
+  std::array<GridArray, kLayerCount> layers;
+  GridArray& layer(int k) { return layers[static_cast<std::size_t>(k - 1)]; }
+  const GridArray& layer(int k) const { return layers[static_cast<std::size_t>(k - 1)]; }
+};
+
+}  // namespace vprf

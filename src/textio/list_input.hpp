@@ -1,0 +1,38 @@
+#pragma once
+// Free-format ("list-directed") reading of numbers, and whole-line reading.
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "textio/text_unit.hpp"
+
+namespace vprf {
+
+enum class ReadStatus { Ok, EndOfFile, Error };
+
+struct ReadOutcome {
+  ReadStatus status = ReadStatus::Ok;
+  std::string message;  // for Error: "Bad integer for item 2 in list input" etc.
+  bool ok() const { return status == ReadStatus::Ok; }
+};
+
+// A target of a list-directed request: a 32-bit integer or a 64-bit real.
+using ListTarget = std::variant<std::int32_t*, double*>;
+
+// One list-directed request starting on the line after the last line touched.
+// With a handling switch off, the corresponding outcome throws FatalError
+// naming the unit, the file and the fault ("End of file" or the message).
+ReadOutcome readList(TextUnit& unit, std::span<const ListTarget> targets,
+                     bool endHandling, bool errorHandling);
+inline ReadOutcome readList(TextUnit& unit, std::initializer_list<ListTarget> targets,
+                            bool endHandling, bool errorHandling) {
+  return readList(unit, std::span<const ListTarget>(targets.begin(), targets.size()),
+                  endHandling, errorHandling);
+}
+
+// One line into a field of kTextWidth characters, blank-padded or cut.
+ReadOutcome readLine(TextUnit& unit, std::string& field, bool endHandling, bool errorHandling);
+
+}  // namespace vprf
