@@ -1,0 +1,99 @@
+#include "app/common/run_config.hpp"
+
+#include <string>
+
+#include "textio/format.hpp"
+#include "textio/list_input.hpp"
+#include "textio/text_unit.hpp"
+
+namespace vprf {
+
+namespace {
+
+constexpr int kConfigUnit = 11;
+
+std::string padded(std::string_view text) {
+  std::string slot(text.substr(0, kTextWidth));
+  slot.resize(kTextWidth, ' ');
+  return slot;
+}
+
+}  // namespace
+
+TextSlots::TextSlots() {
+  for (auto& slot : slots_) slot.assign(kTextWidth, ' ');
+  set(configFileName, "VPRF.INI");
+  set(jobListFileName, "VPRF.INP");
+  set(cf5FileName, "VPRF.CF5");
+  set(parFileName, "VPRF.PAR");
+  set(reportFileName, "VPRF.OUT");
+  set(tabFileName, "VPRF.TAB");
+  set(soundingFormatA, "(i4,5(1H,,I2.2),1H,,I3,16(1H,,E13.5))");
+  set(soundingFormatB, "(i4,5(1H,,I2.2),12(1H,,F6.3),13(1H,,E13.5))");
+  set(recordFormat,
+      "(i4,4(1h,,i2.2),3(1h,,f6.2),1h,,f6.3,2(1h,,f5.1),    2(1h,,f7.1),3(1h,,f5.1),"
+      "1h,,e12.5,1h,,f7.4,17(1h,,e12.5))");
+  set(gridRowFormat, "(1x,25F8.2)");
+  set(cf4FileName, "VPRF.CF4");
+  set(sfkFileName, "VPRF.SFK");
+  set(cf3FileName, "VPRF.CF3");
+  set(latFileName, "VPRF.LAT");
+  set(tecFileName, "VPRF.TEC");
+  set(cf6FileName, "VPRF.CF6");
+  set(tecMapFileName, "tec/TyyyyMMddhhmm.dat");
+  set(soundingFileName, "VPRF.DAT");
+  set(21, "vprf 0.1.0 - vertical electron-density profiles from 85 km to 20000 km");
+  set(22, "F2 layer and plasmasphere as two Chapman layers, fitted to foF2, hmF2, TEC");
+  set(23, "topside scale height Hs searched until the profile content matches the TEC");
+  set(24, "outputs: record profiles, station tables, maps of foF2 hmF2 Hs tH Hp TEC,");
+  set(25, "and soundings compared with the model");
+  set(26, "vprf: run complete");
+  set(jobLine, " ------------------------------------------------------------");
+}
+
+void TextSlots::set(int slot, std::string_view text) { slots_[slot - 1] = padded(text); }
+
+std::string_view TextSlots::trimmed(int slot) const { return trimRight((*this)[slot]); }
+
+RunMode modeDigits(std::int32_t runMode) {
+  RunMode digits;
+  digits.hundreds = runMode / 100;
+  digits.tens = (runMode - 100 * digits.hundreds) / 10;
+  digits.units = runMode % 10;
+  return digits;
+}
+
+LoadedConfig loadRunConfig(UnitTable& units, RunConfig& config, TextSlots& slots) {
+  LoadedConfig loaded;
+  if (!fileExists(slots.trimmed(configFileName))) {
+    const std::string line = slots[configFileName] + " NOT EXISTS ";
+    writeFormatted(units.console(), "(1x,A)", {std::string_view(line)});
+    return loaded;
+  }
+  TextUnit& file = units[kConfigUnit];
+  file.open(slots.trimmed(configFileName));
+  RunConfig& c = config;
+  readList(file,
+           {&c.tecUnitFactor, &c.transitionHeightRatio, &c.bottomsideRatio, &c.searchStep,
+            &c.weightOffset, &c.weightExponent, &c.soundingScale, &c.soundingLayoutSwitch,
+            &c.mapSwitch, &c.searchStepsMax, &c.searchRounds, &c.runMode, &c.auxMode},
+           false, false);
+  readList(file, {&c.mapXMin, &c.mapXMax, &c.mapYMin, &c.mapYMax}, false, false);
+  readList(file, {&c.coarseNx, &c.coarseNy, &c.fineNx, &c.fineNy}, false, false);
+  std::string line;
+  for (int slot = 1; slot <= 32; ++slot) {
+    readLine(file, line, false, false);
+    slots.set(slot, line);
+  }
+  if (modeDigits(c.runMode).units == 8) {
+    readList(file,
+             {&c.spareHeights[0], &c.spareHeights[1], &c.spareHeights[2], &c.profilePointCount},
+             false, false);
+  }
+  file.close();
+  loaded.runMode = c.runMode;
+  loaded.auxUnitsDigit = c.auxMode % 10;
+  return loaded;
+}
+
+}  // namespace vprf

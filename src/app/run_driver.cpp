@@ -1,0 +1,209 @@
+#include "app/run_driver.hpp"
+
+#include <string>
+
+#include "app/job_files.hpp"
+#include "app/record_series.hpp"
+#include "app/run_state.hpp"
+#include "batch/batch_input.hpp"
+#include "batch/grid_files.hpp"
+#include "modeldata/model_loaders.hpp"
+#include "soundings/sounding_pass.hpp"
+#include "textio/fatal_error.hpp"
+#include "textio/list_input.hpp"
+
+namespace vprf {
+
+const Format& RunState::recordFormat() {
+  if (!recordLayout) recordLayout = Format::parse(slots[vprf::recordFormat]);
+  return *recordLayout;
+}
+
+const Format& RunState::gridRowFormat() {
+  if (!gridRowLayout) gridRowLayout = Format::parse(slots[vprf::gridRowFormat]);
+  return *gridRowLayout;
+}
+
+namespace {
+
+void writeNotExists(TextUnit& console, std::string_view name) {
+  console.writeRecord(" " + std::string(name) + " NOT EXISTS ");
+}
+
+// Loads the six model data files in their fixed order, each followed by its
+// status line. False when a status ends the run.
+bool loadModelData(RunState& run) {
+  ModelTables& tables = *run.tables;
+  TextUnit& console = run.units.console();
+  auto statusLine = [&](std::int32_t status, int slot) {
+    writeList(console, {status, run.slots.trimmed(slot)});
+  };
+  std::int32_t status = 0;
+  loadIndexTable(run.units, kModelUnit, run.slots[sfkFileName], tables.indexTable,
+                 tables.indexRecordCount, status);
+  const std::int32_t recordCount = status == 0 ? tables.indexRecordCount : 0;
+  writeList(console, {status, recordCount, run.slots.trimmed(sfkFileName)});
+  if (status != 0) return false;
+
+  loadTensorModel(run.units, kModelUnit, run.slots[cf4FileName], tables.scaleHeightModel, status);
+  statusLine(status, cf4FileName);
+  if (status != 0) return false;
+
+  loadTensorModel(run.units, kModelUnit, run.slots[cf5FileName], tables.transitionModel, status);
+  statusLine(status, cf5FileName);
+  if (status != 0) return false;
+
+  loadThreeInputModel(run.units, kModelUnit, run.slots[cf3FileName], tables.threeInputModel, status);
+  statusLine(status, cf3FileName);
+  if (status != 0) return false;
+
+  status = run.auxUnitsDigit;
+  loadLatitudeMap(run.units, kModelUnit, run.slots[latFileName], tables.latitudeMap, status);
+  statusLine(status, latFileName);
+  if (status != 0) return false;
+
+  loadTermModel(run.units, kModelUnit, run.slots[cf6FileName], tables.plasmaModel, status);
+  statusLine(status, cf6FileName);
+  return status <= 0;
+}
+
+void writeBatchError(RunState& run, std::int32_t status) {
+  writeList(run.units.console(), {std::string_view(" Errors INP2,OUT2:"), status + 2000});
+}
+
+void copyStampToPoint(RunState& run) {
+  for (int k = 1; k <= 5; ++k) run.pointStamp(k) = run.recordStamp(k);
+  run.pointStamp(6) = 0;
+  run.pointStamp(7) = 0;
+}
+
+void runSoundings(RunState& run) {
+  run.soundingsProcessed =
+      runSoundingPass(run.units, run.slots, run.config, run.mode.hundreds, run.batch, run.geometry,
+                      run.layers, *run.tables, run.scratch, run.pointStamp);
+}
+
+// The batch profiler over the job's station table, then grid files (units
+// digit 2) or the sounding pass (any other units digit).
+void runMaps(RunState& run, bool tecMapOpen) {
+  copyStampToPoint(run);
+  TextUnit* tecMap = tecMapOpen ? &run.units[kModelUnit] : nullptr;
+  const std::int32_t status =
+      runBatchProfiler(run.batch, tecMap, run.pointStamp, run.config, run.geometry, run.layers,
+                       run.mapWork, *run.tables, run.scratch, run.units.console(),
+                       run.units[kReportUnit]);
+  if (status != 0) {
+    writeBatchError(run, status);
+    return;
+  }
+  if (run.mode.units == 2) {
+    writeGridStack(run.units[kJobOutputUnit], run.gridRowFormat(), run.config, run.geometry,
+                   run.layers);
+  } else {
+    runSoundings(run);
+  }
+}
+
+void processJob(RunState& run, bool tecMapOpen) {
+  const std::int32_t tens = run.mode.tens;
+  if (tens <= 1) {
+    const SeriesEnd end = runRecordSeries(run, tens == 1 ? 1 : 0);
+    if (end == SeriesEnd::EndOfInput && run.mode.units >= 2) runMaps(run, tecMapOpen);
+  } else if (tens == 2) {
+    readBatchTable(run.units[kJobInputUnit], 9, run.config.mapSwitch, run.batch, run.recordStamp);
+    runMaps(run, tecMapOpen);
+  } else if (tens == 3) {
+    if (run.config.mapSwitch < 0.0) {
+      readBatchTable(run.units[kJobInputUnit], 10, run.config.mapSwitch, run.batch,
+                     run.recordStamp);
+    } else {
+      const std::int32_t status =
+          readGridStack(run.units[kJobInputUnit], run.config, run.geometry, run.layers);
+      if (status != 0) {
+        writeBatchError(run, status);
+        return;
+      }
+    }
+    runSoundings(run);
+  }
+}
+
+void runJob(RunState& run, const JobFiles& files) {
+  TextUnit& console = run.units.console();
+  run.batch.count = 0;
+  run.recordsProfiled = 0;
+  run.soundingsProcessed = 0;
+  if (!fileExists(files.inputSlot)) {
+    writeNotExists(console, files.input);
+    return;
+  }
+  if (outputIsAnInput(files)) {
+    console.writeRecord(" Output file is an input file: " + files.output);
+    return;
+  }
+  run.units.open(kJobInputUnit, files.input);
+  run.units.open(kJobOutputUnit, files.output);
+  const bool tecMapOpen = fileExists(files.tecMapSlot);
+  if (tecMapOpen) {
+    run.units.open(kModelUnit, files.tecMap);
+  } else {
+    writeNotExists(console, files.tecMap);
+  }
+  processJob(run, tecMapOpen);
+}
+
+void endJob(RunState& run) {
+  static const Format summary = Format::parse("(1X,  5I8  )");
+  for (int unit : {kJobInputUnit, kJobOutputUnit, kModelUnit, kSoundingUnit}) run.units.close(unit);
+  run.jobNumber += 1;
+  const std::initializer_list<FormatItem> items = {run.jobNumber, run.recordsProfiled,
+                                                   run.soundingsProcessed, run.batch.count};
+  writeFormatted(run.units[kReportUnit], summary, items);
+  writeFormatted(run.units.console(), summary, items);
+}
+
+int run(RunState& run) {
+  const LoadedConfig loaded = loadRunConfig(run.units, run.config, run.slots);
+  run.mode = modeDigits(loaded.runMode);
+  run.auxUnitsDigit = loaded.auxUnitsDigit;
+
+  TextUnit& console = run.units.console();
+  if (!fileExists(run.slots.trimmed(jobListFileName))) {
+    writeNotExists(console, run.slots.trimmed(jobListFileName));
+    return 0;
+  }
+  run.units.open(kListUnit, run.slots.trimmed(jobListFileName));
+  run.units.open(kReportUnit, run.slots.trimmed(reportFileName));
+  if (!loadModelData(run)) return 0;
+
+  std::string line;
+  while (readLine(run.units[kListUnit], line, true, true).ok()) {
+    run.slots.set(jobLine, line);
+    const JobFiles files = deriveJobFiles(run.slots, run.mode);
+    runJob(run, files);
+    endJob(run);
+  }
+
+  run.units.close(kListUnit);
+  run.units.close(kReportUnit);
+  for (int slot = firstBannerLine; slot <= lastBannerLine; ++slot) {
+    console.writeRecord(run.slots.trimmed(slot));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runProgram(std::ostream& console, std::ostream& errors) {
+  try {
+    RunState state(console);
+    return run(state);
+  } catch (const FatalError& fault) {
+    console.flush();
+    errors << fault.what() << '\n';
+    errors.flush();
+    return 2;
+  }
+}
+
+}  // namespace vprf

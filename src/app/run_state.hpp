@@ -1,0 +1,62 @@
+#pragma once
+// Everything one run keeps from start to exit: configuration, units, model
+// tables, the station table and maps carried from job to job, the current
+// records and the job counters.
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+
+#include "app/common/run_config.hpp"
+#include "batch/batch_profiler.hpp"
+#include "batch/batch_tables.hpp"
+#include "model/profile_model.hpp"
+#include "modeldata/model_tables.hpp"
+#include "textio/format.hpp"
+#include "textio/text_unit.hpp"
+
+namespace vprf {
+
+// Unit numbers of the run's files.
+enum Unit : int {
+  kJobOutputUnit = 10,
+  kListUnit = 11,  // configuration file, then the job list
+  kJobInputUnit = 12,
+  kModelUnit = 13,  // each model data file, then each job's TEC map
+  kSoundingUnit = 14,
+  kReportUnit = 15,
+};
+
+struct RunState {
+  explicit RunState(std::ostream& console) : units(console) {}
+
+  UnitTable units;
+  RunConfig config;
+  TextSlots slots;
+  RunMode mode;
+  std::int32_t auxUnitsDigit = 0;
+
+  std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
+  FitScratch scratch;
+
+  BatchTable batch;
+  MapGeometry geometry;
+  MapLayers layers;
+  MapWork mapWork;
+
+  RecordStamp recordStamp;
+  RecordValues recordValues;
+  PointStamp pointStamp;
+
+  std::int32_t jobNumber = 0;
+  std::int32_t recordsProfiled = 0;
+  std::int32_t soundingsProcessed = 0;
+
+  // The configurable layouts, parsed at their first use and reused.
+  std::optional<Format> recordLayout;
+  std::optional<Format> gridRowLayout;
+  const Format& recordFormat();
+  const Format& gridRowFormat();
+};
+
+}  // namespace vprf

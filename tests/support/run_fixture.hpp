@@ -1,0 +1,51 @@
+#pragma once
+// A temporary working directory in which the built vprf program runs.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vprf::testing {
+
+struct RunResult {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  const std::filesystem::path& path() const { return path_; }
+
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  void makeDir(const std::string& name) const;
+  // Copies the six bundled model data files from demo/.
+  void copyModelData() const;
+  // Runs the program in this directory.
+  RunResult run() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A configuration file: the numeric groups as given, then the 32 default text
+// lines with the replacements given (slot number, text).
+std::string configText(const std::string& group1, const std::string& group2,
+                        const std::string& group3,
+                        const std::vector<std::pair<int, std::string>>& slotTexts = {},
+                        const std::string& group5 = "");
+
+// The default first group with the run mode (and auxiliary mode) replaced.
+std::string group1WithMode(int runMode, int auxMode = 0);
+
+inline const std::string kDefaultGroup2 = "-30 50 30 72.5";
+inline const std::string kDefaultGroup3 = "17 18 81 86";
+
+std::vector<std::string> lines(const std::string& text);
+
+}  // namespace vprf::testing
