@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/common/run_config.hpp"
+#include "app/common/unit_numbers.hpp"
 #include "batch/batch_profiler.hpp"
 #include "batch/batch_tables.hpp"
 #include "model/profile_model.hpp"
@@ -16,16 +17,6 @@
 #include "textio/text_unit.hpp"
 
 namespace vprf {
-
-// Unit numbers of the run's files.
-enum Unit : int {
-  kJobOutputUnit = 10,
-  kListUnit = 11,  // configuration file, then the job list
-  kJobInputUnit = 12,
-  kModelUnit = 13,  // each model data file, then each job's TEC map
-  kSoundingUnit = 14,
-  kReportUnit = 15,
-};
 
 struct RunState {
   explicit RunState(std::ostream& console) : units(console) {}
