@@ -1,0 +1,159 @@
+#include "soundings/sounding_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "textio/fatal_error.hpp"
+
+namespace vprf {
+
+namespace {
+
+// Records whose squared distance lies this close to the nearest one count as
+// the same station.
+constexpr double kSameStation = 1e-22;
+
+// Index of the first node in 2..n lying beyond v, minus 1; n - 1 when none does.
+std::int32_t cellIndex(double v, const std::array<double, kMaxNodes>& axis, std::int32_t n) {
+  for (std::int32_t i = 2; i <= n; ++i) {
+    if (axis[static_cast<std::size_t>(i - 1)] > v) return i - 1;
+  }
+  return n - 1;
+}
+
+double squaredDistance(const BatchRow& row, double x, double y) {
+  const double dx = row(3) - x;
+  const double dy = row(2) - y;
+  return dx * dx + dy * dy;
+}
+
+// Values 4-9 of the point from the fine maps at (x, y).
+void pointFromMap(double x, double y, const MapGeometry& geometry, const MapLayers& layers,
+                  const RunConfig& config, PointValues& point) {
+  const MapCell c = findMapCell(x, y, geometry, config.fineNx, config.fineNy);
+  for (int k = 1; k <= kLayerCount; ++k) {
+    const GridArray& l = layers.layer(k);
+    point(static_cast<std::size_t>(k + 3)) =
+        (1.0 - c.fy) * ((1.0 - c.fx) * l(c.b, c.d) + c.fx * l(c.b + 1, c.d)) +
+        c.fy * ((1.0 - c.fx) * l(c.b, c.d + 1) + c.fx * l(c.b + 1, c.d + 1));
+  }
+  point(9) = point(9) * config.soundingScale;
+}
+
+// Values 4-9 of the point from the station record chosen for (x, y, t).
+void pointFromStations(double x, double y, double t, const BatchTable& table,
+                       const RunConfig& config, PointValues& point) {
+  const BatchRow& row = table.row(chooseStationRecord(x, y, t, table));
+  for (std::size_t k = 4; k <= 8; ++k) point(k) = row(k);
+  point(9) = row(9) * config.soundingScale;
+}
+
+// The point fit; the parameters are values 4-9 as the profiler leaves them.
+void fitPoint(PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
+              SoundingParameters& parameters) {
+  profilePoint(stamp, point, fitter.tables, fitter.config, fitter.scratch, fitter.console);
+  for (std::size_t k = 1; k <= 6; ++k) parameters(k) = point(k + 3);
+}
+
+void listProfile(const SoundingParameters& parameters, SoundingProfile& profile) {
+  const auto& heights = heightGrid();
+  for (std::size_t i = 1; i <= heights.size(); ++i) {
+    profile.heights(i) = heights[i - 1];
+    profile.densities(i) = soundingDensity(heights[i - 1], parameters);
+  }
+  profile.count = kHeightGridSize;
+}
+
+}  // namespace
+
+double soundingDensity(double h, const SoundingParameters& parameters) {
+  const ProfileParameters p = makeProfileParameters(parameters(1), parameters(2), parameters(3),
+                                                    parameters(4), parameters(5));
+  return p.nmF2() * chapmanShape(h, p.hmF2, p.hs) + p.nT * chapmanShape(h, p.tH, p.hp);
+}
+
+MapCell findMapCell(double x, double y, const MapGeometry& geometry, std::int32_t nx,
+                    std::int32_t ny) {
+  if (nx < 2 || nx > kMaxNodes || ny < 2 || ny > kMaxNodes) {
+    throw FatalError("Fine grid node counts " + std::to_string(nx) + " x " + std::to_string(ny) +
+                     " outside 2..101: no maps for the soundings");
+  }
+  MapCell c;
+  c.b = cellIndex(x, geometry.xFine, nx);
+  c.d = cellIndex(y, geometry.yFine, ny);
+  const auto node = [](const std::array<double, kMaxNodes>& axis, std::int32_t i) {
+    return axis[static_cast<std::size_t>(i - 1)];
+  };
+  c.fx = (x - node(geometry.xFine, c.b)) / (node(geometry.xFine, c.b + 1) - node(geometry.xFine, c.b));
+  c.fy = (y - node(geometry.yFine, c.d)) / (node(geometry.yFine, c.d + 1) - node(geometry.yFine, c.d));
+  return c;
+}
+
+std::int32_t chooseStationRecord(double x, double y, double t, const BatchTable& table) {
+  const std::int32_t n = std::min(table.count, BatchTable::capacity);
+  if (n < 1) throw FatalError("No station table for the soundings");
+
+  std::int32_t choice = 0;
+  double nearest = std::numeric_limits<double>::infinity();
+  for (std::int32_t r = 1; r <= n; ++r) {
+    const double d = squaredDistance(table.row(r), x, y);
+    if (d <= nearest) {
+      nearest = d;
+      choice = r;
+    }
+  }
+  // Distances that are all NaN choose nothing; the first record stands in.
+  if (choice == 0) {
+    choice = 1;
+    nearest = squaredDistance(table.row(1), x, y);
+  }
+
+  double closestHour = std::abs(table.row(choice)(10) - t);
+  for (std::int32_t r = 1; r <= n; ++r) {
+    const double hourDifference = std::abs(table.row(r)(10) - t);
+    if (std::abs(squaredDistance(table.row(r), x, y) - nearest) <= kSameStation &&
+        hourDifference < closestHour) {
+      closestHour = hourDifference;
+      choice = r;
+    }
+  }
+  return choice;
+}
+
+double soundingFromMap(double x, double y, double height, const MapGeometry& geometry,
+                       const MapLayers& layers, PointValues& point, const PointStamp& stamp,
+                       const PointFitter& fitter, SoundingParameters& parameters) {
+  pointFromMap(x, y, geometry, layers, fitter.config, point);
+  fitPoint(point, stamp, fitter, parameters);
+  return soundingDensity(height, parameters);
+}
+
+void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
+                            const MapLayers& layers, PointValues& point, const PointStamp& stamp,
+                            const PointFitter& fitter, SoundingParameters& parameters,
+                            SoundingProfile& profile) {
+  pointFromMap(x, y, geometry, layers, fitter.config, point);
+  fitPoint(point, stamp, fitter, parameters);
+  listProfile(parameters, profile);
+}
+
+double soundingFromStations(double x, double y, double height, double t, const BatchTable& table,
+                            PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
+                            SoundingParameters& parameters) {
+  pointFromStations(x, y, t, table, fitter.config, point);
+  fitPoint(point, stamp, fitter, parameters);
+  return soundingDensity(height, parameters);
+}
+
+void soundingProfileFromStations(double x, double y, double t, const BatchTable& table,
+                                 PointValues& point, const PointStamp& stamp,
+                                 const PointFitter& fitter, SoundingParameters& parameters,
+                                 SoundingProfile& profile) {
+  pointFromStations(x, y, t, table, fitter.config, point);
+  fitPoint(point, stamp, fitter, parameters);
+  listProfile(parameters, profile);
+}
+
+}  // namespace vprf
