@@ -28,6 +28,21 @@ struct BatchTable {
 inline constexpr int kMaxNodes = 101;  // per axis, coarse and fine grids
 inline constexpr int kLayerCount = 6;  // foF2, hmF2, Hs, tH, Hp, TEC
 
+// Every node count of a map axis, coarse or fine, lies in 2..kMaxNodes.
+constexpr bool isValidNodeCount(std::int32_t n) { return n >= 2 && n <= kMaxNodes; }
+
+// Statuses of the map stages; the driver reports status + 2000 and ends the job.
+enum BatchStatus : std::int32_t {
+  batchOk = 0,
+  negativeRecordCount = -10,
+  negativeLayerCount = -20,
+  missingTecMap = -30,
+  nodeCountOutOfRange = -40,  // configuration, grid stack header or TEC map header
+  tooManyStations = -50,
+  emptyTable = -60,
+  failedLocalFit = -70,
+};
+
 // Node axes of the coarse and fine grids over the map box (first n used).
 struct MapGeometry {
   std::array<double, kMaxNodes> xCoarse{}, yCoarse{}, xFine{}, yFine{};

@@ -1,0 +1,42 @@
+#pragma once
+// Whole-file inputs of the map modes: station tables (nine or ten values a
+// row) and stacks of six grid files, and the node axes of the map grids.
+#include <cstdint>
+
+#include "app/common/run_config.hpp"
+#include "batch/batch_tables.hpp"
+#include "model/profile_model.hpp"
+
+namespace vprf {
+
+class TextUnit;
+
+// Fills xCoarse, yCoarse, xFine and yFine from the map box and node counts of
+// the configuration. Node k (0-based) of an axis of n nodes over [lo, hi] is
+// lo + f (hi - lo) with f = k / (n - 1) formed in single precision and the
+// rest in double: for n = 81 over [-30, 50], node 1 is -28.99999998509884.
+// An axis whose count is 0 or less is left unchanged; of a count above 101
+// only the first 101 nodes are stored.
+void buildGridAxes(const RunConfig& config, MapGeometry& geometry);
+
+// Reads station rows from the job input to its end, appending them to the
+// table: each row is five integers (year, month, day, hour, minute, into
+// stamp 1-5) and valueCount reals (9, or 10 for the sounding tables), over
+// as many lines as it needs. The end of the file, an unreadable value or an
+// invalid date or time ends the table without a message; that row is not
+// counted, though the stamp keeps what was read of it. At most
+// BatchTable::capacity rows are read. Value 10 of a row becomes its UT hour
+// and value 11 its time in days since 2000-01-01; with valueCount 10 and
+// mapSwitch -2 or less the tenth value read replaces the ninth (the TEC).
+void readBatchTable(TextUnit& input, int valueCount, double mapSwitch, BatchTable& table,
+                    RecordStamp& stamp);
+
+// Reads a stack of six grid files into the map layers. The first grid's
+// header sets fineNx, fineNy and the map box; every grid has five header
+// lines and rows of fineNx values south to north. Returns 0, or
+// nodeCountOutOfRange (nothing changed, nothing more read) when the header's
+// node counts lie outside 2..101. A short or malformed file throws FatalError.
+std::int32_t readGridStack(TextUnit& input, RunConfig& config, MapGeometry& geometry,
+                           MapLayers& layers);
+
+}  // namespace vprf

@@ -1,0 +1,159 @@
+#include "batch/batch_profiler.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+#include "batch/batch_input.hpp"
+#include "textio/format.hpp"
+#include "textio/list_input.hpp"
+#include "textio/text_unit.hpp"
+
+namespace vprf {
+
+namespace {
+
+// Station value fitted into layers 1..5: foF2, hmF2, Hs, tH, Hp.
+constexpr std::array<int, 5> layerField{4, 5, 6, 7, 8};
+constexpr int xField = 3;  // longitude
+constexpr int yField = 2;  // latitude
+// TEC map files hold tenths of a TEC unit.
+constexpr double tecMapScale = 0.1;
+
+double clampToRange(double v, const LayerRange& range) {
+  if (v < range.low) v = range.low;
+  if (v > range.high) v = range.high;
+  return v;
+}
+
+void clampGrid(GridArray& grid, int nx, int ny, const LayerRange& range) {
+  for (int i = 1; i <= nx; ++i)
+    for (int j = 1; j <= ny; ++j) grid(i, j) = clampToRange(grid(i, j), range);
+}
+
+// Cell index 1..n-1 of a position measured in node spacings from the first
+// node: the truncated value plus 1, limited to the edge cells (an undefined
+// position takes the first cell).
+int cellIndex(double spacings, int n) {
+  const double k = std::trunc(spacings) + 1.0;
+  if (!(k > 0.0)) return 1;
+  if (k >= n) return n - 1;
+  return static_cast<int>(k);
+}
+
+// Reads the job's TEC map (one grid, values in tenths) and interpolates it
+// bilinearly onto the coarse nodes; outside its box the edge cells extend.
+std::int32_t readTecMapOntoCoarseGrid(TextUnit& tecMap, const RunConfig& config,
+                                      const MapGeometry& geometry, MapWork& work) {
+  tecMap.rewind();
+  std::int32_t nx = 0, ny = 0;
+  double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
+  readList(tecMap, {}, false, false);
+  readList(tecMap, {&nx, &ny}, false, false);
+  readList(tecMap, {&x0, &x1}, false, false);
+  readList(tecMap, {&y0, &y1}, false, false);
+  if (!isValidNodeCount(nx) || !isValidNodeCount(ny)) return nodeCountOutOfRange;
+  readList(tecMap, {}, false, false);  // value range
+
+  GridArray& z = work.fineGrid;
+  std::array<ListTarget, kMaxNodes> targets{};
+  const std::span<const ListTarget> request(targets.data(), static_cast<std::size_t>(nx));
+  for (int r = 1; r <= ny; ++r) {
+    for (int c = 1; c <= nx; ++c) targets[static_cast<std::size_t>(c - 1)] = &z(c, r);
+    readList(tecMap, request, false, false);
+    for (int c = 1; c <= nx; ++c) z(c, r) = z(c, r) * tecMapScale;
+  }
+  auto rowLatitude = [&](int r) { return y0 + (r - 1) * (y1 - y0) / (ny - 1); };
+  auto columnLongitude = [&](int c) { return x0 + (c - 1) * (x1 - x0) / (nx - 1); };
+
+  for (int i = 1; i <= config.coarseNx; ++i) {
+    for (int j = 1; j <= config.coarseNy; ++j) {
+      const double x = geometry.xCoarse[static_cast<std::size_t>(i - 1)];
+      const double y = geometry.yCoarse[static_cast<std::size_t>(j - 1)];
+      const int jy = cellIndex((ny - 1) * (y - y0) / (y1 - y0), ny);
+      const int ix = cellIndex((x - x0) / (x1 - x0) * (nx - 1), nx);
+      const double fy = (y - rowLatitude(jy)) / (rowLatitude(jy + 1) - rowLatitude(jy));
+      const double fx = (x - columnLongitude(ix)) / (columnLongitude(ix + 1) - columnLongitude(ix));
+      work.coarseGrid(i, j) = (1.0 - fy) * (fx * z(ix + 1, jy) + (1.0 - fx) * z(ix, jy)) +
+                              fy * (fx * z(ix + 1, jy + 1) + (1.0 - fx) * z(ix, jy + 1));
+    }
+  }
+  return batchOk;
+}
+
+}  // namespace
+
+MapOptions mapOptions(std::int32_t auxMode) {
+  const std::int32_t hundreds = auxMode / 100;
+  return {hundreds <= 4 ? 5 : hundreds, (auxMode - 100 * hundreds) / 10};
+}
+
+std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
+                              const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
+                              MapWork& work, const ModelTables& tables, FitScratch& scratch,
+                              TextUnit& console, TextUnit& report) {
+  const MapOptions options = mapOptions(config.auxMode);
+  const std::int32_t n = table.count;
+  if (n < 0) {
+    writeList(report, {std::int32_t{negativeRecordCount}, n});
+    return negativeRecordCount;
+  }
+  if (kLayerCount < 0) {
+    writeList(report, {std::int32_t{negativeLayerCount}, std::int32_t{kLayerCount}});
+    return negativeLayerCount;
+  }
+  if (!isValidNodeCount(config.coarseNx) || !isValidNodeCount(config.coarseNy) ||
+      !isValidNodeCount(config.fineNx) || !isValidNodeCount(config.fineNy))
+    return nodeCountOutOfRange;
+  if (n > ScatterPoints::maxStations) return tooManyStations;
+  if (n == 0) return emptyTable;
+
+  buildGridAxes(config, geometry);
+  const int coarseNx = config.coarseNx, coarseNy = config.coarseNy;
+  const int fineNx = config.fineNx, fineNy = config.fineNy;
+
+  for (int k = 1; k <= kLayerCount; ++k) {
+    const LayerRange& range = layerRange[static_cast<std::size_t>(k - 1)];
+    if (k <= 5) {
+      const int field = layerField[static_cast<std::size_t>(k - 1)];
+      for (int r = 1; r <= n; ++r) {
+        const BatchRow& row = table.row(r);
+        work.points.set(r, row(xField), row(yField), row(field));
+      }
+      if (fitCoarseGrid(options.minFitPoints, n, config, geometry, work.points, work.coarseGrid) > 0)
+        return failedLocalFit;
+    } else {
+      if (tecMap == nullptr) return missingTecMap;
+      const std::int32_t status = readTecMapOntoCoarseGrid(*tecMap, config, geometry, work);
+      if (status != batchOk) return status;
+    }
+    clampGrid(work.coarseGrid, coarseNx, coarseNy, range);
+    regridBySplines(options.splineEndCondition, config, geometry, work.coarseGrid, work.fineGrid,
+                    work.regrid);
+    GridArray& layer = layers.layer(k);
+    for (int i = 1; i <= fineNx; ++i)
+      for (int j = 1; j <= fineNy; ++j) layer(i, j) = work.fineGrid(i, j);
+  }
+  for (int k = 1; k <= kLayerCount; ++k)
+    clampGrid(layers.layer(k), fineNx, fineNy, layerRange[static_cast<std::size_t>(k - 1)]);
+
+  // Topside refit at every node: Hs, tH and Hp follow from foF2, hmF2 and TEC.
+  PointValues point;
+  for (int i = 1; i <= fineNx; ++i) {
+    for (int j = 1; j <= fineNy; ++j) {
+      point(1) = -100.0;  // magnetic latitude from the latitude map
+      point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
+      point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
+      for (int k = 1; k <= kLayerCount; ++k) point(3 + k) = layers.layer(k)(i, j);
+      profilePoint(stamp, point, tables, config, scratch, console);
+      layers.layer(3)(i, j) = point(6);
+      layers.layer(4)(i, j) = point(7);
+      layers.layer(5)(i, j) = point(8);
+    }
+  }
+  for (int k = 3; k <= 5; ++k)
+    clampGrid(layers.layer(k), fineNx, fineNy, layerRange[static_cast<std::size_t>(k - 1)]);
+  return batchOk;
+}
+
+}  // namespace vprf

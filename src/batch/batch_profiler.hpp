@@ -1,0 +1,59 @@
+#pragma once
+// The batch profiler: the station table and the job's TEC map become six
+// maps on the fine grid (foF2, hmF2, Hs, tH, Hp, TEC), with the topside
+// refitted by the point profiler at every fine node.
+#include <array>
+#include <cstdint>
+
+#include "app/common/run_config.hpp"
+#include "batch/batch_tables.hpp"
+#include "batch/least_squares.hpp"
+#include "batch/splines.hpp"
+#include "model/profile_model.hpp"
+#include "modeldata/model_tables.hpp"
+
+namespace vprf {
+
+class TextUnit;
+
+// Clamp range of a map layer.
+struct LayerRange {
+  double low, high;
+};
+// Layers 1..6 at entries 0..5: foF2 MHz, hmF2 km, Hs km, tH km, Hp km, TEC units.
+inline constexpr std::array<LayerRange, kLayerCount> layerRange{{
+    {0.9, 19.0}, {90.0, 900.0}, {4.0, 800.0}, {250.0, 7500.0}, {90.0, 9000.0}, {0.1, 99.0}}};
+
+// Map options from the auxiliary mode digits.
+struct MapOptions {
+  int minFitPoints;        // hundreds digit (truncated), at least 5
+  int splineEndCondition;  // tens digit, signed like auxMode: <= 0 natural, >= 1 parabolic ends
+};
+MapOptions mapOptions(std::int32_t auxMode);
+
+// Working storage of the map stages, allocated once and reused by every job.
+struct MapWork {
+  ScatterPoints points;
+  GridArray coarseGrid;  // the current layer on the coarse grid
+  GridArray fineGrid;    // the current layer on the fine grid; also buffers the TEC map rows
+  RegridWork regrid;
+};
+
+// Builds all six layers for the date and time in stamp (fields 1-5) and
+// returns batchOk or a BatchStatus:
+// - negativeRecordCount, negativeLayerCount: also written with the count as a
+//   list-directed line on the report unit;
+// - nodeCountOutOfRange: a coarse or fine count of the configuration, or an
+//   axis count of the TEC map, outside 2..101;
+// - tooManyStations (more than ScatterPoints::maxStations), emptyTable;
+// - missingTecMap: tecMap is null when layer 6 is reached;
+// - failedLocalFit: a local plane could not be solved; the layers then mix
+//   this job's and earlier ones and must not be used.
+// The point profiler writes its out-of-range lines on the console. The TEC
+// map is read from its start; a short or malformed one throws FatalError.
+std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
+                              const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
+                              MapWork& work, const ModelTables& tables, FitScratch& scratch,
+                              TextUnit& console, TextUnit& report);
+
+}  // namespace vprf
