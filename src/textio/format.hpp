@@ -31,10 +31,14 @@ class Format {
   Format& operator=(Format&&) noexcept;
   ~Format();
 
- private:
+  // The parsed steps; defined where the format is parsed and carried out.
   struct Program;
+
+ private:
   explicit Format(std::unique_ptr<Program> program);
   std::unique_ptr<Program> program_;
+  friend void writeFormatted(TextUnit& unit, const Format& format,
+                             std::span<const FormatItem> items);
 };
 
 void writeFormatted(TextUnit& unit, const Format& format, std::span<const FormatItem> items);

@@ -1,0 +1,203 @@
+#include "textio/text_unit.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "textio/fatal_error.hpp"
+
+namespace vprf {
+
+namespace {
+
+// Unit numbers a table can hold: the run uses 6 and 10 to 17.
+constexpr int kUnitCount = 100;
+// Output buffer of a file unit; records are small, files are written sequentially.
+constexpr std::size_t kWriteBuffer = 1 << 16;
+
+std::string quotedReason(std::string_view name, int error) {
+  std::string text = "Cannot open file '";
+  text.append(name);
+  text += "': ";
+  text += std::strerror(error);
+  return text;
+}
+
+}  // namespace
+
+bool fileExists(std::string_view name) {
+  const std::string_view trimmed = trimRight(name);
+  if (trimmed.empty()) return false;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(trimmed), error);
+}
+
+std::string_view trimRight(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+// The connected file. Its content is read whole at the first line request
+// (station files are a few megabytes at most) and handed out line by line.
+// Writing goes through a C stream: its buffer is flushed by close, by the
+// destructor while a FatalError unwinds, and by the C library at exit.
+struct TextUnit::State {
+  std::FILE* file = nullptr;
+  bool written = false;  // the old content has been replaced by this connection
+  bool loaded = false;
+  std::string content;
+  std::size_t position = 0;
+};
+
+TextUnit::TextUnit(int number, std::ostream* console) : number_(number), console_(console) {}
+
+TextUnit::~TextUnit() {
+  close();
+  if (console_ != nullptr) console_->flush();
+}
+
+bool TextUnit::connected() const { return console_ != nullptr || state_ != nullptr; }
+
+void TextUnit::open(std::string_view name) {
+  close();
+  const std::string path(trimRight(name));
+  std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+    throw FatalError(quotedReason(path, EISDIR));
+  }
+  // Read and write where allowed, else read only; a missing file is created
+  // empty, so that the name exists from here on whether or not it is written.
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr && errno == ENOENT) {
+    errno = 0;
+    file = std::fopen(path.c_str(), "w+b");
+  } else if (file == nullptr && errno != EISDIR) {
+    errno = 0;
+    file = std::fopen(path.c_str(), "rb");
+  }
+  if (file == nullptr) throw FatalError(quotedReason(path, errno != 0 ? errno : EIO));
+  state_ = std::make_unique<State>();
+  state_->file = file;
+  name_ = path;
+}
+
+void TextUnit::close() {
+  if (state_ == nullptr) return;
+  std::fclose(state_->file);
+  state_.reset();
+  name_.clear();
+}
+
+void TextUnit::rewind() {
+  if (state_ == nullptr) return;
+  // After writing, the next record replaces the content again, and reading
+  // starts from what is now on disk.
+  if (state_->written) {
+    std::fflush(state_->file);
+    state_->written = false;
+    state_->loaded = false;
+    state_->content.clear();
+  }
+  state_->position = 0;
+}
+
+std::optional<std::string_view> TextUnit::nextLine() {
+  if (state_ == nullptr) return std::nullopt;
+  State& s = *state_;
+  if (!s.loaded) {
+    std::fflush(s.file);
+    std::FILE* in = s.written ? std::fopen(name_.c_str(), "rb") : s.file;
+    s.content.clear();
+    if (in != nullptr) {
+      std::rewind(in);
+      char buffer[1 << 16];
+      std::size_t count;
+      while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) s.content.append(buffer, count);
+      if (in != s.file) std::fclose(in);
+    }
+    s.loaded = true;
+    s.position = 0;
+  }
+  if (s.position >= s.content.size()) return std::nullopt;
+  const std::string_view rest = std::string_view(s.content).substr(s.position);
+  const std::size_t feed = rest.find('\n');
+  std::string_view line = rest.substr(0, feed);
+  if (feed == std::string_view::npos) {
+    s.position = s.content.size();
+  } else {
+    s.position += feed + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  return line;
+}
+
+void TextUnit::writeRecord(std::string_view text) {
+  if (state_ == nullptr) {
+    if (console_ == nullptr) {
+      throw FatalError("Output error on unit " + std::to_string(number_) + ": unit not connected");
+    }
+    console_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    console_->put('\n');
+    return;
+  }
+  State& s = *state_;
+  if (!s.written) {
+    // The first record replaces everything the file held.
+    errno = 0;
+    std::FILE* out = std::freopen(name_.c_str(), "wb", s.file);
+    if (out == nullptr) {
+      const int reason = errno != 0 ? errno : EIO;
+      s.file = nullptr;
+      state_.reset();
+      const std::string name = name_;
+      name_.clear();
+      throw FatalError(quotedReason(name, reason));
+    }
+    s.file = out;
+    std::setvbuf(out, nullptr, _IOFBF, kWriteBuffer);
+    s.written = true;
+  }
+  std::fwrite(text.data(), 1, text.size(), s.file);
+  std::fputc('\n', s.file);
+}
+
+void TextUnit::flush() {
+  if (state_ != nullptr) {
+    std::fflush(state_->file);
+  } else if (console_ != nullptr) {
+    console_->flush();
+  }
+}
+
+struct UnitTable::Entry {
+  std::optional<TextUnit> unit;
+};
+
+UnitTable::UnitTable(std::ostream& console)
+    : consoleStream_(console), entries_(std::make_unique<Entry[]>(kUnitCount)) {}
+
+UnitTable::~UnitTable() { flushAll(); }
+
+TextUnit& UnitTable::operator[](int number) {
+  if (number < 0 || number >= kUnitCount) {
+    throw FatalError("Unit number " + std::to_string(number) + " out of range");
+  }
+  Entry& entry = entries_[static_cast<std::size_t>(number)];
+  if (!entry.unit) {
+    entry.unit.emplace(number, number == kConsoleUnit ? &consoleStream_ : nullptr);
+  }
+  return *entry.unit;
+}
+
+void UnitTable::flushAll() {
+  for (int number = 0; number < kUnitCount; ++number) {
+    Entry& entry = entries_[static_cast<std::size_t>(number)];
+    if (entry.unit) entry.unit->flush();
+  }
+}
+
+}  // namespace vprf
