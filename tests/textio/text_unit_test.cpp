@@ -1,0 +1,173 @@
+// Units: existence test, connection, line reading, replacement of old
+// content by the first record written, and flushing while a fault unwinds.
+#include "textio/text_unit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "scratch_dir.hpp"
+#include "textio/fatal_error.hpp"
+
+namespace vprf {
+namespace {
+
+using test::ScratchDir;
+
+std::vector<std::string> allLines(TextUnit& unit) {
+  std::vector<std::string> lines;
+  while (auto line = unit.nextLine()) lines.emplace_back(*line);
+  return lines;
+}
+
+TEST(FileExists, AnyEntryOfTheNameWithTrailingBlanksIgnored) {
+  ScratchDir dir;
+  const std::string file = dir.write("VPRF.INP", "x\n");
+  EXPECT_TRUE(fileExists(file));
+  EXPECT_TRUE(fileExists(file + "      "));
+  EXPECT_TRUE(fileExists(dir.path().string()));
+  EXPECT_FALSE(fileExists(dir.file("VPRF.OUT")));
+  EXPECT_FALSE(fileExists(std::string(kTextWidth, ' ')));
+  EXPECT_EQ(trimRight("tec/T2017.dat   "), "tec/T2017.dat");
+  EXPECT_EQ(trimRight("    "), "");
+}
+
+TEST(TextUnit, LineEnds) {
+  struct Case {
+    const char* content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nlast", {"a", "last"}},
+      {"a\r\n\r\n  \nb", {"a", "", "  ", "b"}},
+      {"lone\rcr\n", {"lone\rcr"}},
+      {"cr at end\r", {"cr at end\r"}},
+      {"two\r\r\n", {"two\r"}},
+      {"\n", {""}},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    TextUnit unit(12);
+    unit.open(dir.write("in.dat", c.content));
+    EXPECT_EQ(allLines(unit), c.lines) << testing::PrintToString(std::string(c.content));
+  }
+}
+
+TEST(TextUnit, OpenCreatesMissingFileAndTrimsName) {
+  ScratchDir dir;
+  TextUnit unit(10);
+  EXPECT_FALSE(unit.connected());
+  unit.open(dir.file("new.dat") + "     ");
+  EXPECT_TRUE(unit.connected());
+  EXPECT_EQ(unit.name(), dir.file("new.dat"));
+  EXPECT_TRUE(fileExists(dir.file("new.dat")));
+  EXPECT_FALSE(unit.nextLine());
+  unit.close();
+  EXPECT_FALSE(unit.connected());
+  unit.close();  // closing an unconnected unit does nothing
+  EXPECT_EQ(dir.read("new.dat"), "");
+}
+
+TEST(TextUnit, OpenFailuresNameTheFileAndTheReason) {
+  ScratchDir dir;
+  TextUnit unit(12);
+  const std::string folder = dir.path().string();
+  const std::string orphan = dir.file("no/such.dat");
+  const std::pair<std::string, std::string> cases[] = {
+      {folder, "Cannot open file '" + folder + "': Is a directory"},
+      {orphan, "Cannot open file '" + orphan + "': No such file or directory"},
+  };
+  for (const auto& [name, message] : cases) {
+    try {
+      unit.open(name);
+      ADD_FAILURE() << "opened " << name;
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+    EXPECT_FALSE(unit.connected());
+  }
+}
+
+TEST(TextUnit, RewindReadsFromTheFirstLineAgain) {
+  ScratchDir dir;
+  TextUnit unit(13);
+  unit.open(dir.write("map.grd", "DSAA\n3 4\n"));
+  EXPECT_EQ(*unit.nextLine(), "DSAA");
+  EXPECT_EQ(*unit.nextLine(), "3 4");
+  EXPECT_FALSE(unit.nextLine());
+  unit.rewind();
+  EXPECT_EQ(allLines(unit), (std::vector<std::string>{"DSAA", "3 4"}));
+}
+
+TEST(TextUnit, FirstRecordReplacesOldContentLaterOnesAppend) {
+  ScratchDir dir;
+  const std::string name = dir.write("VPRF.OUT", "old 1\nold 2\nold 3\n");
+  {
+    TextUnit unit(15);
+    unit.open(name);  // connected, never written: content stays
+    unit.close();
+  }
+  EXPECT_EQ(dir.read("VPRF.OUT"), "old 1\nold 2\nold 3\n");
+  {
+    TextUnit unit(15);
+    unit.open(name);
+    unit.writeRecord("new");
+    unit.writeRecord("");
+    unit.writeRecord("last");
+  }
+  EXPECT_EQ(dir.read("VPRF.OUT"), "new\n\nlast\n");
+  TextUnit unit(15);
+  unit.open(name);
+  unit.writeRecord("again");
+  unit.close();
+  EXPECT_EQ(dir.read("VPRF.OUT"), "again\n");
+  // The same unit number is then connected to another file.
+  unit.open(dir.write("other.dat", "x\n"));
+  EXPECT_EQ(*unit.nextLine(), "x");
+}
+
+TEST(UnitTable, ConsoleIsUnitSixAndFilesAreReachedByNumber) {
+  ScratchDir dir;
+  std::ostringstream console;
+  UnitTable units(console);
+  EXPECT_EQ(&units.console(), &units[kConsoleUnit]);
+  EXPECT_TRUE(units.console().connected());
+  units.console().writeRecord(" status");
+  units.close(14);  // never connected: nothing happens
+  units.open(10, dir.file("out.dat"));
+  units[10].writeRecord("line");
+  units.flushAll();
+  EXPECT_EQ(dir.read("out.dat"), "line\n");
+  units.close(10);
+  units.open(10, dir.file("out.dat"));
+  units.rewind(10);
+  EXPECT_EQ(*units[10].nextLine(), "line");
+  EXPECT_EQ(console.str(), " status\n");
+  EXPECT_THROW(units[100], FatalError);
+  EXPECT_THROW(units[12].writeRecord("x"), FatalError);
+}
+
+TEST(UnitTable, RecordsWrittenBeforeAFaultAreOnDisk) {
+  ScratchDir dir;
+  std::ostringstream console;
+  try {
+    UnitTable units(console);
+    units.open(10, dir.file("ion.dat"));
+    units.open(15, dir.file("VPRF.OUT"));
+    for (int i = 0; i < 5000; ++i) units[10].writeRecord("2017,03,15,12,00,  1.234");
+    units[15].writeRecord("       1       1       0       1");
+    units.console().writeRecord(" 0 VPRF.SFK");
+    throw FatalError("Input error");
+  } catch (const FatalError&) {
+  }
+  EXPECT_EQ(dir.read("ion.dat").size(), 5000u * 25u);
+  EXPECT_EQ(dir.read("VPRF.OUT"), "       1       1       0       1\n");
+  EXPECT_EQ(console.str(), " 0 VPRF.SFK\n");
+}
+
+}  // namespace
+}  // namespace vprf
