@@ -227,7 +227,8 @@ void editExponent(std::string& record, double value, int w, int d, int k) {
     exponentText[3] = static_cast<char>('0' + exponentMagnitude % 10);
   }
   const std::size_t before = k > 0 ? static_cast<std::size_t>(k) : 0;
-  std::size_t length = (negative ? 1 : 0) + before + 1 + static_cast<std::size_t>(d) + 4;
+  const std::size_t after = k > 0 ? static_cast<std::size_t>(d - k + 1) : static_cast<std::size_t>(d);
+  std::size_t length = (negative ? 1 : 0) + before + 1 + after + 4;
   const bool zero = k <= 0 && length < static_cast<std::size_t>(w);
   if (zero) ++length;
   if (length > static_cast<std::size_t>(w)) {

@@ -18,6 +18,9 @@ namespace {
 constexpr long kMaxRepeat = std::numeric_limits<std::int32_t>::max();
 constexpr long kMaxField = 1000000;
 constexpr std::size_t kMaxOutput = std::size_t{1} << 24;
+// What a record end counts against kMaxOutput: a record costs more than its
+// line feed when records are collected in memory.
+constexpr std::size_t kRecordCost = 16;
 // Characters of the format shown in a diagnostic.
 constexpr std::size_t kShownFormat = 80;
 
@@ -376,7 +379,7 @@ class Writer {
           break;
         case Op::Slash:
           for (std::int32_t r = 0; r < step.repeat; ++r) {
-            take(1, step);
+            take(kRecordCost, step);
             endRecord();
           }
           break;
@@ -402,7 +405,7 @@ class Writer {
             formatError(p_.text, "Insufficient data descriptors in format after reversion",
                         p_.reversionPosition);
           }
-          take(1, step);
+          take(kRecordCost, step);
           endRecord();
           pc = p_.reversion;
           continue;
