@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -36,6 +37,15 @@ TEST(ChapmanShapeTest, FollowsTheLayerFormula) {
                         Case{275, 300, 50, std::exp(0.5 * (2.0 - std::exp(1.0)))},
                         Case{85, 990, 4, 0.0}}) {
     EXPECT_DOUBLE_EQ(chapmanShape(c.h, c.hm, c.scaleHeight), c.shape) << c.h;
+  }
+}
+
+// The shape skips exp(-z) far above the layer, where it cannot change
+// 1 - z; the result must stay that of the full formula bit for bit.
+TEST(ChapmanShapeTest, MatchesTheFullFormulaBitForBit) {
+  for (double z = -800.0; z < 2000.0; z += 0.0137) {
+    const double full = std::exp(0.5 * (1.0 - z - std::exp(-z)));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(chapmanShape(z, 0.0, 2.0)), std::bit_cast<std::uint64_t>(full)) << z;
   }
 }
 
