@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs the demo pipeline with a built vprf in a fresh copy of demo/:
+#   series     mode 100  station series -> output lines + printed profiles
+#   tables     mode 1    station series -> station tables (ion/)
+#   maps       mode 22   station tables -> six grid files per epoch (grd/)
+#   soundings  mode 33   grid files -> sounding comparison (dat/)
+#   direct     mode 2    station series straight to maps
+# Usage: run_demo.sh <vprf binary> <run directory>
+set -euo pipefail
+binary=$(realpath "$1")
+run_dir=$2
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+
+rm -rf "$run_dir"
+mkdir -p "$run_dir"
+cp -r "$source_dir"/demo/. "$run_dir"/
+cd "$run_dir"
+mkdir -p ion grd dat out/series out/tables out/maps out/soundings out/direct
+
+jobs_run=0
+records=0
+soundings=0
+# Runs one step with its configuration; keeps its console log and report.
+step() {
+  local name=$1
+  cp "configs/$name.ini" VPRF.INI
+  "$binary" > "out/$name/console.log"
+  cp VPRF.OUT "out/$name/VPRF.OUT"
+  while read -r job profiled compared count; do
+    jobs_run=$((jobs_run + 1))
+    records=$((records + profiled))
+    soundings=$((soundings + compared))
+  done < VPRF.OUT
+}
+
+step series
+mv ion/*.dat out/series/
+step tables
+cp ion/*.dat out/tables/
+step maps
+cp grd/*.dat out/maps/
+step soundings
+mv dat/*.dat out/soundings/
+rm -f grd/*.dat
+step direct
+mv grd/*.dat out/direct/
+
+maps=$(( $(cat out/maps/*.dat out/direct/*.dat | grep -c '^DSAA') ))
+echo "vprf demo: $jobs_run jobs run, $records records profiled, $maps maps written, $soundings soundings compared"
+echo "  outputs in $(pwd)/out:"
+echo "    series/     output lines, each followed by its printed profile (mode 100)"
+echo "    tables/     station tables (mode 1)"
+echo "    maps/       six grid files per epoch: foF2 hmF2 Hs tH Hp TEC (mode 22)"
+echo "    soundings/  soundings compared with the maps (mode 33)"
+echo "    direct/     maps straight from the station series (mode 2)"
+echo "  each step's console log and run report: out/<step>/console.log, out/<step>/VPRF.OUT"
