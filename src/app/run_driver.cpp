@@ -166,6 +166,9 @@ int run(RunState& run) {
   const LoadedConfig loaded = loadRunConfig(run.units, run.config, run.slots);
   run.mode = modeDigits(loaded.runMode);
   run.auxUnitsDigit = loaded.auxUnitsDigit;
+  // Map axes over the configured box from the start, so that a sounding pass
+  // on maps that no job has built interpolates on a real grid.
+  buildGridAxes(run.config, run.geometry);
 
   TextUnit& console = run.units.console();
   if (!fileExists(run.slots.trimmed(jobListFileName))) {

@@ -9,35 +9,11 @@
 namespace vprf::testing {
 namespace {
 
-// Constant models: Hs0 = 30 km, transition ratio 0.1, plasmasphere ratio 6.
-// The scale-height and transition models accept magnetic latitudes within
-// the given range only, so a record outside it is clamped.
-std::string tensorModel(double coefficient, const std::string& magneticRange) {
-  return "0 12 -1 1\n0 24 -1 1\n" + magneticRange + " -1 1\n0 1000 -1 1\n0 1000 -1 1\n" +
-         "0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n" + std::to_string(coefficient) + "\n";
-}
-
-const std::string kThreeInputModel =
-    "0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n1.5\n";
-// A 2 x 2 map: magnetic latitude = 0.9 x latitude.
-const std::string kLatitudeMap = "DSAA\n2 2\n-180 180\n-90 90\n-81 81\n-81 -81\n81 81\n";
-const std::string kTermModel =
-    "0 12 -1 1\n0 24 -1 1\n-90 90 -1 1\n-50 50 -1 1\n-1 1 -1 1\n-1 1 -1 1\n0 1 0 1\n"
-    "0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 0 6\n"
-    "1 1 1 1 1 1 1 6.0\n";
-
 // A working directory with the constant models, ion/ for the outputs and the
 // given configuration groups.
 void prepare(const WorkDir& dir, int runMode, int searchRounds = 19,
              const std::vector<std::pair<int, std::string>>& slots = {}) {
-  dir.write("VPRF.SFK", "");
-  dir.write("VPRF.CF4", tensorModel(30.0, "-90 90"));
-  dir.write("VPRF.CF5", tensorModel(0.1, "-90 90"));
-  dir.write("narrow.cf4", tensorModel(30.0, "-10 10"));
-  dir.write("narrow.cf5", tensorModel(0.1, "-10 10"));
-  dir.write("VPRF.CF3", kThreeInputModel);
-  dir.write("VPRF.LAT", kLatitudeMap);
-  dir.write("VPRF.CF6", kTermModel);
+  dir.writeConstantModels();
   dir.write("VPRF.INP", "tec/T201703151200.dat\n");
   dir.write("tec/T201703151200.dat", "");
   dir.makeDir("ion");

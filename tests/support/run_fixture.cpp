@@ -13,6 +13,27 @@ namespace vprf::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Constant models: Hs0 = 30 km, transition ratio 0.1, plasmasphere ratio 6.
+// The scale-height and transition models accept magnetic latitudes within
+// the given range only, so a record outside it is clamped.
+std::string tensorModel(double coefficient, const std::string& magneticRange) {
+  return "0 12 -1 1\n0 24 -1 1\n" + magneticRange + " -1 1\n0 1000 -1 1\n0 1000 -1 1\n" +
+         "0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n" + std::to_string(coefficient) + "\n";
+}
+
+const std::string kThreeInputModel =
+    "0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n1.5\n";
+// A 2 x 2 map: magnetic latitude = 0.9 x latitude.
+const std::string kLatitudeMap = "DSAA\n2 2\n-180 180\n-90 90\n-81 81\n-81 -81\n81 81\n";
+const std::string kTermModel =
+    "0 12 -1 1\n0 24 -1 1\n-90 90 -1 1\n-50 50 -1 1\n-1 1 -1 1\n-1 1 -1 1\n0 1 0 1\n"
+    "0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 0 6\n"
+    "1 1 1 1 1 1 1 6.0\n";
+
+}  // namespace
+
 WorkDir::WorkDir() {
   std::random_device seed;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -51,6 +72,17 @@ void WorkDir::copyModelData() const {
   for (const char* name : {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5", "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"}) {
     fs::copy_file(demo / name, path_ / name, fs::copy_options::overwrite_existing);
   }
+}
+
+void WorkDir::writeConstantModels() const {
+  write("VPRF.SFK", "");
+  write("VPRF.CF4", tensorModel(30.0, "-90 90"));
+  write("VPRF.CF5", tensorModel(0.1, "-90 90"));
+  write("narrow.cf4", tensorModel(30.0, "-10 10"));
+  write("narrow.cf5", tensorModel(0.1, "-10 10"));
+  write("VPRF.CF3", kThreeInputModel);
+  write("VPRF.LAT", kLatitudeMap);
+  write("VPRF.CF6", kTermModel);
 }
 
 RunResult WorkDir::run() const {

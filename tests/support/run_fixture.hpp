@@ -26,6 +26,11 @@ class WorkDir {
   void makeDir(const std::string& name) const;
   // Copies the six bundled model data files from demo/.
   void copyModelData() const;
+  // Writes six small model data files whose models are constants: Hs0 =
+  // 30 km, transition ratio 0.1, plasmasphere ratio 6, magnetic latitude =
+  // 0.9 x latitude, an empty index file; plus narrow.cf4 and narrow.cf5,
+  // which clamp magnetic latitudes outside -10..10.
+  void writeConstantModels() const;
   // Runs the program in this directory.
   RunResult run() const;
 
