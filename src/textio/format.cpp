@@ -49,6 +49,8 @@ struct Step {
   std::int32_t length = 0;  // Text: length
   std::int32_t group = 0;   // groups: counter index
   bool loops = true;        // GroupStart: whether repeating changes anything
+  bool colon = false;       // GroupStart: the group holds a colon
+  std::size_t output = 0;   // GroupStart without data: characters of all its passes
   std::size_t position = 0; // in the format text, for diagnostics
 };
 
@@ -171,7 +173,15 @@ class Parser {
   void push(const Step& step) {
     p_.steps.push_back(step);
     if (step.op == Op::Data) ++dataSteps_;
+    if (step.op == Op::Colon) ++colonSteps_;
     if (step.op == Op::Text || step.op == Op::Blanks || step.op == Op::Slash) ++outputSteps_;
+    if (step.op == Op::Text) addOutput(static_cast<std::size_t>(step.length));
+    if (step.op == Op::Blanks) addOutput(static_cast<std::size_t>(step.value));
+    if (step.op == Op::Slash) addOutput(static_cast<std::size_t>(step.repeat) * kRecordCost);
+  }
+  // Characters the enclosing group writes in one pass, saturated above the limit.
+  void addOutput(std::size_t count) {
+    if (!open_.empty()) open_.back().output = std::min(open_.back().output + count, kMaxOutput + 1);
   }
 
   // One descriptor or group opening, starting with c at position at.
@@ -231,7 +241,7 @@ class Parser {
         step.repeat = static_cast<std::int32_t>(count < 0 ? 1 : limited(count, kMaxRepeat, at));
         step.group = static_cast<std::int32_t>(p_.groups++);
         step.position = at;
-        open_.push_back({p_.steps.size(), dataSteps_, outputSteps_});
+        open_.push_back({p_.steps.size(), dataSteps_, outputSteps_, colonSteps_, 0});
         push(step);
         return State::Open;
       }
@@ -312,12 +322,19 @@ class Parser {
     // A group that neither takes items nor writes anything ends the same
     // after one pass as after many.
     start.loops = data || outputSteps_ > group.outputSteps;
+    start.colon = colonSteps_ > group.colonSteps;
+    // Without data the group writes the same characters in every pass: a
+    // write that would exceed the limit is refused before it starts.
+    start.output =
+        data ? 0 : std::min(group.output * static_cast<std::size_t>(start.repeat), kMaxOutput + 1);
     start.value = static_cast<std::int32_t>(p_.steps.size());
     Step end{Op::GroupEnd};
     end.value = static_cast<std::int32_t>(group.step);
     end.group = start.group;
     end.position = i_ - 1;
+    const std::size_t output = start.output;  // push() may move the steps
     push(end);
+    addOutput(output);
     if (open_.empty()) {
       // The last group directly inside the outer parentheses is where
       // scanning resumes when items remain.
@@ -332,6 +349,8 @@ class Parser {
     std::size_t step;
     std::size_t dataSteps;
     std::size_t outputSteps;
+    std::size_t colonSteps;
+    std::size_t output;
   };
 
   Format::Program& p_;
@@ -341,6 +360,7 @@ class Parser {
   std::vector<Open> open_;
   std::size_t dataSteps_ = 0;
   std::size_t outputSteps_ = 0;
+  std::size_t colonSteps_ = 0;
   bool reversionSet_ = false;
 };
 
@@ -394,6 +414,12 @@ class Writer {
           break;
         case Op::GroupStart:
           counters[step.group] = step.loops ? step.repeat : 1;
+          // A group without data writes the same characters in every pass,
+          // unless a colon ends the write in the first one.
+          if (step.output > 0 && !(step.colon && next_ == items_.size()) &&
+              produced_ + step.output > kMaxOutput) {
+            tooLong(step);
+          }
           break;
         case Op::GroupEnd:
           if (--counters[step.group] > 0) pc = static_cast<std::size_t>(step.value);
@@ -418,7 +444,10 @@ class Writer {
   // Counts characters against the limit of one write.
   void take(std::size_t count, const Step& step) {
     produced_ += count;
-    if (produced_ > kMaxOutput) formatError(p_.text, "Formatted output too long", step.position);
+    if (produced_ > kMaxOutput) tooLong(step);
+  }
+  [[noreturn]] void tooLong(const Step& step) const {
+    formatError(p_.text, "Formatted output too long", step.position);
   }
   // Blanks of X are written only when something follows them in the record.
   void placeBlanks() {

@@ -177,6 +177,9 @@ TEST(FormatLayout, ScanningGroupsAndReversion) {
       {"(2(I2:1H;))", {1, 2}, {" 1; 2"}},
       // repeat counts cost nothing while items run out
       {"(999999999(I2))", {1, 2, 3}, {" 1 2 3"}},
+      {"(999999999(I2,1H,))", {1, 2}, {" 1, 2,"}},
+      {"(I1,999999999(:,1H*))", {1}, {"1"}},
+      {"(I1,999999999(/,I1))", {1, 2}, {"1", "2", ""}},
       {"(999999999(999999999(1P)),E9.2)", {1.0}, {" 1.00E+00"}},
   };
   for (const LayoutCase& c : cases) {
@@ -282,11 +285,14 @@ TEST(FormatErrors, MessageFormatAndCaret) {
       {"(1X)", {1}, "Exhausted data descriptors in format", 3},
       {"()", {1}, "Exhausted data descriptors in format", 1},
       {"(I5,2(1X))", {1, 2}, "Insufficient data descriptors in format after reversion", 4},
-      {"(999999999(1H*))", {}, "Formatted output too long", 12},
-      {"(99999(999X),I1)", {1}, "Formatted output too long", 10},
+      {"(999999999(1H*))", {}, "Formatted output too long", 1},
+      {"(99999(999X),I1)", {1}, "Formatted output too long", 1},
+      {"(16(999999X),9(999999X),I1)", {1}, "Formatted output too long", 13},
+      {"(99999(99999(99999(1H*))),I1)", {1}, "Formatted output too long", 1},
+      {"(2(I1,16(999999X),1H*))", {1, 2}, "Formatted output too long", 6},
       {"(1000001X)", {}, "Number too large in format", 1},
-      {"(999999999(/))", {}, "Formatted output too long", 11},
-      {"(I1,999999999(1H,))", {1}, "Formatted output too long", 15},
+      {"(999999999(/))", {}, "Formatted output too long", 1},
+      {"(I1,999999999(1H,))", {1}, "Formatted output too long", 4},
   };
   for (const ErrorCase& c : cases) {
     try {
