@@ -90,7 +90,8 @@ void editInteger(std::string& record, std::int32_t value, int w, int m) {
   const bool negative = value < 0;
   const std::int64_t magnitude = negative ? -static_cast<std::int64_t>(value) : value;
   char digits[24];
-  const std::size_t count = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  const std::size_t count = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
   const std::size_t zeros = m > static_cast<int>(count) ? static_cast<std::size_t>(m) - count : 0;
   const std::size_t length = (negative ? 1 : 0) + zeros + count;
   if (length > static_cast<std::size_t>(w)) {
@@ -124,14 +125,16 @@ void editFixed(std::string& record, double value, int w, int d, int k) {
   char* digits = buffer.begin();
   if (precision >= 0) {
     char* end = std::to_chars(buffer.begin(), buffer.end(), magnitude, std::chars_format::fixed,
-                              static_cast<int>(precision)).ptr;
+                              static_cast<int>(precision))
+                    .ptr;
     for (char* p = buffer.begin(); p != end; ++p) {
       if (*p != '.') digits[count++] = *p;
     }
   } else {
     // Rounding to the left of the point: from the exact expansion d.ddd...e±x.
     char* end = std::to_chars(buffer.begin(), buffer.end(), magnitude,
-                              std::chars_format::scientific, kExactDigits - 1).ptr;
+                              std::chars_format::scientific, kExactDigits - 1)
+                    .ptr;
     const char* e = std::find(buffer.begin(), end, 'e');
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
@@ -201,7 +204,8 @@ void editExponent(std::string& record, double value, int w, int d, int k) {
     std::fill(digits, digits + significant, '0');
   } else {
     char* end = std::to_chars(buffer.begin(), buffer.end(), magnitude,
-                              std::chars_format::scientific, significant - 1).ptr;
+                              std::chars_format::scientific, significant - 1)
+                    .ptr;
     char* e = std::find(buffer.begin(), end, 'e');
     int decimal = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, decimal);
@@ -227,7 +231,8 @@ void editExponent(std::string& record, double value, int w, int d, int k) {
     exponentText[3] = static_cast<char>('0' + exponentMagnitude % 10);
   }
   const std::size_t before = k > 0 ? static_cast<std::size_t>(k) : 0;
-  const std::size_t after = k > 0 ? static_cast<std::size_t>(d - k + 1) : static_cast<std::size_t>(d);
+  const std::size_t after =
+      k > 0 ? static_cast<std::size_t>(d - k + 1) : static_cast<std::size_t>(d);
   std::size_t length = (negative ? 1 : 0) + before + 1 + after + 4;
   const bool zero = k <= 0 && length < static_cast<std::size_t>(w);
   if (zero) ++length;

@@ -41,24 +41,27 @@ enum class Op : std::uint8_t { Text, Blanks, Scale, Slash, Colon, Data, GroupSta
 // expanded; a group start and its end point at each other.
 struct Step {
   Op op;
-  char kind = 0;            // Data: 'A', 'I', 'F' or 'E'
-  std::int32_t repeat = 1;  // Data, Slash, GroupStart
-  std::int32_t w = -1;      // Data: width (-1 for A without width)
-  std::int32_t d = -1;      // Data: digits after the point, or m of Iw.m (-1 none)
-  std::int32_t value = 0;   // Text: offset; Blanks: count; Scale: k; groups: partner step
-  std::int32_t length = 0;  // Text: length
-  std::int32_t group = 0;   // groups: counter index
-  bool loops = true;        // GroupStart: whether repeating changes anything
-  bool colon = false;       // GroupStart: the group holds a colon
-  std::size_t output = 0;   // GroupStart without data: characters of all its passes
-  std::size_t position = 0; // in the format text, for diagnostics
+  char kind = 0;             // Data: 'A', 'I', 'F' or 'E'
+  std::int32_t repeat = 1;   // Data, Slash, GroupStart
+  std::int32_t w = -1;       // Data: width (-1 for A without width)
+  std::int32_t d = -1;       // Data: digits after the point, or m of Iw.m (-1 none)
+  std::int32_t value = 0;    // Text: offset; Blanks: count; Scale: k; groups: partner step
+  std::int32_t length = 0;   // Text: length
+  std::int32_t group = 0;    // groups: counter index
+  bool loops = true;         // GroupStart: whether repeating changes anything
+  bool colon = false;        // GroupStart: the group holds a colon
+  std::size_t output = 0;    // GroupStart without data: characters of all its passes
+  std::size_t position = 0;  // in the format text, for diagnostics
 };
 
 const char* kindName(const FormatItem& item) {
   switch (item.index()) {
-    case 0: return "INTEGER";
-    case 1: return "REAL";
-    default: return "CHARACTER";
+    case 0:
+      return "INTEGER";
+    case 1:
+      return "REAL";
+    default:
+      return "CHARACTER";
   }
 }
 
@@ -388,7 +391,8 @@ class Writer {
         case Op::Text:
           take(static_cast<std::size_t>(step.length), step);
           placeBlanks();
-          record_.append(p_.text, static_cast<std::size_t>(step.value), static_cast<std::size_t>(step.length));
+          record_.append(p_.text, static_cast<std::size_t>(step.value),
+                         static_cast<std::size_t>(step.length));
           break;
         case Op::Blanks:
           take(static_cast<std::size_t>(step.value), step);
@@ -426,7 +430,8 @@ class Writer {
           break;
         case Op::End:
           if (next_ == items_.size()) return finish();
-          if (!p_.hasData) formatError(p_.text, "Exhausted data descriptors in format", step.position);
+          if (!p_.hasData)
+            formatError(p_.text, "Exhausted data descriptors in format", step.position);
           if (!p_.reversionHasData) {
             formatError(p_.text, "Insufficient data descriptors in format after reversion",
                         p_.reversionPosition);

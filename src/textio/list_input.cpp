@@ -1,5 +1,6 @@
 #include "textio/list_input.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -101,8 +102,10 @@ Parse parseReal(std::string_view text, double& value) {
   std::int64_t exponent = 0;
   if (i < text.size()) {
     const char c = lower(text[i]);
-    if (c == 'e' || c == 'd' || c == 'q') ++i;
-    else if (c != '+' && c != '-') return Parse::Bad;
+    if (c == 'e' || c == 'd' || c == 'q')
+      ++i;
+    else if (c != '+' && c != '-')
+      return Parse::Bad;
     bool exponentNegative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponentNegative = text[i++] == '-';
     if (i == text.size()) return Parse::Bad;
@@ -134,8 +137,8 @@ Parse parseReal(std::string_view text, double& value) {
   const auto result = std::from_chars(buffer, out, value);
   if (result.ec == std::errc::result_out_of_range) {
     // Beyond the range of a double: infinity for a large magnitude, zero for a tiny one.
-    const std::int64_t magnitude =
-        exponent + static_cast<std::int64_t>(integerDigits) - static_cast<std::int64_t>(firstNonZero);
+    const std::int64_t magnitude = exponent + static_cast<std::int64_t>(integerDigits) -
+                                   static_cast<std::int64_t>(firstNonZero);
     value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     if (negative) value = -value;
   } else if (result.ec != std::errc() || result.ptr != out) {
@@ -200,7 +203,8 @@ ReadOutcome parseRepeat(std::string_view text, std::size_t item, std::int64_t& c
 }
 
 // Applies the handling switches: an outcome the caller does not handle stops the run.
-ReadOutcome finish(const TextUnit& unit, ReadOutcome outcome, bool endHandling, bool errorHandling) {
+ReadOutcome finish(const TextUnit& unit, ReadOutcome outcome, bool endHandling,
+                   bool errorHandling) {
   const bool handled = outcome.status == ReadStatus::Ok ||
                        (outcome.status == ReadStatus::EndOfFile && endHandling) ||
                        (outcome.status == ReadStatus::Error && errorHandling);
@@ -222,8 +226,8 @@ ReadOutcome endOfFile() {
 // after the last line touched, which discards the rest of that line.
 ReadOutcome scanList(TextUnit& unit, std::span<const ListTarget> targets) {
   if (targets.empty()) return unit.nextLine() ? ReadOutcome{} : endOfFile();
-  std::size_t next = 0;     // index of the next target to fill
-  bool afterComma = true;   // a comma here would be a null value
+  std::size_t next = 0;    // index of the next target to fill
+  bool afterComma = true;  // a comma here would be a null value
   for (;;) {
     const std::optional<std::string_view> current = unit.nextLine();
     if (!current) return endOfFile();

@@ -22,7 +22,8 @@ std::string listLine(std::span<const ListItem> items) {
     } else {
       if (i > 0) line += ' ';
       char digits[16];
-      const auto end = std::to_chars(digits, digits + sizeof digits, std::get<std::int32_t>(items[i])).ptr;
+      const auto end =
+          std::to_chars(digits, digits + sizeof digits, std::get<std::int32_t>(items[i])).ptr;
       const std::size_t count = static_cast<std::size_t>(end - digits);
       line.append(kIntegerWidth - count, ' ');
       line.append(digits, count);

@@ -116,7 +116,8 @@ std::optional<std::string_view> TextUnit::nextLine() {
       std::rewind(in);
       char buffer[1 << 16];
       std::size_t count;
-      while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0) s.content.append(buffer, count);
+      while ((count = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        s.content.append(buffer, count);
       if (in != s.file) std::fclose(in);
     }
     s.loaded = true;

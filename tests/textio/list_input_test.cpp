@@ -140,9 +140,12 @@ TEST(ReadList, ValueForms) {
 TEST(ReadList, MalformedValuesSkipTheRestOfTheLine) {
   const ReadStatus error = ReadStatus::Error;
   check({
-      {"12.5 7\nnext", "ii", {kUnset, kUnset}, error, "Bad integer for item 1 in list input", "next"},
-      {"1 x 3\nnext", "iii", {1, kUnset, kUnset}, error, "Bad integer for item 2 in list input", "next"},
-      {"1\n2 1e3\nnext", "iii", {1, 2, kUnset}, error, "Bad integer for item 3 in list input", "next"},
+      {"12.5 7\nnext", "ii", {kUnset, kUnset}, error,
+       "Bad integer for item 1 in list input", "next"},
+      {"1 x 3\nnext", "iii", {1, kUnset, kUnset}, error,
+       "Bad integer for item 2 in list input", "next"},
+      {"1\n2 1e3\nnext", "iii", {1, 2, kUnset}, error,
+       "Bad integer for item 3 in list input", "next"},
       {"+", "i", {kUnset}, error, "Bad integer for item 1 in list input"},
       {"- 5", "i", {kUnset}, error, "Bad integer for item 1 in list input"},
       {"Inf", "i", {kUnset}, error, "Bad integer for item 1 in list input"},
@@ -186,7 +189,8 @@ TEST(ReadList, UnhandledOutcomesStopTheRunNamingUnitAndFile) {
     readList(unit, {&a}, false, true);
     ADD_FAILURE() << "no stop";
   } catch (const FatalError& error) {
-    EXPECT_EQ(std::string(error.what()), "Input error on unit 11, file '" + name + "': End of file");
+    EXPECT_EQ(std::string(error.what()),
+              "Input error on unit 11, file '" + name + "': End of file");
   }
   std::string field;
   EXPECT_THROW(readLine(unit, field, false, true), FatalError);

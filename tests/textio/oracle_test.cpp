@@ -109,7 +109,8 @@ class ValueSource {
       return x;
     }
     if (kind < 45) {  // a short decimal, converted to the nearest double
-      const std::string text = std::to_string(uniform(0, 9999999)) + "e" + std::to_string(uniform(-12, 8));
+      const std::string text =
+          std::to_string(uniform(0, 9999999)) + "e" + std::to_string(uniform(-12, 8));
       double x = 0;
       std::from_chars(text.data(), text.data() + text.size(), x);
       return sign * x;
@@ -123,9 +124,13 @@ class ValueSource {
       return sign * (chance(0.5) ? x : x * (1 - 5e-7 * uniform(0, 3)));
     }
     if (kind < 86) {
-      const double special[] = {0.0, -0.0, std::numeric_limits<double>::infinity(),
+      const double special[] = {0.0,
+                                -0.0,
+                                std::numeric_limits<double>::infinity(),
                                 -std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN(), 4.9e-324, 1.7976931348623157e308};
+                                std::numeric_limits<double>::quiet_NaN(),
+                                4.9e-324,
+                                1.7976931348623157e308};
       return special[uniform(0, 6)];
     }
     return sign * std::uniform_real_distribution<double>(0, 1000)(rng_);
@@ -290,7 +295,8 @@ std::string realText(ValueSource& s) {
 
 std::string badText(ValueSource& s, char kind) {
   if (kind == 'i') {
-    return s.pick(std::vector<std::string>{"12.5", "abc", "1e3", "2147483648", "99999999999", "1-2", "+"});
+    return s.pick(
+        std::vector<std::string>{"12.5", "abc", "1e3", "2147483648", "99999999999", "1-2", "+"});
   }
   return s.pick(std::vector<std::string>{"1.5abc", "1.2.3", "e5", "abc", "1e", "1.5e+", "-"});
 }
@@ -376,7 +382,9 @@ std::string readerLine(const std::string& shape, TextUnit& unit) {
     }
   }
   const ReadOutcome outcome = readList(unit, targets, true, true);
-  const int status = outcome.status == ReadStatus::Ok ? 0 : outcome.status == ReadStatus::EndOfFile ? -1 : 1;
+  const int status = outcome.status == ReadStatus::Ok          ? 0
+                     : outcome.status == ReadStatus::EndOfFile ? -1
+                                                               : 1;
   std::string line = std::to_string(status);
   for (const std::int32_t value : integers) line += " " + std::to_string(value);
   for (const double value : reals) line += " " + std::to_string(std::bit_cast<std::int64_t>(value));
@@ -393,7 +401,9 @@ bool sameValues(const std::string& ours, const std::string& theirs) {
     if (!(a >> x) || !(b >> y)) return false;
     if (x == y) continue;
     if (field < 4) return false;
-    if (!std::isnan(std::bit_cast<double>(x)) || !std::isnan(std::bit_cast<double>(y))) return false;
+    if (!std::isnan(std::bit_cast<double>(x)) || !std::isnan(std::bit_cast<double>(y))) {
+      return false;
+    }
   }
   return true;
 }
@@ -434,9 +444,9 @@ TEST(Oracle, ListDirectedReadingMatchesGfortran) {
       next = line ? std::string(trimRight(*line)) : "<eof>";
     }
     if ((!sameValues(ours, expected[2 * i]) || next != expected[2 * i + 1]) && ++mismatches <= 10) {
-      ADD_FAILURE() << "case " << i + 1 << " (" << shapes[i] << ") on " << testing::PrintToString(texts[i])
-                    << "\n  ours:     " << ours << " / " << next << "\n  gfortran: " << expected[2 * i]
-                    << " / " << expected[2 * i + 1];
+      ADD_FAILURE() << "case " << i + 1 << " (" << shapes[i] << ") on "
+                    << testing::PrintToString(texts[i]) << "\n  ours:     " << ours << " / "
+                    << next << "\n  gfortran: " << expected[2 * i] << " / " << expected[2 * i + 1];
     }
   }
   EXPECT_EQ(mismatches, 0);
