@@ -1,6 +1,10 @@
 #pragma once
 // The output format notation (nX, nH, A, Iw, Iw.m, Fw.d, Ew.d, kP, repeat
 // counts, nested groups, reversion) and the list-directed line writer.
+// Besides these a format may hold Aw, "/" (a record break) and ":" (ends the
+// write when no item is left). Widths, digit counts, blank counts and scale
+// factors go up to 1000000, repeat counts up to 2147483647; one write
+// produces at most 16 MiB ("Formatted output too long").
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -19,8 +23,9 @@ using FormatItem = std::variant<std::int32_t, double, std::string_view>;
 // A parsed format, reusable for any number of writes.
 class Format {
  public:
-  // Throws FatalError with the message, the first 80 characters of the
-  // format and a caret under the fault.
+  // Throws FatalError whose text is three lines: the message, the first 80
+  // characters of the format without trailing blanks, and a caret under the
+  // fault (under column 80 for a fault further right).
   static Format parse(std::string_view text);
 
   // Lays out the items; appends one string per record (without line feed).

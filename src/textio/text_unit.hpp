@@ -40,10 +40,12 @@ class TextUnit {
   void close();
   void rewind();
 
-  // Next line without its line end, or nullopt at the end of the file.
+  // Next line without its line end, or nullopt at the end of the file (and
+  // on an unconnected unit). The view is valid until the next call.
   std::optional<std::string_view> nextLine();
 
-  // Writes one record (text plus a line feed).
+  // Writes one record (text plus a line feed). A console unit writes to its
+  // stream unless a file is connected; an unconnected file unit throws.
   void writeRecord(std::string_view text);
   void flush();
 

@@ -154,6 +154,7 @@ TEST(FormatLayout, ScanningGroupsAndReversion) {
       {"(I1,2(I2,3(I3)))",
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
        {"1 2  3  4  5 6  7  8  9", "10 11"}},
+      {"  (I2) and (text after the format", {5}, {" 5"}},
       {"(1P2E10.2,-1P,F6.2)", {1.5, -2.5, 1.5}, {"  1.50E+00 -2.50E+00  0.15"}},
       // descriptors after the last item, up to the next data descriptor
       {"(I5,2(1H,,1P E12.5))", {7, 1.5}, {"    7, 1.50000E+00,"}},
