@@ -1,0 +1,564 @@
+#!/usr/bin/env python3
+"""Runs one vprf job list as several independent shards and puts the pieces
+back together into exactly what a single run over the whole list writes.
+
+  vprf_shards.py split  SOURCE_DIR SHARD_ROOT --shards N
+  vprf_shards.py run    SHARD_DIR --vprf BINARY
+  vprf_shards.py gather SHARD_ROOT DEST_DIR [--console FILE]
+
+split   reads SOURCE_DIR/VPRF.INI and the job list it names, cuts the list
+        into N contiguous slices (sizes differ by at most one, job order kept)
+        and makes SHARD_ROOT/shard-1 .. shard-N. Each shard is a working
+        directory of its own: a copy of VPRF.INI, its slice of the job list
+        under the configured name, the model data files and every input file
+        its jobs read linked one by one (symbolic links to SOURCE_DIR, which is
+        never written), and real directories for everything the run creates.
+run     runs vprf in one shard; standard output, standard error and the exit
+        status go to SHARD_DIR/.shard/.
+gather  copies every file the shards wrote into DEST_DIR under its relative
+        name, joins the run reports and the consoles with the job numbers of
+        one run over the whole list, and reports shards that failed and output
+        files written by more than one shard. Exit status 1 on any problem.
+
+Only the Python standard library is used.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+CONFIG_NAME = "VPRF.INI"
+SLOT_WIDTH = 128
+SHARD_META = ".shard"
+MANIFEST = "manifest.json"
+ROOT_MANIFEST = "shards.json"
+
+# Text slots of the configuration that name files, with their built-in names.
+JOB_LIST_SLOT = 2
+REPORT_SLOT = 5
+MODEL_SLOTS = (12, 11, 3, 13, 14, 16)  # SFK, CF4, CF5, CF3, LAT, CF6, load order
+LAST_MODEL_SLOT = 16
+DEFAULT_SLOTS = {2: "VPRF.INP", 3: "VPRF.CF5", 5: "VPRF.OUT", 11: "VPRF.CF4",
+                 12: "VPRF.SFK", 13: "VPRF.CF3", 14: "VPRF.LAT", 16: "VPRF.CF6"}
+BANNER_LINES = 6
+
+
+class ShardError(Exception):
+    """A fault that stops the tool with a message."""
+
+
+# ---------------------------------------------------------------- text files
+
+def text_lines(data):
+    """Splits file bytes into lines as the program reads them: a line ends
+    with LF, a CR before the LF belongs to the line end, a last line without
+    LF still counts."""
+    lines = data.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return [line[:-1] if line.endswith(b"\r") else line for line in lines]
+
+
+def read_lines(path):
+    with open(path, "rb") as stream:
+        return text_lines(stream.read())
+
+
+def write_lines(path, lines):
+    with open(path, "wb") as stream:
+        for line in lines:
+            stream.write(line + b"\n")
+
+
+# ------------------------------------------------------------- configuration
+
+def read_group(lines, start, count):
+    """Reads one free-format numeric group of `count` values beginning on line
+    `start`. Returns the values (text, or None for a value left unchanged) and
+    the index of the line after the group. Blanks, tabs, commas, semicolons
+    and line ends separate values; two separators of the comma kind in a row
+    (or one opening the group) give a null value; r*v and r* repeat; a slash
+    ends the group; the rest of the line after the last value is ignored."""
+    values = []
+    after_comma = True
+    index = start
+    while index < len(lines):
+        line = lines[index].decode("latin-1")
+        index += 1
+        pos = 0
+        while pos < len(line):
+            char = line[pos]
+            if char in " \t":
+                pos += 1
+                continue
+            if char in ",;":
+                if after_comma:
+                    values.append(None)
+                after_comma = True
+                pos += 1
+            elif char == "/":
+                return values + [None] * (count - len(values)), index
+            else:
+                end = pos
+                while end < len(line) and line[end] not in " \t,;/":
+                    end += 1
+                token = line[pos:end]
+                pos = end
+                repeat = re.fullmatch(r"(\d+)\*(.*)", token)
+                if repeat:
+                    values.extend([repeat.group(2) or None] * int(repeat.group(1)))
+                else:
+                    values.append(token)
+                after_comma = False
+            if len(values) >= count:
+                return values[:count], index
+    raise ShardError("configuration file ends inside a numeric group")
+
+
+def parse_real(token):
+    """A real in the free-format forms: E, D or Q exponents, or a sign
+    directly after the digits ('1.5+3')."""
+    text = re.sub(r"[dDqQ]", "e", token)
+    text = re.sub(r"^([+-]?[0-9.]+)([+-][0-9]+)$", r"\1e\2", text)
+    return float(text)
+
+
+class RunSetup:
+    """What the splitter needs from the configuration: the run mode, the map
+    switch and the file names of the text slots."""
+
+    def __init__(self, source):
+        self.path = os.path.join(source, CONFIG_NAME)
+        self.exists = os.path.isfile(self.path)
+        self.slots = {}
+        self.text_start = None
+        self.raw_lines = []
+        self.map_switch = 0.0
+        if not self.exists:
+            self.run_mode = 0
+            return
+        with open(self.path, "rb") as stream:
+            self.raw_lines = stream.read().split(b"\n")
+        lines = text_lines(b"\n".join(self.raw_lines))
+        group1, after = read_group(lines, 0, 13)
+        _, after = read_group(lines, after, 4)
+        _, after = read_group(lines, after, 4)
+        if after + 32 > len(lines):
+            raise ShardError("configuration file has fewer than 32 text lines")
+        self.text_start = after
+        for slot in range(1, 33):
+            self.slots[slot] = lines[after + slot - 1][:SLOT_WIDTH].decode("latin-1")
+        try:
+            self.run_mode = int(group1[11]) if group1[11] is not None else -1
+        except ValueError as fault:
+            raise ShardError(f"run mode is not an integer: {group1[11]}") from fault
+        try:
+            self.map_switch = parse_real(group1[8]) if group1[8] is not None else 0.0
+        except ValueError:
+            self.map_switch = 0.0
+
+    def name(self, slot):
+        """File name held by a slot, without trailing blanks."""
+        if not self.exists:
+            return DEFAULT_SLOTS[slot]
+        return self.slots[slot].rstrip(" ")
+
+    def digits(self):
+        """Hundreds, tens and units digit of the run mode, truncating toward
+        zero; the units digit carries the sign of the mode."""
+        mode = self.run_mode
+        hundreds = int(mode / 100)
+        rest = mode - 100 * hundreds
+        tens = int(rest / 10)
+        units = mode - 10 * int(mode / 10)
+        return hundreds, tens, units
+
+    def with_names(self, replacements):
+        """The configuration file's bytes with the given text slots replaced."""
+        raw = list(self.raw_lines)
+        for slot, text in replacements.items():
+            index = self.text_start + slot - 1
+            ending = b"\r" if raw[index].endswith(b"\r") else b""
+            raw[index] = text.encode("latin-1") + ending
+        return b"\n".join(raw)
+
+
+# ------------------------------------------------------------------ job names
+
+def input_prefix(tens):
+    if tens <= 1:
+        return "tid/I"
+    return {2: "ion/I", 3: "grd/G"}.get(tens)
+
+
+def output_prefix(units):
+    if units <= 1:
+        return "ion/I"
+    return {2: "grd/G", 3: "dat/D"}.get(units)
+
+
+def job_files(line, tens, units):
+    """Names a job reads and writes, derived from its job line as the run
+    driver does: characters 1 to 5 of the 128-character line are replaced by
+    a directory and a kind letter; a file is opened under the first L
+    characters (L the line length without trailing blanks) and tested for
+    existence under the whole name without trailing blanks."""
+    text = line.decode("latin-1")[:SLOT_WIDTH].ljust(SLOT_WIDTH)
+    length = len(text.rstrip(" "))
+
+    def named(prefix):
+        full = text if prefix is None else prefix + text[5:]
+        return {full[:length], full.rstrip(" ")}
+
+    reads = named(input_prefix(tens)) | named("tec/T") | named("dmt/D")
+    output = (text if output_prefix(units) is None else output_prefix(units) + text[5:])[:length]
+    return {name for name in reads if name}, output
+
+
+def inside(name):
+    """The relative path of a name inside the working directory, or None for
+    an absolute name; a name that climbs out of the directory is refused."""
+    if os.path.isabs(name):
+        return None
+    path = os.path.normpath(name)
+    if path == ".." or path.startswith(".." + os.sep):
+        raise ShardError(f"'{name}' leaves the working directory; give it as an absolute path")
+    return path
+
+
+# ---------------------------------------------------------------------- split
+
+class ShardBuilder:
+    """Lays out one shard directory against the source directory."""
+
+    def __init__(self, source, shard):
+        self.source = source
+        self.shard = shard
+        self.created = []
+        self.copied = []
+
+    def make_parents(self, path):
+        """Creates, as real directories, the ancestors of `path` that exist as
+        directories in the source; a directory missing there stays missing so
+        that a job fails in the shard as it would in one run."""
+        parts = path.split(os.sep)[:-1]
+        for depth in range(1, len(parts) + 1):
+            ancestor = os.path.join(*parts[:depth])
+            if not os.path.isdir(os.path.join(self.source, ancestor)):
+                return
+            target = os.path.join(self.shard, ancestor)
+            if os.path.islink(target):
+                raise ShardError(f"{target} is a link, cannot hold outputs")
+            os.makedirs(target, exist_ok=True)
+
+    def link_input(self, name):
+        path = inside(name)
+        if path is None or path == ".":
+            return
+        source = os.path.join(self.source, path)
+        target = os.path.join(self.shard, path)
+        self.make_parents(path)
+        if os.path.isdir(source):
+            os.makedirs(target, exist_ok=True)
+        elif os.path.exists(source) and not os.path.lexists(target):
+            os.symlink(os.path.abspath(source), target)
+
+    def prepare_output(self, name):
+        """Makes the output's directory; an output that is also a linked input
+        is replaced by a copy so that nothing can write through the link."""
+        path = inside(name)
+        if path is None:
+            raise ShardError(f"output '{name}' lies outside the working directory")
+        self.make_parents(path)
+        target = os.path.join(self.shard, path)
+        if os.path.islink(target):
+            os.unlink(target)
+            shutil.copyfile(os.path.join(self.source, path), target)
+            self.copied.append(path)
+
+    def write_file(self, path, data):
+        self.make_parents(path)
+        directory = os.path.dirname(os.path.join(self.shard, path))
+        os.makedirs(directory, exist_ok=True)
+        with open(os.path.join(self.shard, path), "wb") as stream:
+            stream.write(data)
+        self.created.append(path)
+
+
+def contiguous_slices(count, shards):
+    """Sizes of `shards` contiguous slices of `count` jobs; the first
+    count mod shards slices take one job more."""
+    base, extra = divmod(count, shards)
+    return [base + (1 if k < extra else 0) for k in range(shards)]
+
+
+def split(source, root, shards):
+    if shards < 1:
+        raise ShardError("the number of shards must be at least 1")
+    source = os.path.abspath(source)
+    setup = RunSetup(source)
+    _, tens, units = setup.digits()
+
+    replacements = {}
+    job_list = inside(setup.name(JOB_LIST_SLOT))
+    if job_list is None:
+        job_list = DEFAULT_SLOTS[JOB_LIST_SLOT]
+        replacements[JOB_LIST_SLOT] = job_list
+    report = inside(setup.name(REPORT_SLOT))
+    if report is None:
+        report = DEFAULT_SLOTS[REPORT_SLOT]
+        replacements[REPORT_SLOT] = report
+    if replacements and not setup.exists:
+        raise ShardError("cannot rename files without a configuration file")
+    job_list_source = os.path.join(source, setup.name(JOB_LIST_SLOT))
+    if not os.path.isfile(job_list_source):
+        raise ShardError(f"job list {job_list_source} not found")
+    jobs = read_lines(job_list_source)
+
+    if os.path.exists(root) and os.listdir(root):
+        raise ShardError(f"{root} exists and is not empty")
+    os.makedirs(root, exist_ok=True)
+
+    if tens == 3 and int(setup.map_switch) >= 0:
+        print("note: grid-file input replaces the map box for later jobs of a run; "
+              "see docs/scale-out.md before relying on sharded results", file=sys.stderr)
+
+    writers = {}
+    first = 1
+    for index, size in enumerate(contiguous_slices(len(jobs), shards), start=1):
+        shard = os.path.join(root, f"shard-{index}")
+        os.makedirs(os.path.join(shard, SHARD_META))
+        builder = ShardBuilder(source, shard)
+        if setup.exists:
+            data = setup.with_names(replacements) if replacements else open(setup.path, "rb").read()
+            builder.write_file(CONFIG_NAME, data)
+        slice_lines = jobs[first - 1:first - 1 + size]
+        builder.write_file(job_list, b"".join(line + b"\n" for line in slice_lines))
+        for slot in MODEL_SLOTS:
+            builder.link_input(setup.name(slot))
+        builder.make_parents(report)
+        outputs = []
+        for line in slice_lines:
+            reads, output = job_files(line, tens, units)
+            for name in sorted(reads):
+                builder.link_input(name)
+            outputs.append(output)
+        for output in outputs:
+            if not output.strip():
+                continue
+            builder.prepare_output(output)
+            path = inside(output)
+            if path in writers and writers[path] != index:
+                print(f"warning: {path} is written by shard {writers[path]} and shard {index}",
+                      file=sys.stderr)
+            writers[path] = index
+        manifest = {
+            "index": index, "first_job": first, "job_count": size, "source": source,
+            "job_list": job_list, "report": report, "created": builder.created,
+            "copied": builder.copied, "last_model_file": setup.name(LAST_MODEL_SLOT),
+        }
+        with open(os.path.join(shard, SHARD_META, MANIFEST), "w") as stream:
+            json.dump(manifest, stream, indent=1)
+        last = first + size - 1
+        print(f"shard-{index}: jobs {first}-{last}" if size else f"shard-{index}: no jobs")
+        first += size
+
+    with open(os.path.join(root, ROOT_MANIFEST), "w") as stream:
+        json.dump({"shards": shards, "jobs": len(jobs), "source": source,
+                   "report": report}, stream, indent=1)
+    return 0
+
+
+# ------------------------------------------------------------------------ run
+
+def run(shard, vprf):
+    """Runs vprf in the shard; keeps its console, diagnostics and status."""
+    binary = os.path.abspath(vprf)
+    meta = os.path.join(shard, SHARD_META)
+    if not os.path.isfile(os.path.join(meta, MANIFEST)):
+        raise ShardError(f"{shard} is not a shard directory")
+    with open(os.path.join(meta, "console.log"), "wb") as out, \
+            open(os.path.join(meta, "console.err"), "wb") as err:
+        status = subprocess.run([binary], cwd=shard, stdout=out, stderr=err,
+                                stdin=subprocess.DEVNULL, check=False).returncode
+    with open(os.path.join(meta, "exit-status"), "w") as stream:
+        stream.write(f"{status}\n")
+    return 0 if status == 0 else 1
+
+
+# --------------------------------------------------------------------- gather
+
+FIELD = re.compile(rb"^ *-?[0-9]+$")
+
+
+def summary_number(line):
+    """The job number of a summary line (layout (1X,5I8) with four values),
+    or None when the line is not one."""
+    if len(line) != 33 or line[:1] != b" ":
+        return None
+    fields = [line[1 + 8 * k:9 + 8 * k] for k in range(4)]
+    if not all(FIELD.match(field) or field == b"*" * 8 for field in fields):
+        return None
+    return int(fields[0]) if FIELD.match(fields[0]) else None
+
+
+def renumber(lines, first, count):
+    """Gives the shard's summary lines 1..count the numbers first..first+count-1
+    of one run; other lines pass unchanged. Returns the lines and how many
+    summary lines were found."""
+    expected = 1
+    result = []
+    for line in lines:
+        if expected <= count and summary_number(line) == expected:
+            number = str(first + expected - 1).encode()
+            line = b" " + (number.rjust(8) if len(number) <= 8 else b"*" * 8) + line[9:]
+            expected += 1
+        result.append(line)
+    return result, expected - 1
+
+
+def split_console(lines, last_model_file):
+    """Cuts a completed shard console into the loading lines (up to the status
+    line of the last model data file), the job lines and the banner."""
+    marker = re.compile(rb"^ +-?[0-9]+ " + re.escape(last_model_file.encode("latin-1")) + rb"$")
+    for index, line in enumerate(lines):
+        if marker.match(line):
+            head = index + 1
+            break
+    else:
+        return None
+    if len(lines) - head < BANNER_LINES:
+        return None
+    return lines[:head], lines[head:len(lines) - BANNER_LINES], lines[len(lines) - BANNER_LINES:]
+
+
+def shard_outputs(shard, manifest):
+    """Relative paths of the files the run wrote in the shard: every regular
+    file that is not a link, not made by the splitter (unless the run changed
+    a copied input) and not the run report."""
+    skip = set(manifest["created"]) | {manifest["report"]}
+    copied = set(manifest["copied"])
+    found = []
+    for directory, subdirs, files in os.walk(shard):
+        if os.path.abspath(directory) == os.path.abspath(shard):
+            subdirs[:] = [name for name in subdirs if name != SHARD_META]
+        subdirs.sort()
+        for name in sorted(files):
+            full = os.path.join(directory, name)
+            path = os.path.relpath(full, shard)
+            if os.path.islink(full) or not os.path.isfile(full) or path in skip:
+                continue
+            if path in copied:
+                with open(full, "rb") as a, open(os.path.join(manifest["source"], path), "rb") as b:
+                    if a.read() == b.read():
+                        continue
+            found.append(path)
+    return found
+
+
+def gather(root, dest, console_path):
+    with open(os.path.join(root, ROOT_MANIFEST)) as stream:
+        plan = json.load(stream)
+    problems = []
+    report_lines, heads, banners, job_lines = [], [], [], []
+    writers = {}
+    for index in range(1, plan["shards"] + 1):
+        shard = os.path.join(root, f"shard-{index}")
+        meta = os.path.join(shard, SHARD_META)
+        with open(os.path.join(meta, MANIFEST)) as stream:
+            manifest = json.load(stream)
+        first, count = manifest["first_job"], manifest["job_count"]
+        status_file = os.path.join(meta, "exit-status")
+        if not os.path.isfile(status_file):
+            problems.append(f"shard-{index}: not run (no {SHARD_META}/exit-status)")
+            continue
+        status = open(status_file).read().strip()
+        if status != "0":
+            detail = b" / ".join(read_lines(os.path.join(meta, "console.err"))[:3]).decode("latin-1")
+            problems.append(f"shard-{index}: vprf exit status {status}: {detail}")
+        report = os.path.join(shard, manifest["report"])
+        lines, found = renumber(read_lines(report) if os.path.isfile(report) else [], first, count)
+        report_lines += lines
+        if found != count:
+            problems.append(f"shard-{index}: run report has {found} of {count} summary lines")
+        parts = split_console(read_lines(os.path.join(meta, "console.log")),
+                              manifest["last_model_file"])
+        if parts is None:
+            problems.append(f"shard-{index}: console does not show a completed run")
+        else:
+            head, body, banner = parts
+            heads.append(head)
+            banners.append(banner)
+            body, found = renumber(body, first, count)
+            job_lines += body
+            if found != count:
+                problems.append(f"shard-{index}: console has {found} of {count} summary lines")
+        for path in shard_outputs(shard, manifest):
+            writers.setdefault(path, []).append((f"shard-{index}", os.path.join(shard, path)))
+
+    if any(head != heads[0] for head in heads) or any(b != banners[0] for b in banners):
+        problems.append("shards differ in their loading lines or banner")
+
+    os.makedirs(dest, exist_ok=True)
+    for path, copies in sorted(writers.items()):
+        if len(copies) > 1:
+            contents = {open(copy, "rb").read() for _, copy in copies}
+            shards = ", ".join(name for name, _ in copies)
+            if len(contents) > 1:
+                problems.append(f"conflict: {path} written differently by {shards}; "
+                                "kept the last, as one run would")
+            else:
+                print(f"note: {path} written identically by {shards}")
+        target = os.path.join(dest, path)
+        os.makedirs(os.path.dirname(target) or dest, exist_ok=True)
+        if os.path.islink(target):
+            os.unlink(target)
+        shutil.copyfile(copies[-1][1], target)
+    report_target = os.path.join(dest, plan["report"])
+    os.makedirs(os.path.dirname(report_target) or dest, exist_ok=True)
+    write_lines(report_target, report_lines)
+    console_target = console_path or os.path.join(dest, "console.log")
+    if heads:
+        write_lines(console_target, heads[0] + job_lines + banners[0])
+
+    print(f"gathered {plan['jobs']} jobs from {plan['shards']} shards: "
+          f"{len(writers)} output files, report {report_target}, console {console_target}")
+    for problem in problems:
+        print(f"problem: {problem}", file=sys.stderr)
+    return 1 if problems else 0
+
+
+# ----------------------------------------------------------------------- main
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    p_split = commands.add_parser("split", help="make shard working directories")
+    p_split.add_argument("source", help="working directory prepared for one run")
+    p_split.add_argument("root", help="new directory to hold shard-1 .. shard-N")
+    p_split.add_argument("--shards", type=int, required=True)
+    p_run = commands.add_parser("run", help="run vprf in one shard")
+    p_run.add_argument("shard")
+    p_run.add_argument("--vprf", required=True, help="the vprf program")
+    p_gather = commands.add_parser("gather", help="collect the shards' outputs")
+    p_gather.add_argument("root")
+    p_gather.add_argument("dest")
+    p_gather.add_argument("--console", help="gathered console (default DEST/console.log)")
+    args = parser.parse_args(argv)
+    try:
+        if args.command == "split":
+            return split(args.source, args.root, args.shards)
+        if args.command == "run":
+            return run(args.shard, args.vprf)
+        return gather(args.root, args.dest, args.console)
+    except (ShardError, OSError) as fault:
+        print(f"vprf_shards {args.command}: {fault}", file=sys.stderr)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
