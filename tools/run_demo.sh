@@ -5,6 +5,8 @@
 #   maps       mode 22   station tables -> six grid files per epoch (grd/)
 #   soundings  mode 33   grid files -> sounding comparison (dat/)
 #   direct     mode 2    station series straight to maps
+# then draws pictures of the results into out/plots/ when a Python with
+# matplotlib is at hand (tools/plot_vprf.py).
 # Usage: run_demo.sh <vprf binary> <run directory>
 set -euo pipefail
 binary=$(realpath "$1")
@@ -45,6 +47,39 @@ rm -f grd/*.dat
 step direct
 mv grd/*.dat out/direct/
 
+# Pictures: the six maps of each epoch with its stations, the first printed
+# profiles of the series, and each epoch's soundings against the model.
+plotter=""
+for candidate in /usr/bin/python3 python3; do
+  if command -v "$candidate" >/dev/null 2>&1 \
+      && "$candidate" -c 'import matplotlib' >/dev/null 2>&1; then
+    plotter=$candidate
+    break
+  fi
+done
+plots=0
+if [ -n "$plotter" ]; then
+  mkdir -p out/plots
+  shopt -s nullglob
+  plot() { "$plotter" "$source_dir/tools/plot_vprf.py" "$@"; plots=$((plots + 1)); }
+  for grid in out/maps/G*.dat; do
+    epoch=$(basename "$grid" .dat); epoch=${epoch#G}
+    stations=()
+    if [ -f "out/tables/I$epoch.dat" ]; then
+      stations=(--stations "out/tables/I$epoch.dat")
+    fi
+    plot grids "$grid" "out/plots/maps_$epoch.png" "${stations[@]}"
+  done
+  for series in out/series/*.dat; do
+    plot profile "$series" out/plots/profile.png
+    break
+  done
+  for sounding in out/soundings/D*.dat; do
+    epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
+    plot soundings "$sounding" "out/plots/soundings_$epoch.png"
+  done
+fi
+
 maps=$(( $(cat out/maps/*.dat out/direct/*.dat | grep -c '^DSAA') ))
 echo "vprf demo: $jobs_run jobs run, $records records profiled, $maps maps written, $soundings soundings compared"
 echo "  outputs in $(pwd)/out:"
@@ -53,4 +88,9 @@ echo "    tables/     station tables (mode 1)"
 echo "    maps/       six grid files per epoch: foF2 hmF2 Hs tH Hp TEC (mode 22)"
 echo "    soundings/  soundings compared with the maps (mode 33)"
 echo "    direct/     maps straight from the station series (mode 2)"
+if [ -n "$plotter" ]; then
+  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png"
+else
+  echo "  no pictures: no Python with matplotlib; install it with: apt-get install python3-matplotlib"
+fi
 echo "  each step's console log and run report: out/<step>/console.log, out/<step>/VPRF.OUT"

@@ -1,0 +1,716 @@
+#!/usr/bin/env python3
+"""Pictures of vprf output files, and a splitter for grid stacks.
+
+Subcommands:
+  grids <grid stack> <out.png> [--stations <station table>]
+      the six maps of a grid stack (foF2, hmF2, Hs, tH, Hp, TEC) as one
+      picture of 2 x 3 panels, station positions marked when given
+  profile <series output> <out.png> [--record N ...]
+      printed profiles (run mode with hundreds digit 1) as electron density
+      against height, for the first records or the chosen ones
+  soundings <sounding output> <out.png> [--listing] [--record N ...]
+      observed and model densities of a sounding output against height;
+      when the file holds profile listings, the model profile of chosen
+      records with the observed point marked (--listing: insist on them)
+  split <grid stack> <prefix>
+      writes each grid of a stack to its own file <prefix>_<layer>.grd,
+      byte for byte, so that GIS tools that read one grid per file can
+      reach every layer
+
+Needs Python 3 with matplotlib (Debian: apt-get install python3-matplotlib)
+for the pictures; split needs the standard library only.  When the running
+interpreter lacks matplotlib, the script re-runs itself with /usr/bin/python3
+or the python3 on PATH if one of them has it.
+"""
+
+import argparse
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# The six layers of a grid stack, in the order the batch profiler writes them:
+# short name, unit, long name, colour map.
+LAYERS = (
+    ("foF2", "MHz", "F2 critical frequency", "viridis"),
+    ("hmF2", "km", "F2 peak height", "plasma"),
+    ("Hs", "km", "topside scale height", "cividis"),
+    ("tH", "km", "transition height", "magma"),
+    ("Hp", "km", "plasmasphere scale height", "inferno"),
+    ("TEC", "TECU", "total electron content", "viridis"),
+)
+
+# Picture sizes in inches at PICTURE_DPI; the pixel sizes are fixed so that
+# a picture of the same kind always has the same size.
+PICTURE_DPI = 100
+GRIDS_SIZE = (16.0, 9.0)
+PROFILE_SIZE = (13.0, 7.0)
+SOUNDINGS_SIZE = (16.0, 6.0)
+
+INSTALL_HINT = "apt-get install python3-matplotlib"
+
+
+class InputError(Exception):
+    """A file that does not have the layout its subcommand expects."""
+
+
+# ---------------------------------------------------------------- numbers
+
+# An exponent field whose exponent has three digits drops the letter E:
+# 1.2345E-119 is written '1.2345-119'.
+_SHORT_EXPONENT = re.compile(r"^([+-]?(?:\d+\.?\d*|\.\d+))([+-]\d{3})$")
+
+
+def parse_real(text):
+    """Reads one real as vprf writes it; a field of asterisks (a value too
+    wide for its field) and anything else unreadable becomes NaN."""
+    text = text.strip()
+    match = _SHORT_EXPONENT.match(text)
+    if match:
+        return float(match.group(1)) * 10.0 ** int(match.group(2))
+    try:
+        return float(text)
+    except ValueError:
+        return math.nan
+
+
+def split_values(line):
+    """Free-format items of a line: separated by blanks and/or commas."""
+    return [item for item in re.split(r"[,\s]+", line.strip()) if item]
+
+
+def split_fields(line):
+    """Comma-separated fields of an output line, blanks stripped."""
+    return [field.strip() for field in line.rstrip("\n").split(",")]
+
+
+def is_integer(text):
+    return re.fullmatch(r"[+-]?\d+", text.strip()) is not None
+
+
+# ---------------------------------------------------------------- grid files
+
+class Grid:
+    """One grid of a grid file: nx by ny nodes, rows south to north, each row
+    west to east; values[j][i] is the node at longitude i, latitude j."""
+
+    def __init__(self, nx, ny, x_range, y_range, value_range, values,
+                 first_line, end_line):
+        self.nx = nx
+        self.ny = ny
+        self.x_range = x_range
+        self.y_range = y_range
+        self.value_range = value_range
+        self.values = values
+        self.first_line = first_line  # 0-based index of the "DSAA" line
+        self.end_line = end_line  # index just past the grid's last line
+
+    def xs(self):
+        return node_positions(self.x_range, self.nx)
+
+    def ys(self):
+        return node_positions(self.y_range, self.ny)
+
+
+def node_positions(value_range, count):
+    first, last = value_range
+    if count == 1:
+        return [first]
+    return [first + m * (last - first) / (count - 1) for m in range(count)]
+
+
+def read_grid_stack(path):
+    """Reads every grid of a grid file.  Header lines 2 to 4 and the data
+    rows are read free-format; a row may continue over several lines and the
+    rest of the line holding its last value is ignored, as vprf reads them."""
+    with open(path, encoding="ascii", errors="replace") as stream:
+        lines = stream.readlines()
+    grids = []
+    at = 0
+    while at < len(lines):
+        if not lines[at].strip():
+            at += 1
+            continue
+        first = at
+        if lines[at].strip() != "DSAA":
+            raise InputError(f"{path}:{at + 1}: expected 'DSAA', found "
+                             f"{lines[at].strip()[:20]!r}")
+        if at + 5 > len(lines):
+            raise InputError(f"{path}:{at + 1}: grid header cut short")
+        header = [split_values(lines[at + k]) for k in range(1, 5)]
+        try:
+            nx, ny = int(header[0][0]), int(header[0][1])
+            x_range = (float(header[1][0]), float(header[1][1]))
+            y_range = (float(header[2][0]), float(header[2][1]))
+        except (IndexError, ValueError):
+            raise InputError(f"{path}:{at + 2}: unreadable grid header")
+        if nx < 1 or ny < 1:
+            raise InputError(f"{path}:{at + 2}: node counts {nx} {ny}")
+        try:
+            value_range = (parse_real(header[3][0]), parse_real(header[3][1]))
+        except IndexError:
+            value_range = (math.nan, math.nan)
+        at += 5
+        rows = []
+        for j in range(ny):
+            row = []
+            while len(row) < nx:
+                if at >= len(lines):
+                    raise InputError(f"{path}: grid {len(grids) + 1} ends "
+                                     f"in row {j + 1} of {ny}")
+                row.extend(parse_real(v) for v in split_values(lines[at]))
+                at += 1
+            rows.append(row[:nx])
+        grids.append(Grid(nx, ny, x_range, y_range, value_range, rows,
+                          first, at))
+    if not grids:
+        raise InputError(f"{path}: no grid")
+    return grids
+
+
+def epoch_label(path):
+    """'2017-03-16 12:00 UT' for a job file named like G201703161200.dat."""
+    match = re.search(r"(\d{4})(\d{2})(\d{2})(\d{2})(\d{2})",
+                      os.path.basename(path))
+    if not match:
+        return ""
+    y, mo, d, h, mi = match.groups()
+    return f"{y}-{mo}-{d} {h}:{mi} UT"
+
+
+# ---------------------------------------------------------------- station tables
+
+def read_stations(path):
+    """Station positions (longitude, latitude) of a station table: five date
+    fields, then magnetic latitude, latitude, longitude, ... per line."""
+    positions = []
+    with open(path, encoding="ascii", errors="replace") as stream:
+        for line in stream:
+            fields = split_fields(line)
+            if len(fields) < 8:
+                continue
+            lat, lon = parse_real(fields[6]), parse_real(fields[7])
+            if math.isfinite(lat) and math.isfinite(lon):
+                positions.append((lon, lat))
+    return positions
+
+
+# ---------------------------------------------------------------- printed profiles
+
+class ProfileRecord:
+    """One output line of a station series with the profile printed below it."""
+
+    def __init__(self, number, fields):
+        self.number = number
+        self.fields = fields
+        self.heights = []
+        self.densities = []
+
+    def value(self, k):
+        """Value k (1-based) of the record after its five date fields."""
+        try:
+            return parse_real(self.fields[4 + k])
+        except IndexError:
+            return math.nan
+
+    def label(self):
+        f = self.fields
+        text = f"record {self.number}"
+        if len(f) >= 8 and all(is_integer(v) for v in f[:5]):
+            text += f": {f[0]}-{f[1]}-{f[2]} {f[3]}:{f[4]} UT"
+            lat, lon = self.value(2), self.value(3)
+            if math.isfinite(lat) and math.isfinite(lon):
+                text += f", {lat:.1f}°N {lon:.1f}°E"
+        return text
+
+
+def read_printed_profiles(path):
+    """Records of a series output file with their printed profiles, lines
+    'i, height, density' after each record line."""
+    records = []
+    with open(path, encoding="ascii", errors="replace") as stream:
+        for line in stream:
+            if not line.strip():
+                continue
+            fields = split_fields(line)
+            if len(fields) == 3 and is_integer(fields[0]) and records:
+                records[-1].heights.append(parse_real(fields[1]))
+                records[-1].densities.append(parse_real(fields[2]))
+            else:
+                records.append(ProfileRecord(len(records) + 1, fields))
+    with_profiles = [r for r in records if r.heights]
+    if not with_profiles:
+        raise InputError(f"{path}: no printed profile (lines 'i, height, "
+                         f"density' after a record line)")
+    return with_profiles
+
+
+# ---------------------------------------------------------------- soundings
+
+# Value numbers (1-based, after the date fields) per record layout:
+# latitude, longitude, height, observed, model, log10 ratio, first parameter.
+SOUNDING_LAYOUTS = {
+    "A": dict(integers=7, reals=16, lat=1, lon=2, height=3, observed=5,
+              model=8, log_ratio=9, parameters=11),
+    "B": dict(integers=6, reals=25, lat=1, lon=5, height=9, observed=13,
+              model=17, log_ratio=18, parameters=20),
+}
+
+
+class Sounding:
+    def __init__(self, number, layout, fields):
+        spec = SOUNDING_LAYOUTS[layout]
+        values = [parse_real(v) for v in fields[spec["integers"]:]]
+
+        def value(k):
+            return values[k - 1]
+
+        self.number = number
+        self.layout = layout
+        self.stamp = fields[:spec["integers"]]
+        self.lat = value(spec["lat"])
+        self.lon = value(spec["lon"])
+        self.height = value(spec["height"])
+        self.observed = value(spec["observed"])
+        self.model = value(spec["model"])
+        self.log_ratio = value(spec["log_ratio"])
+        first = spec["parameters"]
+        self.parameters = values[first - 1:first + 5]
+        self.heights = []
+        self.densities = []
+
+    def label(self):
+        s = self.stamp
+        return (f"sounding {self.number}: {s[0]}-{s[1]}-{s[2]} "
+                f"{s[3]}:{s[4]}:{s[5]} UT, {self.lat:.1f}°N {self.lon:.1f}°E")
+
+
+def sounding_layout(fields):
+    """Layout of a sounding output line from its field count."""
+    for name, spec in SOUNDING_LAYOUTS.items():
+        if (len(fields) == spec["integers"] + spec["reals"]
+                and all(is_integer(v) for v in fields[:spec["integers"]])):
+            return name
+    return None
+
+
+def read_soundings(path):
+    """Sounding lines of a sounding output file, each with the profile
+    listing that follows it when there is one (lines 'height density' without
+    commas, closed by a line with the first height negated)."""
+    soundings = []
+    with open(path, encoding="ascii", errors="replace") as stream:
+        for number, line in enumerate(stream, start=1):
+            if not line.strip():
+                continue
+            if "," in line:
+                fields = split_fields(line)
+                layout = sounding_layout(fields)
+                if layout is None:
+                    raise InputError(f"{path}:{number}: not a sounding line "
+                                     f"({len(fields)} fields)")
+                soundings.append(Sounding(len(soundings) + 1, layout, fields))
+                continue
+            values = [parse_real(v) for v in line.split()]
+            if not soundings or len(values) != 2:
+                raise InputError(f"{path}:{number}: not a listing line")
+            height, density = values
+            if height > 0:
+                soundings[-1].heights.append(height)
+                soundings[-1].densities.append(density)
+    if not soundings:
+        raise InputError(f"{path}: no sounding line")
+    return soundings
+
+
+# ---------------------------------------------------------------- split
+
+def split_stack(path, prefix):
+    """Writes grid k of the stack to <prefix>_<layer k>.grd, the lines copied
+    unchanged; a stack of other than six grids is numbered 1, 2, ..."""
+    grids = read_grid_stack(path)
+    with open(path, "rb") as stream:
+        lines = stream.read().splitlines(keepends=True)
+    names = ([layer[0] for layer in LAYERS] if len(grids) == len(LAYERS)
+             else [str(k + 1) for k in range(len(grids))])
+    written = []
+    for grid, name in zip(grids, names):
+        target = f"{prefix}_{name}.grd"
+        with open(target, "wb") as stream:
+            stream.writelines(lines[grid.first_line:grid.end_line])
+        written.append(target)
+    return written
+
+
+# ---------------------------------------------------------------- pictures
+
+def load_pyplot():
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    plt.rcParams.update({
+        "font.size": 10,
+        "axes.titlesize": 11,
+        "axes.labelsize": 10,
+        "figure.dpi": PICTURE_DPI,
+        "savefig.dpi": PICTURE_DPI,
+    })
+    return plt
+
+
+def save(fig, out):
+    # No tight bounding box: the picture keeps its fixed pixel size.
+    fig.savefig(out, dpi=PICTURE_DPI)
+
+
+def plot_grids(stack_path, out, stations_path=None):
+    plt = load_pyplot()
+    import numpy as np
+    from matplotlib.patheffects import Normal, Stroke
+    from matplotlib.ticker import MaxNLocator
+
+    grids = read_grid_stack(stack_path)
+    if len(grids) != len(LAYERS):
+        raise InputError(f"{stack_path}: {len(grids)} grids, expected "
+                         f"{len(LAYERS)} (foF2 hmF2 Hs tH Hp TEC)")
+    stations = read_stations(stations_path) if stations_path else []
+
+    fig, axes = plt.subplots(2, 3, figsize=GRIDS_SIZE, layout="constrained")
+    title = f"vprf maps  {os.path.basename(stack_path)}"
+    if epoch_label(stack_path):
+        title += f"   {epoch_label(stack_path)}"
+    fig.suptitle(title, fontsize=14)
+    for ax, grid, (name, unit, long_name, cmap) in zip(axes.flat, grids,
+                                                        LAYERS):
+        z = np.ma.masked_invalid(np.array(grid.values, dtype=float))
+        if z.count() == 0:
+            raise InputError(f"{stack_path}: the {name} grid holds no "
+                             f"number")
+        xs, ys = np.array(grid.xs()), np.array(grid.ys())
+        mesh = ax.pcolormesh(xs, ys, z, cmap=cmap, shading="nearest",
+                             vmin=z.min(), vmax=z.max())
+        if z.max() > z.min():
+            levels = MaxNLocator(nbins=6).tick_values(z.min(), z.max())
+            levels = levels[(levels > z.min()) & (levels < z.max())]
+            lines = ax.contour(xs, ys, z, levels=levels, colors="white",
+                               linewidths=0.7, alpha=0.8)
+            labels = ax.clabel(lines, fmt="%g", fontsize=8, colors="black",
+                               inline_spacing=3)
+            # A white halo keeps the black labels readable on dark colours.
+            for label in labels:
+                label.set_path_effects([Stroke(linewidth=2.5,
+                                               foreground="white"), Normal()])
+        bar = fig.colorbar(mesh, ax=ax, shrink=0.95, pad=0.02)
+        bar.set_label(f"{name} ({unit})")
+        if stations:
+            lon, lat = zip(*stations)
+            ax.plot(lon, lat, linestyle="none", marker="^", markersize=7,
+                    markerfacecolor="red", markeredgecolor="white",
+                    markeredgewidth=0.8,
+                    label=f"stations ({len(stations)})")
+        ax.set_title(f"{name} ({unit}): {long_name}")
+        ax.set_xlabel("longitude (°E)")
+        ax.set_ylabel("latitude (°N)")
+        ax.set_xlim(grid.x_range)
+        ax.set_ylim(grid.y_range)
+        # Degrees of longitude shrink with the cosine of the latitude; scale
+        # at the map's middle latitude so that shapes look right there.
+        middle = math.radians(0.5 * (grid.y_range[0] + grid.y_range[1]))
+        ax.set_aspect(1.0 / max(math.cos(middle), 0.1))
+    if stations:
+        axes.flat[0].legend(loc="lower left", fontsize=8, framealpha=0.8)
+    save(fig, out)
+    plt.close(fig)
+
+
+def density_limits(values, floor_decades=12):
+    """Log-axis limits around positive densities: the largest value rounded
+    up to a decade, and at most floor_decades decades below it."""
+    positive = [v for v in values if math.isfinite(v) and v > 0]
+    if not positive:
+        return (1e-2, 1e7)
+    top = 10.0 ** math.ceil(math.log10(max(positive)) + 0.1)
+    bottom = 10.0 ** math.floor(math.log10(min(positive)))
+    return (max(bottom, top / 10.0 ** floor_decades), top)
+
+
+def pick(items, numbers, default_count, what, spread=False):
+    """The items numbered (from 1) in numbers; by default the first
+    default_count, or as many spread evenly from first to last."""
+    if numbers:
+        chosen = []
+        for n in numbers:
+            if not 1 <= n <= len(items):
+                raise InputError(f"{what} {n} does not exist (1..{len(items)})")
+            chosen.append(items[n - 1])
+        return chosen
+    if spread and len(items) > default_count:
+        step = (len(items) - 1) / (default_count - 1)
+        return [items[round(k * step)] for k in range(default_count)]
+    return items[:default_count]
+
+
+def plot_profiles(path, out, numbers=None):
+    plt = load_pyplot()
+
+    records = pick(read_printed_profiles(path), numbers, 6, "record")
+    fig, (low, full) = plt.subplots(1, 2, figsize=PROFILE_SIZE,
+                                    layout="constrained")
+    fig.suptitle(f"vprf printed profiles  {os.path.basename(path)}",
+                 fontsize=14)
+    colours = plt.get_cmap("tab10")
+    for k, record in enumerate(records):
+        style = dict(color=colours(k % 10), linewidth=1.4)
+        low.plot(record.densities, record.heights, **style)
+        full.plot(record.densities, record.heights, label=record.label(),
+                  **style)
+        # The F2 peak: foF2 (value 4) gives NmF2 = 12400 foF2², el/cm³.
+        fo, hm = record.value(4), record.value(5)
+        if math.isfinite(fo) and math.isfinite(hm):
+            for ax in (low, full):
+                ax.plot([12400.0 * fo * fo], [hm], marker="o", markersize=5,
+                        color=colours(k % 10))
+    all_densities = [v for r in records for v in r.densities]
+    top = density_limits(all_densities)[1]
+    low.set_xscale("log")
+    low.set_xlim(top / 1e5, top)
+    low.set_ylim(90, 1000)
+    low.set_title("ionosphere: 90 to 1000 km")
+    full.set_xscale("log")
+    full.set_yscale("log")
+    full.set_xlim(density_limits(all_densities, 20))
+    full.set_ylim(90, 20000)
+    full.set_title("ionosphere and plasmasphere: 90 to 20000 km")
+    for ax in (low, full):
+        ax.set_xlabel("electron density (el/cm³)")
+        ax.set_ylabel("height (km)")
+        ax.grid(True, which="major", alpha=0.4)
+        ax.grid(True, which="minor", alpha=0.12)
+    full.legend(loc="lower left", fontsize=8, framealpha=0.85,
+                title="dot: F2 peak (NmF2, hmF2)", title_fontsize=8)
+    save(fig, out)
+    plt.close(fig)
+
+
+def plot_soundings(path, out, want_listing=False, numbers=None):
+    plt = load_pyplot()
+    import numpy as np
+
+    soundings = read_soundings(path)
+    listed = [s for s in soundings if s.heights]
+    if want_listing and not listed:
+        raise InputError(f"{path}: no profile listing after the sounding "
+                         f"lines (run mode with hundreds digit 1)")
+    fig, axes = plt.subplots(1, 3, figsize=SOUNDINGS_SIZE,
+                             layout="constrained")
+    title = f"vprf soundings  {os.path.basename(path)}"
+    if epoch_label(path):
+        title += f"   {epoch_label(path)}"
+    fig.suptitle(title, fontsize=14)
+
+    heights = np.array([s.height for s in soundings])
+    observed = np.array([s.observed for s in soundings])
+    model = np.array([s.model for s in soundings])
+
+    against = axes[0]
+    order = np.argsort(heights, kind="stable")
+    against.plot(model[order], heights[order], color="tab:blue",
+                 linewidth=1.0, marker="x", markersize=5,
+                 label="model")
+    against.plot(observed, heights, linestyle="none", marker="o",
+                 markersize=5, markerfacecolor="none",
+                 markeredgecolor="tab:red", label="observed")
+    against.set_xscale("log")
+    against.set_yscale("log")
+    against.set_xlabel("electron density (el/cm³)")
+    against.set_ylabel("height (km)")
+    against.set_title(f"observed and model density ({len(soundings)} "
+                      f"soundings)")
+    against.legend(loc="upper right", fontsize=8)
+
+    ratio = axes[1]
+    points = ratio.scatter(model, observed, c=heights, cmap="viridis",
+                           norm=log_norm(heights), s=22,
+                           edgecolors="black", linewidths=0.3)
+    both = np.concatenate([observed, model])
+    both = both[np.isfinite(both) & (both > 0)]
+    if both.size:
+        # Half a decade of margin so that no point sits on the frame.
+        span = (10.0 ** (math.floor(2 * math.log10(both.min())) / 2 - 0.5),
+                10.0 ** (math.ceil(2 * math.log10(both.max())) / 2 + 0.5))
+        ratio.plot(span, span, color="grey", linewidth=1.0, label="1:1")
+        ratio.plot(span, [10 * v for v in span], color="grey",
+                   linewidth=0.8, linestyle="--", label="×10, ÷10")
+        ratio.plot(span, [v / 10 for v in span], color="grey",
+                   linewidth=0.8, linestyle="--")
+        ratio.set_xlim(span)
+        ratio.set_ylim(span)
+    ratio.set_xscale("log")
+    ratio.set_yscale("log")
+    ratio.set_aspect("equal")
+    ratio.set_xlabel("model density (el/cm³)")
+    ratio.set_ylabel("observed density (el/cm³)")
+    finite = [s.log_ratio for s in soundings if math.isfinite(s.log_ratio)]
+    if finite:
+        mean = sum(finite) / len(finite)
+        rms = math.sqrt(sum(v * v for v in finite) / len(finite))
+        ratio.set_title(f"log10(observed/model): mean {mean:+.2f}, "
+                        f"rms {rms:.2f}")
+    ratio.legend(loc="upper left", fontsize=8)
+    fig.colorbar(points, ax=ratio, shrink=0.9, pad=0.02).set_label(
+        "sounding height (km)")
+
+    if listed:
+        plot_listing(plt, axes[2], pick(listed, numbers, 4, "sounding",
+                                         spread=True))
+    else:
+        plot_log_ratio(axes[2], soundings)
+
+    for ax in axes:
+        ax.grid(True, which="major", alpha=0.4)
+    save(fig, out)
+    plt.close(fig)
+
+
+def plot_log_ratio(ax, soundings):
+    heights = [s.height for s in soundings]
+    ratios = [s.log_ratio for s in soundings]
+    ax.axvline(0.0, color="grey", linewidth=1.0)
+    ax.plot(ratios, heights, linestyle="none", marker="o", markersize=5,
+            markerfacecolor="none", markeredgecolor="tab:red")
+    ax.set_yscale("log")
+    finite = [abs(v) for v in ratios if math.isfinite(v)]
+    reach = max(finite + [0.1]) * 1.15
+    ax.set_xlim(-reach, reach)
+    ax.set_xlabel("log10(observed / model)")
+    ax.set_ylabel("height (km)")
+    ax.set_title("misfit against height (no profile listing in the file)",
+                 fontsize=10)
+
+
+def log_norm(values):
+    from matplotlib.colors import LogNorm
+    positive = [v for v in values if math.isfinite(v) and v > 0]
+    if not positive or min(positive) == max(positive):
+        return None
+    return LogNorm(min(positive), max(positive))
+
+
+def plot_listing(plt, ax, soundings):
+    colours = plt.get_cmap("tab10")
+    densities = []
+    for k, s in enumerate(soundings):
+        colour = colours(k % 10)
+        ax.plot(s.densities, s.heights, color=colour, linewidth=1.2,
+                label=s.label())
+        ax.plot([s.observed], [s.height], linestyle="none", marker="o",
+                markersize=7, markerfacecolor="none", markeredgecolor=colour,
+                markeredgewidth=1.5)
+        ax.plot([s.model], [s.height], linestyle="none", marker="x",
+                markersize=6, color=colour)
+        densities.extend(s.densities)
+        densities.append(s.observed)
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    ax.set_xlim(density_limits(densities, 24))
+    ax.set_ylim(80, 25000)
+    ax.set_xlabel("electron density (el/cm³)")
+    ax.set_ylabel("height (km)")
+    ax.set_title("model profile at the sounding (o observed, x model)",
+                 fontsize=10)
+    ax.legend(loc="lower left", fontsize=7, framealpha=0.85)
+
+
+# ---------------------------------------------------------------- entry
+
+def has_matplotlib():
+    try:
+        import matplotlib  # noqa: F401
+        return True
+    except ImportError:
+        return False
+
+
+def other_interpreter():
+    """An interpreter with matplotlib other than this one: /usr/bin/python3,
+    then python3 on PATH."""
+    here = os.path.realpath(sys.executable)
+    for candidate in ("/usr/bin/python3", shutil.which("python3")):
+        if not candidate or not os.access(candidate, os.X_OK):
+            continue
+        if os.path.realpath(candidate) == here:
+            continue
+        probe = subprocess.run([candidate, "-c", "import matplotlib"],
+                               stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        if probe.returncode == 0:
+            return candidate
+    return None
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(
+        prog="plot_vprf.py",
+        description="Pictures of vprf output files; grid stack splitter.")
+    commands = parser.add_subparsers(dest="command", required=True)
+
+    grids = commands.add_parser("grids", help="six maps of a grid stack")
+    grids.add_argument("stack")
+    grids.add_argument("out")
+    grids.add_argument("--stations", help="station table of the same epoch")
+
+    profile = commands.add_parser("profile", help="printed profiles")
+    profile.add_argument("series")
+    profile.add_argument("out")
+    profile.add_argument("--record", type=int, action="append",
+                         help="record number from 1 (repeatable); default: "
+                              "the first six records")
+
+    soundings = commands.add_parser("soundings", help="sounding comparison")
+    soundings.add_argument("file")
+    soundings.add_argument("out")
+    soundings.add_argument("--listing", action="store_true",
+                           help="require the profile listings")
+    soundings.add_argument("--record", type=int, action="append",
+                           help="sounding whose listed profile is drawn "
+                                "(repeatable); default: four from first to "
+                                "last")
+
+    split = commands.add_parser("split", help="one file per grid of a stack")
+    split.add_argument("stack")
+    split.add_argument("prefix")
+    return parser.parse_args(argv)
+
+
+def main(argv):
+    args = parse_arguments(argv)
+    if args.command == "split":
+        for name in split_stack(args.stack, args.prefix):
+            print(name)
+        return 0
+    if not has_matplotlib():
+        if not os.environ.get("VPRF_PLOT_REEXEC"):
+            other = other_interpreter()
+            if other:
+                os.environ["VPRF_PLOT_REEXEC"] = "1"
+                os.execv(other, [other, os.path.abspath(__file__)] + argv)
+        print(f"plot_vprf.py: matplotlib is missing; install it with: "
+              f"{INSTALL_HINT}", file=sys.stderr)
+        return 3
+    if args.command == "grids":
+        plot_grids(args.stack, args.out, args.stations)
+    elif args.command == "profile":
+        plot_profiles(args.series, args.out, args.record)
+    else:
+        plot_soundings(args.file, args.out, args.listing, args.record)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except (InputError, OSError) as error:
+        print(f"plot_vprf.py: {error}", file=sys.stderr)
+        sys.exit(1)
