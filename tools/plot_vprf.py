@@ -69,7 +69,7 @@ def parse_real(text):
     text = text.strip()
     match = _SHORT_EXPONENT.match(text)
     if match:
-        return float(match.group(1)) * 10.0 ** int(match.group(2))
+        return float(f"{match.group(1)}e{match.group(2)}")
     try:
         return float(text)
     except ValueError:
