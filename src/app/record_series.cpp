@@ -76,10 +76,12 @@ void writeOutputLine(RunState& run) {
   writeFormatted(run.units[kJobOutputUnit], run.recordFormat(), items);
 }
 
-// One line per stored row, each with its own date and time.
+// One line per stored row, each with its own date and time. The transition
+// height gets seven columns, as in the record line: tH reaches 7500 km, and a
+// field of asterisks would end the table where a map job reads it back.
 void writeTableListing(RunState& run) {
   static const Format layout = Format::parse(
-      "(i4,4(1h,,i2.2),3(1h,,f6.2),1h,,f6.3,3(1h,,f5.1),                 5(1h,,e12.5),1h,,f5.2)");
+      "(i4,4(1h,,i2.2),3(1h,,f6.2),1h,,f6.3,2(1h,,f5.1),1h,,f7.1,      5(1h,,e12.5),1h,,f5.2)");
   std::array<FormatItem, 14> items;
   for (std::int32_t r = 1; r <= run.batch.count; ++r) {
     const RowStamp& stamp = run.batch.stamps[static_cast<std::size_t>(r - 1)];

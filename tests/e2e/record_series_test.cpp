@@ -149,7 +149,7 @@ TEST(RecordSeries, TableListingKeepsEachRowsDate) {
   WorkDir dir;
   prepare(dir, 1);
   dir.write("tid/I201703151200.dat",
-            "2017 3 15 12 0 50.0 14.6 7.0 280.0 0 15.0 0\n"
+            "2017 3 15 12 0 50.0 14.6 7.0 500.0 0 15.0 0\n"
             "2017 3 16 13 15 51.0 15.6 7.5 290.0 0 16.0 0\n"
             "2017 3 17 14 30 52.0 16.6 8.0 300.0 0 17.0 0\n");
   const RunResult result = dir.run();
@@ -161,6 +161,9 @@ TEST(RecordSeries, TableListingKeepsEachRowsDate) {
   EXPECT_EQ(out[2].substr(0, 17), "2017,03,17,14,30,");
   EXPECT_TRUE(out[2].ends_with(",")) << out[2];
   EXPECT_EQ(fields(out[2]).size(), 15u);
+  // tH = 2.2 x hmF2: a transition height above 999.9 km keeps its digits,
+  // so a map job can read the table back.
+  EXPECT_EQ(fields(out[0])[11], " 1100.0");
 }
 
 TEST(RecordSeries, RowLimitEndsTheJob) {
