@@ -61,23 +61,35 @@ plots=0
 if [ -n "$plotter" ]; then
   mkdir -p out/plots
   shopt -s nullglob
-  plot() { "$plotter" "$source_dir/tools/plot_vprf.py" "$@"; plots=$((plots + 1)); }
-  for grid in out/maps/G*.dat; do
-    epoch=$(basename "$grid" .dat); epoch=${epoch#G}
-    stations=()
-    if [ -f "out/tables/I$epoch.dat" ]; then
-      stations=(--stations "out/tables/I$epoch.dat")
-    fi
-    plot grids "$grid" "out/plots/maps_$epoch.png" "${stations[@]}"
-  done
-  for series in out/series/*.dat; do
-    plot profile "$series" out/plots/profile.png
-    break
-  done
-  for sounding in out/soundings/D*.dat; do
-    epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
-    plot soundings "$sounding" "out/plots/soundings_$epoch.png"
-  done
+  plot() { "$plotter" "$source_dir/tools/plot_vprf.py" "$@"; }
+  # Two lanes side by side, one per core: the maps, then the rest.
+  draw_maps() {
+    local grid epoch stations
+    for grid in out/maps/G*.dat; do
+      epoch=$(basename "$grid" .dat); epoch=${epoch#G}
+      stations=()
+      if [ -f "out/tables/I$epoch.dat" ]; then
+        stations=(--stations "out/tables/I$epoch.dat")
+      fi
+      plot grids "$grid" "out/plots/maps_$epoch.png" "${stations[@]}"
+    done
+  }
+  draw_profiles_and_soundings() {
+    local series sounding epoch
+    for series in out/series/*.dat; do
+      plot profile "$series" out/plots/profile.png
+      break
+    done
+    for sounding in out/soundings/D*.dat; do
+      epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
+      plot soundings "$sounding" "out/plots/soundings_$epoch.png"
+    done
+  }
+  draw_maps &
+  maps_lane=$!
+  draw_profiles_and_soundings
+  wait "$maps_lane"
+  plots=$(find out/plots -name '*.png' | wc -l)
 fi
 
 maps=$(( $(cat out/maps/*.dat out/direct/*.dat | grep -c '^DSAA') ))
