@@ -62,7 +62,8 @@ if [ -n "$plotter" ]; then
   mkdir -p out/plots
   shopt -s nullglob
   plot() { "$plotter" "$source_dir/tools/plot_vprf.py" "$@"; }
-  # Two lanes side by side, one per core: the maps, then the rest.
+  # Two lanes side by side, one per core: one draws the maps, the other the
+  # profiles and the soundings.
   draw_maps() {
     local grid epoch stations
     for grid in out/maps/G*.dat; do
