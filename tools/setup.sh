@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test vprf:
 # a C++ compiler, CMake, GoogleTest, Google Benchmark, gfortran (the format
-# cross-check of the tests) and matplotlib (the demo's pictures).
+# cross-check of the tests), matplotlib (the demo's pictures), GDAL (the
+# grid-file check) and GNU parallel (the sharding test).
 # Packages already present are not touched; apt-get runs only when needed.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran python3-matplotlib)
+packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran python3-matplotlib
+  gdal-bin parallel)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
