@@ -8,6 +8,7 @@
 # that coincide with input files (mode 20 writes ion/ and reads ion/). After
 # every sharded run the source directory must be unchanged.
 # Usage: test_sharding.sh [vprf binary]   (default: build/release/src/vprf)
+# Prints one "ok"/"not ok" line per step and "sharding: N passed, N failed".
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 vprf=$(realpath "${1:-$repo/build/release/src/vprf}")
@@ -19,10 +20,11 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-# Runs every shard of a shard root, two at a time.
+# Runs every shard of a shard root, two at a time; VPRF_SHARD_RUNNER=xargs
+# picks xargs -P even where GNU parallel is installed.
 run_shards() {
   local root=$1
-  if command -v parallel >/dev/null; then
+  if [ "${VPRF_SHARD_RUNNER:-parallel}" = parallel ] && command -v parallel >/dev/null; then
     parallel --will-cite -j 2 python3 "$tool" run {} --vprf "$vprf" ::: "$root"/shard-*
   else
     printf '%s\n' "$root"/shard-* | xargs -P 2 -I{} python3 "$tool" run {} --vprf "$vprf"
@@ -84,11 +86,6 @@ compare_step() {
   fi
 }
 
-# Sets field 12 (the run mode) of a configuration's first line.
-set_mode() {
-  awk -v mode="$2" 'NR == 1 { $12 = mode } { print }' "$1" > "$1.new" && mv "$1.new" "$1"
-}
-
 base="$work/base"
 cp -r "$repo/demo" "$base"
 mkdir -p "$base/ion" "$base/grd" "$base/dat"
@@ -117,15 +114,25 @@ cp "$work/maps.single/grd/"*.dat "$soundings/grd/"
 compare_step soundings "$soundings" 2
 
 # Corner cases, no map work: mode 20 reads and writes ion/I files, so each
-# job's output is its own input; the job list is named by an absolute path.
+# job's output is its own input; the numeric groups use nulls, a slash, a
+# repeat and a group over two lines; the job list is named by an absolute
+# path; six shards for five jobs leave one shard empty.
 edge="$work/edge"
 cp -r "$maps" "$edge"
-cp "$edge/configs/tables.ini" "$edge/VPRF.INI"
-set_mode "$edge/VPRF.INI" 20
+{
+  printf '%s\n' '1e-16 2.2 2.5 0.05 0.01 1.5 1.0 -1 0' ',, 19 20 / 0 = auxMode left as is' \
+    '-30 50 30 72.5' '17 18 2*41'
+  sed -n 4p "$edge/configs/tables.ini"
+  echo "$work/edge-jobs.inp"
+  sed -n '6,$p' "$edge/configs/tables.ini"
+} > "$edge/VPRF.INI"
 printf '%s\n' tec/T201703161200.dat tec/T209901010000.dat tec/T201703170000.dat \
   tec/T201703161200.dat tec/T201703150000.dat > "$work/edge-jobs.inp"
-sed -i "5s|.*|$work/edge-jobs.inp|" "$edge/VPRF.INI"
-compare_step edge "$edge" 3
+compare_step edge "$edge" 6
+if ! grep -q "Output file is an input file" "$work/edge.console"; then
+  failed=$((failed + 1))
+  echo "not ok - edge: no job wrote over its own input, the case is not exercised"
+fi
 
 echo "sharding: $passed passed, $failed failed"
 ((failed == 0))
