@@ -178,7 +178,8 @@ class RunSetup:
         return hundreds, tens, units
 
     def with_names(self, replacements):
-        """The configuration file's bytes with the given text slots replaced."""
+        """The configuration file's bytes with the given text slots replaced
+        (the bytes as read when there is nothing to replace)."""
         raw = list(self.raw_lines)
         for slot, text in replacements.items():
             index = self.text_start + slot - 1
@@ -334,8 +335,7 @@ def split(source, root, shards):
         os.makedirs(os.path.join(shard, SHARD_META))
         builder = ShardBuilder(source, shard)
         if setup.exists:
-            data = setup.with_names(replacements) if replacements else open(setup.path, "rb").read()
-            builder.write_file(CONFIG_NAME, data)
+            builder.write_file(CONFIG_NAME, setup.with_names(replacements))
         slice_lines = jobs[first - 1:first - 1 + size]
         builder.write_file(job_list, b"".join(line + b"\n" for line in slice_lines))
         for slot in MODEL_SLOTS:
@@ -476,7 +476,8 @@ def gather(root, dest, console_path):
         if not os.path.isfile(status_file):
             problems.append(f"shard-{index}: not run (no {SHARD_META}/exit-status)")
             continue
-        status = open(status_file).read().strip()
+        with open(status_file) as stream:
+            status = stream.read().strip()
         if status != "0":
             detail = b" / ".join(read_lines(os.path.join(meta, "console.err"))[:3]).decode("latin-1")
             problems.append(f"shard-{index}: vprf exit status {status}: {detail}")
