@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/fatal_error.hpp"
 #include "textio/list_input.hpp"
 #include "textio/text_unit.hpp"
@@ -17,7 +17,7 @@
 namespace vprf {
 namespace {
 
-using testing::ScratchFiles;
+using testing::ScratchDir;
 
 TEST(BuildGridAxes, FractionsAreFormedInSinglePrecision) {
   RunConfig config;  // box [-30, 50] x [30, 72.5], coarse 17 x 18, fine 81 x 86
@@ -56,7 +56,7 @@ class ReadBatchTableTest : public ::testing::Test {
   }
   double value(int r, int v) const { return table->row(r)(static_cast<std::size_t>(v)); }
 
-  ScratchFiles files;
+  ScratchDir files;
   std::unique_ptr<BatchTable> table;
   RecordStamp stamp;
 };
@@ -158,7 +158,7 @@ std::string gridText(int nx, int ny, const std::string& box) {
 }
 
 TEST(ReadGridStack, HeaderReplacesBoxAndFineCountsAndRowsMayWrap) {
-  ScratchFiles files;
+  ScratchDir files;
   std::string stack;
   for (int k = 0; k < 6; ++k) stack += gridText(6, 3, "-10 15\n40.5 55");
   TextUnit input(12);
@@ -181,7 +181,7 @@ TEST(ReadGridStack, HeaderReplacesBoxAndFineCountsAndRowsMayWrap) {
 }
 
 TEST(ReadGridStack, RejectsNodeCountsOutsideTwoToOneHundredOne) {
-  ScratchFiles files;
+  ScratchDir files;
   for (const std::string counts : {"1 5", "5 102", "0 0"}) {
     TextUnit input(12);
     input.open(files.write("bad.grd", "DSAA\n" + counts + "\n0 10\n0 10\n0 1\n"));
@@ -195,7 +195,7 @@ TEST(ReadGridStack, RejectsNodeCountsOutsideTwoToOneHundredOne) {
 }
 
 TEST(ReadGridStack, ShortOrMalformedStackIsFatal) {
-  ScratchFiles files;
+  ScratchDir files;
   const std::string one = gridText(3, 2, "0 10\n0 10");
   for (const std::string& text : {one + one, one + "DSAA\n3 2\n0 10\n0 10\n0 1\n11 21 x\n"}) {
     TextUnit input(12);

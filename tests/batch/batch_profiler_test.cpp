@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_fixtures.hpp"
+#include "support/constant_models.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
 namespace {
 
-using testing::ScratchFiles;
+using testing::ScratchDir;
 using testing::splitLines;
 
 TEST(MapOptions, FromTheAuxiliaryModeDigits) {
@@ -103,7 +104,7 @@ class BatchProfilerTest : public ::testing::Test {
       for (int j = 1; j <= config.fineNy; ++j) f(i, j);
   }
 
-  ScratchFiles files;
+  ScratchDir files;
   RunConfig config;
   PointStamp stamp;
   std::unique_ptr<BatchTable> table = std::make_unique<BatchTable>();

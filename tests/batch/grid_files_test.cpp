@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "batch/batch_fixtures.hpp"
 #include "batch/batch_input.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/format.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
 namespace {
 
-using testing::ScratchFiles;
+using testing::ScratchDir;
 using testing::splitLines;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -41,7 +41,7 @@ struct StackFixture {
   RunConfig config;
   MapGeometry geometry;
   std::unique_ptr<MapLayers> layers = std::make_unique<MapLayers>();
-  ScratchFiles files;
+  ScratchDir files;
 
   std::string write(const std::string& rowFormat) {
     buildGridAxes(config, geometry);

@@ -51,7 +51,7 @@ TEST(Startup, EmptyJobListPrintsTheBanner) {
   dir.write("VPRF.OUT", "old report\n");
   const RunResult result = dir.run();
   EXPECT_EQ(result.exitStatus, 0);
-  const auto out = lines(result.out);
+  const auto out = splitLines(result.out);
   expectModelStatusLines(out);
   EXPECT_TRUE(result.out.ends_with(kBanner));
   EXPECT_EQ(out.size(), 12u);
@@ -67,7 +67,7 @@ TEST(Startup, MissingSecondModelFileEndsTheRunWithoutBanner) {
   dir.write("VPRF.INP", "tec/T201703151200.dat\n");
   const RunResult result = dir.run();
   EXPECT_EQ(result.exitStatus, 0);
-  const auto out = lines(result.out);
+  const auto out = splitLines(result.out);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[1], " VPRF.CF4" + std::string(120, ' ') + " NOT EXISTS ");
   EXPECT_EQ(out[2], "        1000 VPRF.CF4");
@@ -95,7 +95,7 @@ TEST(Jobs, MissingInputThenASecondJob) {
   dir.write("tec/T201703151300.dat", "");
   const RunResult result = dir.run();
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  const auto out = lines(result.out);
+  const auto out = splitLines(result.out);
   ASSERT_EQ(out.size(), 6u + 3u + 6u);
   EXPECT_EQ(out[6], " tec/T201703151200.dat NOT EXISTS ");
   EXPECT_EQ(out[7], "        1       0       0       0");
@@ -113,7 +113,7 @@ TEST(Jobs, MissingTecMapIsReportedAndTheJobGoesOn) {
   dir.write("tid/I201703151200.dat", "");
   const RunResult result = dir.run();
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  const auto out = lines(result.out);
+  const auto out = splitLines(result.out);
   ASSERT_EQ(out.size(), 6u + 2u + 6u);
   EXPECT_EQ(out[6], " tec/T201703151200.dat NOT EXISTS ");
   EXPECT_EQ(out[7], "        1       0       0       0");
@@ -129,7 +129,7 @@ TEST(Jobs, OutputThatWouldOverwriteAnInputIsRefused) {
   dir.write("tec/T201703151200.dat", "precious TEC map\n");
   const RunResult result = dir.run();
   EXPECT_EQ(result.exitStatus, 0) << result.err;
-  const auto out = lines(result.out);
+  const auto out = splitLines(result.out);
   ASSERT_GE(out.size(), 8u);
   EXPECT_EQ(out[6], " Output file is an input file: tec/T201703151200.dat");
   EXPECT_EQ(out[7], "        1       0       0       0");

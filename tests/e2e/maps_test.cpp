@@ -55,7 +55,7 @@ TEST(Maps, StationTableToSixGrids) {
   const RunResult result = dir.run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("\n        1       0       0       3\n"), std::string::npos) << result.out;
-  const auto grid = lines(dir.read("grd/G201703161200.dat"));
+  const auto grid = splitLines(dir.read("grd/G201703161200.dat"));
   ASSERT_EQ(grid.size(), 6u * (5u + 8u));
   EXPECT_EQ(grid[0], "DSAA");
   EXPECT_EQ(grid[1], "     9    8");
@@ -94,7 +94,7 @@ TEST(Maps, BatchProfilerErrorsEndTheJob) {
         << c.name << "\n" << result.out;
     EXPECT_EQ(dir.read("grd/G201703161200.dat"), "") << c.name;
     // Nothing but the summary line reaches the report.
-    EXPECT_EQ(lines(dir.read("VPRF.OUT")).size(), 1u) << c.name;
+    EXPECT_EQ(splitLines(dir.read("VPRF.OUT")).size(), 1u) << c.name;
   }
 }
 
@@ -112,7 +112,7 @@ TEST(Maps, GridFilesReadBackForTheSoundings) {
   const RunResult result = dir.run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("\n        1       0       2       0\n"), std::string::npos) << result.out;
-  const auto out = lines(dir.read("dat/D201703161200.dat"));
+  const auto out = splitLines(dir.read("dat/D201703161200.dat"));
   ASSERT_EQ(out.size(), 2u);
   const auto f = fields(out[0]);
   ASSERT_EQ(f.size(), 23u);
@@ -132,12 +132,12 @@ TEST(Maps, TableForTheSoundingsButMapsWhenTheSwitchTruncatesToZero) {
   const RunResult result = dir.run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("\n        1       0       1       1\n"), std::string::npos) << result.out;
-  const auto f = fields(lines(dir.read("dat/D201703161200.dat")).at(0));
+  const auto f = fields(splitLines(dir.read("dat/D201703161200.dat")).at(0));
   EXPECT_EQ(f[17], "  0.00000E+00");  // foF2 of the empty maps, not the table's 7
   // mapSwitch -1: the nearest station of the table.
   dir.write("VPRF.INI", config(33, "-1 -1"));
   ASSERT_EQ(dir.run().exitStatus, 0);
-  const auto g = fields(lines(dir.read("dat/D201703161200.dat")).at(0));
+  const auto g = fields(splitLines(dir.read("dat/D201703161200.dat")).at(0));
   EXPECT_EQ(g[17], "  0.70000E+01");
 }
 

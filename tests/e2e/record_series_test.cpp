@@ -40,7 +40,7 @@ std::vector<std::string> fields(const std::string& line) {
 
 // Console lines of the job: after the six status lines and before the banner.
 std::vector<std::string> jobConsole(const RunResult& result) {
-  const auto out = lines(result.out);
+  const auto out = splitLines(result.out);
   return {out.begin() + 6, out.end() - 6};
 }
 
@@ -56,7 +56,7 @@ TEST(RecordSeries, KindsZeroAndOneGiveTheSameLine) {
   ASSERT_EQ(r1.exitStatus, 0) << r1.err;
   const std::string line = kind0.read("ion/I201703151200.dat");
   EXPECT_EQ(line, kind1.read("ion/I201703151200.dat"));
-  const auto f = fields(lines(line).at(0));
+  const auto f = fields(splitLines(line).at(0));
   ASSERT_EQ(f.size(), 35u);
   EXPECT_EQ(f[0] + f[1] + f[2] + f[3] + f[4], "201703151230");
   EXPECT_EQ(f[5], " 45.00");   // magnetic latitude from the map
@@ -78,7 +78,7 @@ TEST(RecordSeries, ReadingRules) {
             "2017 3 15 14 0 50.0 14.6 7.0 280.0 0 0.3 0 note\n");  // TEC floored at 0.7
   const RunResult result = dir.run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  const auto out = lines(dir.read("ion/I201703151200.dat"));
+  const auto out = splitLines(dir.read("ion/I201703151200.dat"));
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(fields(out[0])[3], "12");
   EXPECT_EQ(fields(out[1])[3], "14");
@@ -135,7 +135,7 @@ TEST(RecordSeries, PrintedProfileFollowsEachLine) {
             "2017 3 15 13 0 50.0 14.6 7.5 290.0 0 16.0 0\n");
   const RunResult result = dir.run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  const auto out = lines(dir.read("ion/I201703151200.dat"));
+  const auto out = splitLines(dir.read("ion/I201703151200.dat"));
   ASSERT_EQ(out.size(), 2u * 344u);
   EXPECT_EQ(fields(out[344])[3], "13");
   EXPECT_EQ(out[1].substr(0, 19), "    1, 9.00000E+01,");
@@ -154,7 +154,7 @@ TEST(RecordSeries, TableListingKeepsEachRowsDate) {
             "2017 3 17 14 30 52.0 16.6 8.0 300.0 0 17.0 0\n");
   const RunResult result = dir.run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
-  const auto out = lines(dir.read("ion/I201703151200.dat"));
+  const auto out = splitLines(dir.read("ion/I201703151200.dat"));
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].substr(0, 44), "2017,03,15,12,00, 45.00, 50.00, 14.60, 7.000");
   EXPECT_EQ(out[1].substr(0, 17), "2017,03,16,13,15,");
@@ -186,7 +186,7 @@ TEST(RecordSeries, CustomRecordFormat) {
   const RunResult result = dir.run();
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   // Items outlast the format: each further record reverts to its last group.
-  const auto out = lines(dir.read("ion/I201703151200.dat"));
+  const auto out = splitLines(dir.read("ion/I201703151200.dat"));
   ASSERT_EQ(out.size(), 15u);
   EXPECT_EQ(out[0], "2017-03-15-12-00   45.0   50.00   14.60");
   EXPECT_EQ(out[1], "    7.00  280.00");

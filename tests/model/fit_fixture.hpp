@@ -1,7 +1,7 @@
 #pragma once
 // In-memory model tables for the fit tests: constant (or simple linear)
-// models whose outputs are known, and a plain reference of one search trial
-// built from the public profile formulas.
+// models whose outputs are known, a rich plasmasphere model, and a plain
+// reference of one search trial built from the public profile formulas.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,32 +10,9 @@
 #include "model/expansions.hpp"
 #include "model/profile_model.hpp"
 #include "model/topside_fit.hpp"
+#include "support/constant_models.hpp"
 
 namespace vprf::testing {
-
-inline ExpansionAxis wideAxis(double lo, double hi, int n = 1) { return {lo, hi, 0.0, 1.0, 0, 1, n}; }
-
-// Constant tensor model: n = 1 on all axes over the ranges the fit produces.
-inline TensorModel constantTensorModel(double value) {
-  TensorModel m;
-  m.axes = {wideAxis(0.0, 12.0), wideAxis(0.0, 24.0), wideAxis(-90.0, 90.0), wideAxis(0.0, 400.0),
-            wideAxis(0.0, 400.0)};
-  m.coefficients[TensorModel::coefficientIndex(1, 1, 1, 1, 1)] = value;
-  return m;
-}
-
-// Plasma model with one constant term: R = ratio; row 7 is the identity over
-// [0, 100] with a counted output clamp.
-inline TermModel constantPlasmaModel(double ratio) {
-  TermModel m;
-  m.rows = {wideAxis(0.0, 12.0),  wideAxis(0.0, 24.0), wideAxis(-90.0, 90.0),
-            wideAxis(-50.0, 50.0), wideAxis(-1.0, 1.0), wideAxis(-1.0, 1.0),
-            ExpansionAxis{0.0, 100.0, 0.0, 100.0, 0, 1, 6}};
-  m.termCount = 1;
-  m.indices = {{1, 1, 1, 1, 1, 1}};
-  m.coefficients = {ratio};
-  return m;
-}
 
 // A few hundred terms over all six axes with Fourier, Chebyshev and power
 // bases; its value depends on ln NT, so every trial evaluates a new basis.
@@ -62,35 +39,21 @@ inline TermModel richPlasmaModel() {
   return m;
 }
 
-// Latitude map: one cell over the whole globe holding the plane 0.1 x + 0.5 y.
-inline MapGrid planeLatitudeMap() {
-  MapGrid map;
-  map.nx = 2;
-  map.ny = 2;
-  map.xLow = -180.0;
-  map.xHigh = 180.0;
-  map.yLow = -90.0;
-  map.yHigh = 90.0;
-  map.at(1, 1) = -18.0 - 45.0;
-  map.at(2, 1) = 18.0 - 45.0;
-  map.at(1, 2) = -18.0 + 45.0;
-  map.at(2, 2) = 18.0 + 45.0;
-  return map;
-}
-
 // Starting shape of the default tables: Hs0 = 40 (start Hs = 100 with the
-// default bottomside ratio 2.5), r = 0.1, R = 3.
+// default bottomside ratio 2.5), r = 0.1, R = 3, over the realistic input
+// ranges; the latitude map holds the plane 0.1 x + 0.5 y.
 struct FitWorld {
-  std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
+  std::unique_ptr<ModelTables> tables = ConstantModels{.scaleHeight = 40.0,
+                                                       .transitionRatio = 0.1,
+                                                       .plasmaRatio = 3.0,
+                                                       .magneticLatitude = 0.0,
+                                                       .longitudeSlope = 0.1,
+                                                       .latitudeSlope = 0.5,
+                                                       .inputRanges = InputRanges::realistic}
+                                            .build();
   RunConfig config;
   FitScratch scratch;
 
-  FitWorld() {
-    tables->scaleHeightModel = constantTensorModel(40.0);
-    tables->transitionModel = constantTensorModel(0.1);
-    tables->plasmaModel = constantPlasmaModel(3.0);
-    tables->latitudeMap = planeLatitudeMap();
-  }
   TopsideFit fit(const FitInputs& in) { return fitTopside(in, *tables, config, scratch); }
 };
 

@@ -14,6 +14,7 @@ namespace vprf {
 namespace {
 
 using testing::FitWorld;
+using testing::InputRanges;
 
 TEST(HeightGridTest, RunsFrom85To20000InTheFixedSteps) {
   const auto& h = heightGrid();
@@ -144,7 +145,7 @@ TEST_F(ProfilerTest, RecordInRangeWritesNoLine) {
 // underflows and is stored as the floor.
 TEST_F(ProfilerTest, SeventeenPointProfileHasAFloor) {
   world.config.searchRounds = 0;
-  world.tables->scaleHeightModel = testing::constantTensorModel(1.6);
+  world.tables->scaleHeightModel = testing::constantTensorModel(1.6, InputRanges::realistic);
   RecordValues values = recordValues(16.0, 990.0);
   profileRecord(recordStamp(), values, *world.tables, world.config, world.scratch, console);
   EXPECT_EQ(values(6), 4.0);

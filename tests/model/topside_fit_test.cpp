@@ -10,6 +10,7 @@ namespace vprf {
 namespace {
 
 using testing::FitWorld;
+using testing::InputRanges;
 using testing::referenceTrial;
 using testing::typicalInputs;
 
@@ -114,7 +115,7 @@ TEST_F(FitTest, TransitionRatioIsLimited) {
   };
   // Start Hs = 100, hmF2 = 300: tH = max(660, 100 / r) with r in 0.05..0.5.
   for (const Case& c : {Case{0.01, 2000.0}, Case{0.05, 2000.0}, Case{0.1, 1000.0}, Case{0.9, 660.0}}) {
-    world.tables->transitionModel = testing::constantTensorModel(c.r);
+    world.tables->transitionModel = testing::constantTensorModel(c.r, InputRanges::realistic);
     const TopsideFit fit = world.fit(typicalInputs());
     EXPECT_DOUBLE_EQ(fit.tH, c.tH) << c.r;
     EXPECT_EQ(fit.status, 0);
@@ -131,14 +132,14 @@ TEST_F(FitTest, PlasmaRatioFallsBackWhenClamped) {
   };
   // Row 7 accepts 0..100: 150 is clamped, counted (fallback) or silent (100).
   for (const Case& k : {Case{3.0, 1, 3.0}, Case{150.0, 1, 9.0 * (c * c) + 4.0}, Case{150.0, -1, 100.0}}) {
-    world.tables->plasmaModel = testing::constantPlasmaModel(k.modelRatio);
+    world.tables->plasmaModel = testing::constantPlasmaModel(k.modelRatio, InputRanges::realistic);
     world.tables->plasmaModel.rows[6].mode = k.outputMode;
     const TopsideFit fit = world.fit(typicalInputs());
     EXPECT_EQ(fit.hp, k.ratio * 100.0) << k.modelRatio << " " << k.outputMode;
     EXPECT_EQ(fit.status, 0);
   }
   // A clamped input switches to the fallback too, without touching the status.
-  world.tables->plasmaModel = testing::constantPlasmaModel(3.0);
+  world.tables->plasmaModel = testing::constantPlasmaModel(3.0, InputRanges::realistic);
   world.tables->plasmaModel.rows[3].hi = 1.0;  // ln NT above 1
   const TopsideFit fit = world.fit(typicalInputs());
   EXPECT_EQ(fit.hp, (9.0 * (c * c) + 4.0) * 100.0);
@@ -199,7 +200,7 @@ TEST_F(FitTest, StartingTrialMatchesPlainFormulasExactly) {
   world.config.searchRounds = 0;
   world.tables->plasmaModel = testing::richPlasmaModel();
   for (double hs0 : {12.0, 25.0, 40.0, 61.5, 95.0}) {
-    world.tables->scaleHeightModel = testing::constantTensorModel(hs0);
+    world.tables->scaleHeightModel = testing::constantTensorModel(hs0, InputRanges::realistic);
     FitInputs in = typicalInputs(25.0);
     in.minute = 37;
     in.second = 12;
@@ -290,7 +291,7 @@ TEST_F(SearchTest, SearchEndsAfterAPassBelowThreshold) {
 TEST_F(SearchTest, SkippedTrialsRememberTheLastMisfit) {
   world.config.searchRounds = 1;
   world.config.searchStep = -1.0;
-  world.tables->scaleHeightModel = testing::constantTensorModel(2.4);
+  world.tables->scaleHeightModel = testing::constantTensorModel(2.4, InputRanges::realistic);
   ASSERT_EQ(2.5 * 2.4, 6.0);
   const FitInputs probe = typicalInputs();
   const FitInputs in = typicalInputs(content(probe, 5.8));

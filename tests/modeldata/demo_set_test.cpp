@@ -7,7 +7,7 @@
 #include <string>
 
 #include "modeldata/model_loaders.hpp"
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vprf {
 namespace {

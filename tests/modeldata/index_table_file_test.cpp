@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vprf {
 namespace {
@@ -60,7 +60,7 @@ TEST(IndexTableFile, RecordLayoutsLoadTheSameDay) {
     SCOPED_TRACE(c.label);
     ScratchDir dir;
     IndexTable table;
-    const auto r = load(dir.write("VPRF.SFK", c.content), table);
+    const auto r = load(ScratchDir::slot(dir.write("VPRF.SFK", c.content)), table);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.count, c.count);
     EXPECT_EQ(r.console, "");
@@ -74,11 +74,11 @@ TEST(IndexTableFile, RecordLayoutsLoadTheSameDay) {
 TEST(IndexTableFile, MalformedRecordEndsTheLoadWithStatusZero) {
   ScratchDir dir;
   IndexTable table;
-  const auto r = load(dir.write("VPRF.SFK",
-                                "2017 1 1 1 2 3 4 5 6 7 8 9\n"
-                                "2017 1 2 1 2 3 4 5 6 7 8 9\n"
-                                "2017 1 3 1 2 3 4 70.5 6 7 8 9\n"
-                                "2017 1 4 1 2 3 4 5 6 7 8 9\n"),
+  const auto r = load(ScratchDir::slot(dir.write("VPRF.SFK",
+                                                 "2017 1 1 1 2 3 4 5 6 7 8 9\n"
+                                                 "2017 1 2 1 2 3 4 5 6 7 8 9\n"
+                                                 "2017 1 3 1 2 3 4 70.5 6 7 8 9\n"
+                                                 "2017 1 4 1 2 3 4 5 6 7 8 9\n")),
                       table);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.count, 2);
@@ -90,7 +90,9 @@ TEST(IndexTableFile, MalformedRecordEndsTheLoadWithStatusZero) {
 TEST(IndexTableFile, RecordCutShortAtTheEndOfTheFileIsNotStored) {
   ScratchDir dir;
   IndexTable table;
-  const auto r = load(dir.write("VPRF.SFK", "2017 1 1 1 2 3 4 5 6 7 8 9\n2017 1 2 1 2 3\n"), table);
+  const auto r =
+      load(ScratchDir::slot(dir.write("VPRF.SFK", "2017 1 1 1 2 3 4 5 6 7 8 9\n2017 1 2 1 2 3\n")),
+           table);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(planesOf(table, 2017, 1, 2), kZero);
@@ -100,7 +102,7 @@ TEST(IndexTableFile, EmptyFileLoadsNothing) {
   ScratchDir dir;
   IndexTable table;
   table.store(2018, 6, 15, kJune15);
-  const auto r = load(dir.write("VPRF.SFK", ""), table);
+  const auto r = load(ScratchDir::slot(dir.write("VPRF.SFK", "")), table);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.count, 0);
   EXPECT_EQ(planesOf(table, 2018, 6, 15), kZero);
@@ -126,9 +128,9 @@ TEST(IndexTableFile, MissingFileIsReportedAndLeavesTheTableCleared) {
 TEST(IndexTableFile, LaterRecordForTheSameDateOverwritesAndBothCount) {
   ScratchDir dir;
   IndexTable table;
-  const auto r = load(dir.write("VPRF.SFK",
-                                "2018 6 15 1 1 1 1 1 1 1 1 1\n"
-                                "2018 6 15 10 13 17 20 23 27 30 33 705\n"),
+  const auto r = load(ScratchDir::slot(dir.write("VPRF.SFK",
+                                                 "2018 6 15 1 1 1 1 1 1 1 1 1\n"
+                                                 "2018 6 15 10 13 17 20 23 27 30 33 705\n")),
                       table);
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(planesOf(table, 2018, 6, 15), kJune15);
@@ -139,16 +141,16 @@ TEST(IndexTableFile, LaterRecordForTheSameDateOverwritesAndBothCount) {
 TEST(IndexTableFile, DatesOutsideTheTableAreSkipped) {
   ScratchDir dir;
   IndexTable table;
-  const auto r = load(dir.write("VPRF.SFK",
-                                "1900 1 1 1 1 1 1 1 1 1 1 101\n"
-                                "1899 12 31 2 2 2 2 2 2 2 2 102\n"
-                                "2200 1 1 3 3 3 3 3 3 3 3 103\n"
-                                "2018 13 1 4 4 4 4 4 4 4 4 104\n"
-                                "2018 0 1 5 5 5 5 5 5 5 5 105\n"
-                                "2018 1 0 6 6 6 6 6 6 6 6 106\n"
-                                "2018 1 32 7 7 7 7 7 7 7 7 107\n"
-                                "2199 12 31 8 8 8 8 8 8 8 8 108\n"
-                                "2018 2 31 9 9 9 9 9 9 9 9 109\n"),
+  const auto r = load(ScratchDir::slot(dir.write("VPRF.SFK",
+                                                 "1900 1 1 1 1 1 1 1 1 1 1 101\n"
+                                                 "1899 12 31 2 2 2 2 2 2 2 2 102\n"
+                                                 "2200 1 1 3 3 3 3 3 3 3 3 103\n"
+                                                 "2018 13 1 4 4 4 4 4 4 4 4 104\n"
+                                                 "2018 0 1 5 5 5 5 5 5 5 5 105\n"
+                                                 "2018 1 0 6 6 6 6 6 6 6 6 106\n"
+                                                 "2018 1 32 7 7 7 7 7 7 7 7 107\n"
+                                                 "2199 12 31 8 8 8 8 8 8 8 8 108\n"
+                                                 "2018 2 31 9 9 9 9 9 9 9 9 109\n")),
                       table);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.count, 3);
@@ -167,12 +169,12 @@ TEST(IndexTableFile, DatesOutsideTheTableAreSkipped) {
 TEST(IndexTableFile, SlashKeepsTheValuesOfThePreviousRecord) {
   ScratchDir dir;
   IndexTable table;
-  const auto r = load(dir.write("VPRF.SFK",
-                                "2017 1 1 /\n"
-                                "2018 6 15 10 13 17 20 23 27 30 33 705\n"
-                                "2018 6 16 / the rest is skipped 1 2 3\n"
-                                "2300 1 1 1 2 3 4 5 6 7 8 9\n"
-                                "2018 6 17 ,, 50 / \n"),
+  const auto r = load(ScratchDir::slot(dir.write("VPRF.SFK",
+                                                 "2017 1 1 /\n"
+                                                 "2018 6 15 10 13 17 20 23 27 30 33 705\n"
+                                                 "2018 6 16 / the rest is skipped 1 2 3\n"
+                                                 "2300 1 1 1 2 3 4 5 6 7 8 9\n"
+                                                 "2018 6 17 ,, 50 / \n")),
                       table);
   EXPECT_EQ(r.count, 4);
   EXPECT_EQ(planesOf(table, 2017, 1, 1), kZero);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/fatal_error.hpp"
 
 namespace vprf {
@@ -46,15 +46,15 @@ TEST(LatitudeMapFile, GridLoadsRowsSouthToNorth) {
   for (const char* title : titles) {
     SCOPED_TRACE(title);
     ScratchDir dir;
-    const auto r = load(dir.write("VPRF.LAT", std::string(title) +
-                                                  " 3 2 nodes\n"
-                                                  " -180.000 180.000\n"
-                                                  "  -90.000  90.000\n"
-                                                  " -0.90000E+02 0.90000E+02\n"
-                                                  " -80.5 -81.25 -82\n"
-                                                  " 70 71, 72 trailing note\n"
-                                                  " never read\n"),
-                        0);
+    const std::string text = std::string(title) +
+                             " 3 2 nodes\n"
+                             " -180.000 180.000\n"
+                             "  -90.000  90.000\n"
+                             " -0.90000E+02 0.90000E+02\n"
+                             " -80.5 -81.25 -82\n"
+                             " 70 71, 72 trailing note\n"
+                             " never read\n";
+    const auto r = load(ScratchDir::slot(dir.write("VPRF.LAT", text)), 0);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console, "");
     EXPECT_EQ(r.map.nx, 3);
@@ -83,7 +83,7 @@ TEST(LatitudeMapFile, RowsOverSeveralLines) {
     }
   }
   ScratchDir dir;
-  const auto r = load(dir.write("VPRF.LAT", text), 0);
+  const auto r = load(ScratchDir::slot(dir.write("VPRF.LAT", text)), 0);
   EXPECT_EQ(r.map.nx, 30);
   EXPECT_EQ(r.map.ny, 12);
   EXPECT_EQ(r.map.at(1, 1), 101.0);
@@ -108,7 +108,7 @@ TEST(LatitudeMapFile, DipConversionTurnsInclinationIntoDipLatitude) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dipConversion);
     ScratchDir dir;
-    const auto r = load(dir.write("VPRF.LAT", text), c.dipConversion);
+    const auto r = load(ScratchDir::slot(dir.write("VPRF.LAT", text)), c.dipConversion);
     EXPECT_EQ(r.status, 0);
     for (int i = 1; i <= 5; ++i) {
       EXPECT_NEAR(r.map.at(i, 1), c.row1[static_cast<std::size_t>(i - 1)], 1e-12) << "node " << i;
@@ -143,16 +143,17 @@ TEST(LatitudeMapFile, UnusableOrShortGridsStopTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     ScratchDir dir;
-    EXPECT_EQ(fault(dir.write("VPRF.LAT", c.content)),
+    EXPECT_EQ(fault(ScratchDir::slot(dir.write("VPRF.LAT", c.content))),
               "Model file '" + dir.name("VPRF.LAT") + "': " + c.fault);
   }
   ScratchDir dir;
-  EXPECT_NE(fault(dir.write("a", "DSAA\n2 2\n0 1\n0 1\n0 1\n1 2\n")).find("End of file"),
+  EXPECT_NE(fault(ScratchDir::slot(dir.write("a", "DSAA\n2 2\n0 1\n0 1\n0 1\n1 2\n")))
+                .find("End of file"),
             std::string::npos);
-  EXPECT_NE(fault(dir.write("b", "DSAA\n2 2\n0 1\n0 1\nmin max\n1 2\n3 4\n"))
+  EXPECT_NE(fault(ScratchDir::slot(dir.write("b", "DSAA\n2 2\n0 1\n0 1\nmin max\n1 2\n3 4\n")))
                 .find("Bad real number in item 1"),
             std::string::npos);
-  EXPECT_NE(fault(dir.write("c", "")).find("End of file"), std::string::npos);
+  EXPECT_NE(fault(ScratchDir::slot(dir.write("c", ""))).find("End of file"), std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/fatal_error.hpp"
 
 namespace vprf {
@@ -60,7 +60,8 @@ TEST(TensorModelFile, CoefficientLayoutsUnpackAlike) {
     TensorModel model;
     model.coefficients.fill(9.0);  // a reload starts from an empty table
     std::int32_t status = -1;
-    loadTensorModel(units, kUnit, dir.write("VPRF.CF4", kSmallHeader + body), model, status);
+    loadTensorModel(units, kUnit, ScratchDir::slot(dir.write("VPRF.CF4", kSmallHeader + body)),
+                    model, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(coefficient(model, 1, 1, 1, 1, 1), 1.0);
     EXPECT_EQ(coefficient(model, 2, 1, 1, 1, 1), 2.0);
@@ -79,7 +80,8 @@ TEST(TensorModelFile, AxesAreReadInInputOrder) {
   UnitTable units(console);
   TensorModel model;
   std::int32_t status = -1;
-  loadTensorModel(units, kUnit, dir.write("VPRF.CF5", kSmallHeader + "1 2 3 4\n"), model, status);
+  loadTensorModel(units, kUnit, ScratchDir::slot(dir.write("VPRF.CF5", kSmallHeader + "1 2 3 4\n")),
+                  model, status);
   const auto& ax = model.axes;
   EXPECT_EQ(ax[0].hi, 12.0);
   EXPECT_EQ(ax[0].b, 6.283185307179586);
@@ -106,7 +108,7 @@ TEST(TensorModelFile, PackedOrderAtFullCapacity) {
   UnitTable units(console);
   TensorModel model;
   std::int32_t status = -1;
-  loadTensorModel(units, kUnit, dir.write("VPRF.CF4", text), model, status);
+  loadTensorModel(units, kUnit, ScratchDir::slot(dir.write("VPRF.CF4", text)), model, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(coefficient(model, 1, 1, 1, 1, 1), 1.0);
   EXPECT_EQ(coefficient(model, 5, 1, 1, 1, 1), 5.0);
@@ -120,13 +122,15 @@ TEST(TensorModelFile, PackedOrderAtFullCapacity) {
 
 TEST(TensorModelFile, ShortOrMalformedContentStopsTheRun) {
   ScratchDir dir;
-  EXPECT_NE(loadExpectingFault(dir.write("a", kSmallHeader + "1 2 3\n")).find("End of file"),
+  EXPECT_NE(loadExpectingFault(ScratchDir::slot(dir.write("a", kSmallHeader + "1 2 3\n")))
+                .find("End of file"),
             std::string::npos);
-  EXPECT_NE(loadExpectingFault(dir.write("b", kSmallHeader)).find("End of file"),
+  EXPECT_NE(loadExpectingFault(ScratchDir::slot(dir.write("b", kSmallHeader))).find("End of file"),
             std::string::npos);
-  EXPECT_NE(loadExpectingFault(dir.write("c", "0 12 x 1\n")).find("Bad real number in item 3"),
+  EXPECT_NE(loadExpectingFault(ScratchDir::slot(dir.write("c", "0 12 x 1\n")))
+                .find("Bad real number in item 3"),
             std::string::npos);
-  EXPECT_NE(loadExpectingFault(dir.write("d", kSmallHeader + "1 2 3 4x\n"))
+  EXPECT_NE(loadExpectingFault(ScratchDir::slot(dir.write("d", kSmallHeader + "1 2 3 4x\n")))
                 .find("Bad real number in item 4"),
             std::string::npos);
 }
@@ -166,13 +170,14 @@ TEST(TensorModelFile, AxesBeyondTheInvariantsAreRejected) {
     ScratchDir dir;
     const std::string header =
         kSmallHeader.substr(0, kSmallHeader.find("3 1 2\n"));  // the five range lines
-    const std::string slot = dir.write("VPRF.CF4", header + c.axisLines);
+    const std::string slot = ScratchDir::slot(dir.write("VPRF.CF4", header + c.axisLines));
     EXPECT_EQ(loadExpectingFault(slot), "Model file '" + dir.name("VPRF.CF4") + "': " + c.fault);
   }
   ScratchDir dir;
-  EXPECT_EQ(loadExpectingFault(dir.write("VPRF.CF4",
-                                         "0 12 0 1\n0 24 0 1\n5 5 -1 1\n0 1 0 1\n0 1 0 1\n"
-                                         "1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n7\n")),
+  EXPECT_EQ(loadExpectingFault(
+                ScratchDir::slot(dir.write("VPRF.CF4",
+                                           "0 12 0 1\n0 24 0 1\n5 5 -1 1\n0 1 0 1\n0 1 0 1\n"
+                                           "1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n7\n"))),
             "Model file '" + dir.name("VPRF.CF4") + "': axis 3 has an empty range, lo = hi = 5");
 }
 
@@ -205,7 +210,7 @@ TEST(ThreeInputModelFile, LimitsLineOnlyWithTheClampFlagOfAxis3) {
     UnitTable units(console);
     ThreeInputModel model;
     std::int32_t status = -1;
-    loadThreeInputModel(units, kUnit, dir.write("VPRF.CF3", text), model, status);
+    loadThreeInputModel(units, kUnit, ScratchDir::slot(dir.write("VPRF.CF3", text)), model, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(model.clampFlag, (std::array<std::int32_t, 3>{f1, f2, f3}));
     EXPECT_EQ(model.outputLimits[0], c.limitsRead ? 0.5 : 0.0);
@@ -225,8 +230,8 @@ TEST(ThreeInputModelFile, LimitsLineOnlyWithTheClampFlagOfAxis3) {
 
 TEST(ThreeInputModelFile, AxisBeyondCapacityIsRejected) {
   ScratchDir dir;
-  const std::string slot =
-      dir.write("VPRF.CF3", "0 12 0 1\n0 24 0 1\n-90 90 -1 1\n1 1 0 8\n1 1 0 9\n1 1 0 1\n");
+  const std::string slot = ScratchDir::slot(
+      dir.write("VPRF.CF3", "0 12 0 1\n0 24 0 1\n-90 90 -1 1\n1 1 0 8\n1 1 0 9\n1 1 0 1\n"));
   std::ostringstream console;
   UnitTable units(console);
   ThreeInputModel model;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/fatal_error.hpp"
 
 namespace vprf {
@@ -64,10 +64,11 @@ using Indices = std::array<std::int32_t, 6>;
 
 TEST(TermModelFile, HeaderAndTermsLoad) {
   ScratchDir dir;
-  const auto r = load(dir.write("VPRF.CF6", header(22) +
-                                                "1 1 1 1 1 1 1 0.25\n"
-                                                "2 2 3 1 4 1 1 -1.5e-2 note\n"
-                                                "3 5 5 4 4 2 1\n 7\n"));
+  const std::string text = header(22) +
+                           "1 1 1 1 1 1 1 0.25\n"
+                           "2 2 3 1 4 1 1 -1.5e-2 note\n"
+                           "3 5 5 4 4 2 1\n 7\n";
+  const auto r = load(ScratchDir::slot(dir.write("VPRF.CF6", text)));
   EXPECT_EQ(r.status, 21 - 22);
   EXPECT_EQ(r.console, "");
   const auto& m = r.model;
@@ -115,7 +116,7 @@ TEST(TermModelFile, RunningNumbersOutOfSequenceAreReportedOnly) {
               std::to_string(t) + ".5\n";
     }
     ScratchDir dir;
-    const auto r = load(dir.write("VPRF.CF6", text));
+    const auto r = load(ScratchDir::slot(dir.write("VPRF.CF6", text)));
     EXPECT_EQ(r.console, c.console);
     ASSERT_EQ(r.model.termCount, 3);
     for (std::size_t t = 0; t < 3; ++t) {
@@ -145,7 +146,7 @@ TEST(TermModelFile, StatusIsTheLargestIndexSumMinusTheDeclaredLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchDir dir;
-    const auto r = load(dir.write("VPRF.CF6", header(10) + c.terms));
+    const auto r = load(ScratchDir::slot(dir.write("VPRF.CF6", header(10) + c.terms)));
     EXPECT_EQ(r.model.termCount, c.termCount);
     EXPECT_EQ(r.model.largestIndexSum, c.largest);
     EXPECT_EQ(r.status, c.status);
@@ -155,7 +156,8 @@ TEST(TermModelFile, StatusIsTheLargestIndexSumMinusTheDeclaredLimit) {
 // A slash leaves the items it does not reach as the previous record left them.
 TEST(TermModelFile, RecordCutShortBySlashKeepsPreviousItems) {
   ScratchDir dir;
-  const auto r = load(dir.write("VPRF.CF6", header(30) + "1 2 3 4 4 2 1 0.5\n2 5 /\n"));
+  const auto r =
+      load(ScratchDir::slot(dir.write("VPRF.CF6", header(30) + "1 2 3 4 4 2 1 0.5\n2 5 /\n")));
   ASSERT_EQ(r.model.termCount, 2);
   EXPECT_EQ(r.model.indices[1], (Indices{5, 3, 4, 4, 2, 1}));
   EXPECT_EQ(r.model.coefficients[1], 0.5);
@@ -198,12 +200,13 @@ TEST(TermModelFile, ModelsBeyondTheInvariantsAreRejected) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
     ScratchDir dir;
-    EXPECT_EQ(fault(dir.write("VPRF.CF6", c.content)),
+    EXPECT_EQ(fault(ScratchDir::slot(dir.write("VPRF.CF6", c.content))),
               "Model file '" + dir.name("VPRF.CF6") + "': " + c.fault);
   }
   ScratchDir dir;
-  EXPECT_NE(fault(dir.write("short", header(10).substr(0, 60))).find("End of file"),
-            std::string::npos);
+  EXPECT_NE(
+      fault(ScratchDir::slot(dir.write("short", header(10).substr(0, 60)))).find("End of file"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 // parameters are known in closed form: Hs = 2.5 x 40 = 100 km,
 // tH = max(2 hmF2, Hs / 0.2) = 600 km for hmF2 300, Hp = 3 Hs = 300 km.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,41 +15,17 @@
 #include "app/common/unit_numbers.hpp"
 #include "soundings/sounding_model.hpp"
 #include "soundings/sounding_pass.hpp"
+#include "support/constant_models.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/fatal_error.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Layouts that keep every digit, for checks of computed values.
 constexpr const char* kExactLayoutA = "(7(1x,I5),16(1x,1P E24.16))";
 constexpr const char* kExactLayoutB = "(6(1x,I5),25(1x,1P E24.16))";
-
-std::unique_ptr<ModelTables> constantTables() {
-  auto t = std::make_unique<ModelTables>();
-  const ExpansionAxis wide{-1e9, 1e9, 0.0, 1.0, 1, 1, 1};
-  for (auto& axis : t->scaleHeightModel.axes) axis = wide;
-  t->scaleHeightModel.coefficients[0] = 40.0;  // Hs0, km
-  for (auto& axis : t->transitionModel.axes) axis = wide;
-  t->transitionModel.coefficients[0] = 0.2;  // r
-  for (int d = 0; d < 6; ++d) t->plasmaModel.rows[static_cast<std::size_t>(d)] = wide;
-  t->plasmaModel.rows[6] = ExpansionAxis{0.0, 1.0, 0.0, 1.0, 0, 0, 1};  // linear, no clamp
-  t->plasmaModel.termCount = 1;
-  t->plasmaModel.indices = {{1, 1, 1, 1, 1, 1}};
-  t->plasmaModel.coefficients = {3.0};  // R
-  MapGrid& map = t->latitudeMap;
-  map.nx = 2;
-  map.ny = 2;
-  map.xLow = -180.0;
-  map.xHigh = 180.0;
-  map.yLow = -90.0;
-  map.yHigh = 90.0;
-  for (int i = 1; i <= 2; ++i)
-    for (int j = 1; j <= 2; ++j) map.at(i, j) = 45.0;
-  return t;
-}
 
 // The model density for foF2 5 MHz and the fitted shape above, written out
 // from the layer formula with Hs on both sides of the peak.
@@ -71,14 +45,9 @@ std::vector<double> numbers(const std::string& line) {
 class SoundingPass : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vprf_soundings_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    soundingPath_ = (dir_ / "D201703151200.dat").string();
+    soundingPath_ = dir.name("D201703151200.dat");
     slots.set(soundingFileName, soundingPath_);
-    units.open(kJobOutputUnit, (dir_ / "out.dat").string());
+    units.open(kJobOutputUnit, dir.name("out.dat"));
 
     config.searchRounds = 0;
     config.transitionHeightRatio = 2.0;
@@ -99,7 +68,6 @@ class SoundingPass : public ::testing::Test {
   void TearDown() override {
     units.close(kJobOutputUnit);
     units.close(kSoundingUnit);
-    fs::remove_all(dir_);
   }
 
   void writeSoundings(const std::string& text) { std::ofstream(soundingPath_) << text; }
@@ -124,10 +92,7 @@ class SoundingPass : public ::testing::Test {
   // The job output after the pass, line by line.
   std::vector<std::string> outputLines() {
     units.close(kJobOutputUnit);
-    std::ifstream in(dir_ / "out.dat");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return testing::splitLines(dir.read("out.dat"));
   }
 
   void useExactLayouts() {
@@ -135,7 +100,7 @@ class SoundingPass : public ::testing::Test {
     slots.set(soundingFormatB, kExactLayoutB);
   }
 
-  fs::path dir_;
+  testing::ScratchDir dir;
   std::string soundingPath_;
   std::ostringstream console;
   UnitTable units{console};
@@ -144,7 +109,7 @@ class SoundingPass : public ::testing::Test {
   BatchTable table;
   MapGeometry geometry;
   MapLayers layers;
-  std::unique_ptr<ModelTables> tables = constantTables();
+  std::unique_ptr<ModelTables> tables = testing::ConstantModels{.plasmaRatio = 3.0}.build();
   FitScratch scratch;
   PointStamp pointStamp;
 };
@@ -270,7 +235,7 @@ TEST_F(SoundingPass, StationChoice) {
     for (const Station& s : c.stations) addStation(s.latitude, s.longitude, s.foF2, s.hour);
     config.soundingLayoutSwitch = c.layoutSwitch;
     writeSoundings(c.record);
-    units.open(kJobOutputUnit, (dir_ / "out.dat").string());
+    units.open(kJobOutputUnit, dir.name("out.dat"));
     EXPECT_EQ(run(), 1);
     units.close(kSoundingUnit);
     const std::vector<std::string> lines = outputLines();
@@ -299,7 +264,7 @@ TEST(MapCell, SearchOnFineAxes) {
       {25.0, 30.0, 2, 1, 1.5, -2.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
     const MapCell cell = findMapCell(c.x, c.y, g, 3, 3);
     EXPECT_EQ(cell.b, c.b);
     EXPECT_EQ(cell.d, c.d);

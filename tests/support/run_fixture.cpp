@@ -1,10 +1,9 @@
 #include "support/run_fixture.hpp"
 
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <random>
+#include <filesystem>
 
 #include "app/common/run_config.hpp"
 #include "textio/text_unit.hpp"
@@ -34,43 +33,14 @@ const std::string kTermModel =
 
 }  // namespace
 
-WorkDir::WorkDir() {
-  std::random_device seed;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string stem = info ? std::string(info->test_suite_name()) + "_" + info->name() : "vprf";
-  for (char& c : stem) {
-    if (c == '/') c = '_';
-  }
-  path_ = fs::temp_directory_path() / ("vprf_" + stem + "_" + std::to_string(seed()));
-  fs::create_directories(path_);
-}
+bool WorkDir::exists(const std::string& name) const { return fs::exists(path() / name); }
 
-WorkDir::~WorkDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-void WorkDir::write(const std::string& name, const std::string& text) const {
-  const fs::path file = path_ / name;
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string WorkDir::read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool WorkDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
-
-void WorkDir::makeDir(const std::string& name) const { fs::create_directories(path_ / name); }
+void WorkDir::makeDir(const std::string& name) const { fs::create_directories(path() / name); }
 
 void WorkDir::copyModelData() const {
   const fs::path demo = fs::path(VPRF_SOURCE_DIR) / "demo";
   for (const char* name : {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5", "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"}) {
-    fs::copy_file(demo / name, path_ / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(demo / name, path() / name, fs::copy_options::overwrite_existing);
   }
 }
 
@@ -86,7 +56,7 @@ void WorkDir::writeConstantModels() const {
 }
 
 RunResult WorkDir::run() const {
-  const std::string command = "cd '" + path_.string() + "' && '" + std::string(VPRF_BINARY) +
+  const std::string command = "cd '" + path().string() + "' && '" + std::string(VPRF_BINARY) +
                               "' > .stdout 2> .stderr";
   const int raw = std::system(command.c_str());
   RunResult result;
@@ -116,13 +86,6 @@ std::string configText(const std::string& group1, const std::string& group2,
 std::string group1WithMode(int runMode, int auxMode) {
   return "1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 " + std::to_string(runMode) + " " +
          std::to_string(auxMode);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
 }
 
 }  // namespace vprf::testing

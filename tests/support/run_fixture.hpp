@@ -1,10 +1,10 @@
 #pragma once
 // A temporary working directory in which the built vprf program runs.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/scratch_dir.hpp"
 
 namespace vprf::testing {
 
@@ -14,14 +14,10 @@ struct RunResult {
   std::string err;
 };
 
-class WorkDir {
+// Names, writes and reads files as a ScratchDir does; adds the model data
+// files and runs the program in the directory.
+class WorkDir : public ScratchDir {
  public:
-  WorkDir();
-  ~WorkDir();
-  const std::filesystem::path& path() const { return path_; }
-
-  void write(const std::string& name, const std::string& text) const;
-  std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
   void makeDir(const std::string& name) const;
   // Copies the six bundled model data files from demo/.
@@ -33,9 +29,6 @@ class WorkDir {
   void writeConstantModels() const;
   // Runs the program in this directory.
   RunResult run() const;
-
- private:
-  std::filesystem::path path_;
 };
 
 // A configuration file: the numeric groups as given, then the 32 default text
@@ -50,7 +43,5 @@ std::string group1WithMode(int runMode, int auxMode = 0);
 
 inline const std::string kDefaultGroup2 = "-30 50 30 72.5";
 inline const std::string kDefaultGroup3 = "17 18 81 86";
-
-std::vector<std::string> lines(const std::string& text);
 
 }  // namespace vprf::testing

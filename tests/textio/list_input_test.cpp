@@ -9,13 +9,13 @@
 #include <limits>
 #include <vector>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/fatal_error.hpp"
 
 namespace vprf {
 namespace {
 
-using test::ScratchDir;
+using testing::ScratchDir;
 
 constexpr double kUnset = -77.0;  // value of every target before a request
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -61,7 +61,7 @@ struct Case {
 void check(const std::vector<Case>& cases) {
   ScratchDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.content)) + " as " + c.kinds);
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.content)) + " as " + c.kinds);
     TextUnit unit(12);
     unit.open(dir.write("input.dat", c.content));
     const Request got = request(unit, c.kinds);

@@ -22,14 +22,15 @@
 #include <random>
 #include <sstream>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/format.hpp"
 #include "textio/list_input.hpp"
 
 namespace vprf {
 namespace {
 
-using test::ScratchDir;
+using testing::ScratchDir;
+using testing::splitLines;
 
 bool haveGfortran() { return std::system("gfortran --version > /dev/null 2>&1") == 0; }
 
@@ -46,13 +47,6 @@ bool compileAndRun(const ScratchDir& dir, const std::string& source) {
     return false;
   }
   return true;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // ---------------------------------------------------------------- writer
@@ -209,7 +203,7 @@ TEST(Oracle, FormattedFieldsMatchGfortran) {
     Format::parse(cases[i].format).layout(std::span<const FormatItem>(&cases[i].item, 1), records);
     ASSERT_EQ(records.size(), 1u);
     if (records[0] != expected[i] && ++mismatches <= 20) {
-      ADD_FAILURE() << cases[i].format << " of " << testing::PrintToString(cases[i].item)
+      ADD_FAILURE() << cases[i].format << " of " << ::testing::PrintToString(cases[i].item)
                     << std::hexfloat << "\n  ours:     '" << records[0] << "'\n  gfortran: '"
                     << expected[i] << "'";
     }
@@ -436,7 +430,7 @@ TEST(Oracle, ListDirectedReadingMatchesGfortran) {
   int mismatches = 0;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     TextUnit unit(12);
-    unit.open(dir.file("case" + std::to_string(i + 1) + ".txt"));
+    unit.open(dir.name("case" + std::to_string(i + 1) + ".txt"));
     const std::string ours = readerLine(shapes[i], unit);
     std::string next = ours[0] == '1' ? "" : "<eof>";
     if (ours[0] == '0') {
@@ -445,7 +439,7 @@ TEST(Oracle, ListDirectedReadingMatchesGfortran) {
     }
     if ((!sameValues(ours, expected[2 * i]) || next != expected[2 * i + 1]) && ++mismatches <= 10) {
       ADD_FAILURE() << "case " << i + 1 << " (" << shapes[i] << ") on "
-                    << testing::PrintToString(texts[i]) << "\n  ours:     " << ours << " / "
+                    << ::testing::PrintToString(texts[i]) << "\n  ours:     " << ours << " / "
                     << next << "\n  gfortran: " << expected[2 * i] << " / " << expected[2 * i + 1];
     }
   }

@@ -7,13 +7,13 @@
 #include <sstream>
 #include <vector>
 
-#include "scratch_dir.hpp"
+#include "support/scratch_dir.hpp"
 #include "textio/fatal_error.hpp"
 
 namespace vprf {
 namespace {
 
-using test::ScratchDir;
+using testing::ScratchDir;
 
 std::vector<std::string> allLines(TextUnit& unit) {
   std::vector<std::string> lines;
@@ -27,7 +27,7 @@ TEST(FileExists, AnyEntryOfTheNameWithTrailingBlanksIgnored) {
   EXPECT_TRUE(fileExists(file));
   EXPECT_TRUE(fileExists(file + "      "));
   EXPECT_TRUE(fileExists(dir.path().string()));
-  EXPECT_FALSE(fileExists(dir.file("VPRF.OUT")));
+  EXPECT_FALSE(fileExists(dir.name("VPRF.OUT")));
   EXPECT_FALSE(fileExists(std::string(kTextWidth, ' ')));
   EXPECT_EQ(trimRight("tec/T2017.dat   "), "tec/T2017.dat");
   EXPECT_EQ(trimRight("    "), "");
@@ -53,7 +53,7 @@ TEST(TextUnit, LineEnds) {
   for (const Case& c : cases) {
     TextUnit unit(12);
     unit.open(dir.write("in.dat", c.content));
-    EXPECT_EQ(allLines(unit), c.lines) << testing::PrintToString(std::string(c.content));
+    EXPECT_EQ(allLines(unit), c.lines) << ::testing::PrintToString(std::string(c.content));
   }
 }
 
@@ -61,10 +61,10 @@ TEST(TextUnit, OpenCreatesMissingFileAndTrimsName) {
   ScratchDir dir;
   TextUnit unit(10);
   EXPECT_FALSE(unit.connected());
-  unit.open(dir.file("new.dat") + "     ");
+  unit.open(dir.name("new.dat") + "     ");
   EXPECT_TRUE(unit.connected());
-  EXPECT_EQ(unit.name(), dir.file("new.dat"));
-  EXPECT_TRUE(fileExists(dir.file("new.dat")));
+  EXPECT_EQ(unit.name(), dir.name("new.dat"));
+  EXPECT_TRUE(fileExists(dir.name("new.dat")));
   EXPECT_FALSE(unit.nextLine());
   unit.close();
   EXPECT_FALSE(unit.connected());
@@ -76,7 +76,7 @@ TEST(TextUnit, OpenFailuresNameTheFileAndTheReason) {
   ScratchDir dir;
   TextUnit unit(12);
   const std::string folder = dir.path().string();
-  const std::string orphan = dir.file("no/such.dat");
+  const std::string orphan = dir.name("no/such.dat");
   const std::pair<std::string, std::string> cases[] = {
       {folder, "Cannot open file '" + folder + "': Is a directory"},
       {orphan, "Cannot open file '" + orphan + "': No such file or directory"},
@@ -138,12 +138,12 @@ TEST(UnitTable, ConsoleIsUnitSixAndFilesAreReachedByNumber) {
   EXPECT_TRUE(units.console().connected());
   units.console().writeRecord(" status");
   units.close(14);  // never connected: nothing happens
-  units.open(10, dir.file("out.dat"));
+  units.open(10, dir.name("out.dat"));
   units[10].writeRecord("line");
   units.flushAll();
   EXPECT_EQ(dir.read("out.dat"), "line\n");
   units.close(10);
-  units.open(10, dir.file("out.dat"));
+  units.open(10, dir.name("out.dat"));
   units.rewind(10);
   EXPECT_EQ(*units[10].nextLine(), "line");
   EXPECT_EQ(console.str(), " status\n");
@@ -156,8 +156,8 @@ TEST(UnitTable, RecordsWrittenBeforeAFaultAreOnDisk) {
   std::ostringstream console;
   try {
     UnitTable units(console);
-    units.open(10, dir.file("ion.dat"));
-    units.open(15, dir.file("VPRF.OUT"));
+    units.open(10, dir.name("ion.dat"));
+    units.open(15, dir.name("VPRF.OUT"));
     for (int i = 0; i < 5000; ++i) units[10].writeRecord("2017,03,15,12,00,  1.234");
     units[15].writeRecord("       1       1       0       1");
     units.console().writeRecord(" 0 VPRF.SFK");
