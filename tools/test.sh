@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds vprf and runs every test: the release build, then the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds vprf and runs every test: the release build's unit and end-to-end
+# tests, the demo pipeline with its pictures, a GDAL reading of its grids and
+# the sharding test, then the unit and end-to-end tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -9,6 +11,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+demo=build/demo-check
+bash tools/run_demo.sh build/release/vprf "$demo"
+bash tests/tools/check_plots.sh "$demo/out"
+bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/G*.dat
+python3 -m unittest discover -s tests/tools -p 'test_*.py'
+bash tests/tools/test_sharding.sh build/release/vprf
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

@@ -7,11 +7,11 @@
 # cases: a job list named by an absolute path, missing inputs, and outputs
 # that coincide with input files (mode 20 writes ion/ and reads ion/). After
 # every sharded run the source directory must be unchanged.
-# Usage: test_sharding.sh [vprf binary]   (default: build/release/src/vprf)
+# Usage: test_sharding.sh [vprf binary]   (default: build/release/vprf)
 # Prints one "ok"/"not ok" line per step and "sharding: N passed, N failed".
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-vprf=$(realpath "${1:-$repo/build/release/src/vprf}")
+vprf=$(realpath "${1:-$repo/build/release/vprf}")
 tool="$repo/tools/vprf_shards.py"
 [ -x "$vprf" ] || { echo "test_sharding: no vprf binary at $vprf" >&2; exit 2; }
 

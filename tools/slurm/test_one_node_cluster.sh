@@ -6,11 +6,11 @@
 # output files, run report and console byte for byte with a single run.
 # The daemons are stopped on exit. Installs slurm-wlm and munge with apt-get
 # when they are missing.
-# Usage: test_one_node_cluster.sh [vprf binary]   (default: build/release/src/vprf)
+# Usage: test_one_node_cluster.sh [vprf binary]   (default: build/release/vprf)
 # VPRF_KEEP=1 keeps the temporary directory (logs, shards, gathered run).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-vprf=$(realpath "${1:-$repo/build/release/src/vprf}")
+vprf=$(realpath "${1:-$repo/build/release/vprf}")
 tool="$repo/tools/vprf_shards.py"
 [ -x "$vprf" ] || { echo "no vprf binary at $vprf" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "the test daemons run as root: run this as root" >&2; exit 2; }
