@@ -261,22 +261,22 @@ SOUNDING_LAYOUTS = {
 
 class Sounding:
     def __init__(self, number, layout, fields):
-        spec = SOUNDING_LAYOUTS[layout]
-        values = [parse_real(v) for v in fields[spec["integers"]:]]
+        columns = SOUNDING_LAYOUTS[layout]
+        values = [parse_real(v) for v in fields[columns["integers"]:]]
 
         def value(k):
             return values[k - 1]
 
         self.number = number
         self.layout = layout
-        self.stamp = fields[:spec["integers"]]
-        self.lat = value(spec["lat"])
-        self.lon = value(spec["lon"])
-        self.height = value(spec["height"])
-        self.observed = value(spec["observed"])
-        self.model = value(spec["model"])
-        self.log_ratio = value(spec["log_ratio"])
-        first = spec["parameters"]
+        self.stamp = fields[:columns["integers"]]
+        self.lat = value(columns["lat"])
+        self.lon = value(columns["lon"])
+        self.height = value(columns["height"])
+        self.observed = value(columns["observed"])
+        self.model = value(columns["model"])
+        self.log_ratio = value(columns["log_ratio"])
+        first = columns["parameters"]
         self.parameters = values[first - 1:first + 5]
         self.heights = []
         self.densities = []
