@@ -14,16 +14,6 @@
 
 namespace vprf {
 
-const Format& RunState::recordFormat() {
-  if (!recordLayout) recordLayout = Format::parse(slots[vprf::recordFormat]);
-  return *recordLayout;
-}
-
-const Format& RunState::gridRowFormat() {
-  if (!gridRowLayout) gridRowLayout = Format::parse(slots[vprf::gridRowFormat]);
-  return *gridRowLayout;
-}
-
 namespace {
 
 void writeNotExists(TextUnit& console, std::string_view name) {
