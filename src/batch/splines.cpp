@@ -83,10 +83,17 @@ double splineValue(double t, std::span<const double> x, std::span<const double> 
         klo = lo;
         break;
       }
-      if (x[at(mid)] > t) hi = mid;
-      if (x[at(mid)] < t) lo = mid;
-      if (x[at(mid)] == t) {
+      if (x[at(mid)] > t) {
+        hi = mid;
+      } else if (x[at(mid)] < t) {
+        lo = mid;
+      } else if (x[at(mid)] == t) {
         klo = mid;
+        break;
+      } else {
+        // A NaN knot or t compares neither way and would never narrow the
+        // interval: the value is undefined whichever interval is taken.
+        klo = lo;
         break;
       }
     }

@@ -88,6 +88,20 @@ TEST(SplineValue, BelowTheFirstKnotUsesTheFirstIntervalCubic) {
   for (double t : {-1.0, -0.25}) EXPECT_NEAR(s(t), t - (t * t * t - t) / 2.0, 1e-14) << t;
 }
 
+TEST(SplineValue, UndefinedPositionOrKnotsGiveNaNAndEndTheSearch) {
+  // A NaN compares neither way in the bisection; the search must still end.
+  const double nan = std::nan("");
+  const Spline s = makeSpline(kKnots, [](double x) { return x * x; }, 0);
+  EXPECT_TRUE(std::isnan(s(nan)));
+  // A map box edge of NaN makes every node NaN; one NaN knot met by the
+  // bisection is enough to stall it.
+  std::vector<double> x = kKnots;
+  x[3] = nan;
+  auto square = [](double v) { return v * v; };
+  EXPECT_TRUE(std::isnan(makeSpline(x, square, 0)(0.7)));
+  EXPECT_TRUE(std::isnan(makeSpline(std::vector<double>(7, nan), square, 1)(0.7)));
+}
+
 TEST(SolveTridiagonal, SolvesAKnownSystemAndASingleRow) {
   // 2 s1 + s2 = 4, s1 + 3 s2 + s3 = 10, s2 + 2 s3 = 8 has the solution (1, 2, 3);
   // the unused a(1) and c(3) hold junk.
