@@ -19,33 +19,43 @@ cp -r "$source_dir"/demo/. "$run_dir"/
 cd "$run_dir"
 mkdir -p ion grd dat out/series out/tables out/maps out/soundings out/direct
 
+# Runs one step in the given working directory with the step's configuration;
+# keeps its console log and run report in out/<step>/.
+step() {
+  local work=$1 name=$2
+  (cd "$work" && cp "configs/$name.ini" VPRF.INI && "$binary") > "out/$name/console.log"
+  cp "$work/VPRF.OUT" "out/$name/VPRF.OUT"
+}
+
+# The direct maps need nothing from the other steps: they run side by side
+# with them (one core each), in a working directory of their own.
+mkdir -p direct-work
+cp -r "$source_dir"/demo/. direct-work/
+mkdir -p direct-work/grd
+(step direct-work direct && mv direct-work/grd/*.dat out/direct/) &
+direct_lane=$!
+
+step . series
+mv ion/*.dat out/series/
+step . tables
+cp ion/*.dat out/tables/
+step . maps
+cp grd/*.dat out/maps/
+step . soundings
+mv dat/*.dat out/soundings/
+wait "$direct_lane"
+rm -rf direct-work
+
 jobs_run=0
 records=0
 soundings=0
-# Runs one step with its configuration; keeps its console log and report.
-step() {
-  local name=$1
-  cp "configs/$name.ini" VPRF.INI
-  "$binary" > "out/$name/console.log"
-  cp VPRF.OUT "out/$name/VPRF.OUT"
+for report in out/*/VPRF.OUT; do
   while read -r job profiled compared count; do
     jobs_run=$((jobs_run + 1))
     records=$((records + profiled))
     soundings=$((soundings + compared))
-  done < VPRF.OUT
-}
-
-step series
-mv ion/*.dat out/series/
-step tables
-cp ion/*.dat out/tables/
-step maps
-cp grd/*.dat out/maps/
-step soundings
-mv dat/*.dat out/soundings/
-rm -f grd/*.dat
-step direct
-mv grd/*.dat out/direct/
+  done < "$report"
+done
 
 # Pictures: the six maps of each epoch with its stations, the first printed
 # profiles of the series, and each epoch's soundings against the model.
