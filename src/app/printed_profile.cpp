@@ -1,5 +1,7 @@
 #include "app/printed_profile.hpp"
 
+#include <algorithm>
+
 #include "model/profile_model.hpp"
 #include "textio/format.hpp"
 
@@ -9,18 +11,11 @@ namespace {
 
 constexpr double kDensityFloor = 1e-71;
 
+// The fit's height grid without its first height, 85 km.
 std::array<double, kPrintHeightCount> buildPrintHeights() {
-  struct Run {
-    int from, to, step;
-  };
-  constexpr Run runs[] = {{95, 495, 5},     {500, 990, 10},    {1000, 1980, 20},
-                          {2000, 4950, 50}, {5000, 9900, 100}, {10000, 20000, 200}};
+  static_assert(kPrintHeightCount == kHeightGridSize - 1);
   std::array<double, kPrintHeightCount> heights{};
-  std::size_t count = 0;
-  heights[count++] = 90.0;
-  for (const Run& run : runs) {
-    for (int h = run.from; h <= run.to; h += run.step) heights[count++] = h;
-  }
+  std::copy(heightGrid().begin() + 1, heightGrid().end(), heights.begin());
   return heights;
 }
 
