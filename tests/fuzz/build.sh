@@ -3,7 +3,8 @@
 # seed corpora (from demo/ and from the layouts and values the tests use).
 #   tests/fuzz/build.sh                    build and seed
 #   tests/fuzz/build.sh run NAME SECONDS   fuzz one target (fuzz_format,
-#       fuzz_field_edit, fuzz_list_input, fuzz_model_data, fuzz_batch_input)
+#       fuzz_field_edit, fuzz_list_input, fuzz_model_data, fuzz_batch_input,
+#       fuzz_batch_profiler)
 #       for that long in one process, growing build/fuzz/corpus/NAME from the seeds
 # Needs clang and its fuzzer runtime (Debian: clang, libclang-rt-14-dev).
 set -euo pipefail

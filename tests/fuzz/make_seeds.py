@@ -83,5 +83,14 @@ def main():
     grid = (demo / "tec" / "T201703150000.dat").read_bytes()
     write("fuzz_batch_input", "stack", bytes([3]) + grid * 3)
 
+    # Coarse 4 x 5, fine 6 x 5 over the demo box, minFitPoints 5, the
+    # default weights; with and without a TEC map.
+    control = bytes([4, 5, 6, 5, 100, 100, 100, 100, 0, 100, 100])
+    stations = head(demo / "tid" / "I201703161200.dat")
+    write("fuzz_batch_profiler", "table", control + stations)
+    write("fuzz_batch_profiler", "table_tec", control + stations + b"\n%%\n" + grid)
+    write("fuzz_batch_profiler", "few_stations", bytes([2, 2, 3, 3, 100, 100, 100, 100, 90, 100, 100])
+          + b"2017 3 16 12 0 0 0 50 10 5 300 0 0 0 20\n" + b"\n%%\n" + grid)
+
 
 main()
