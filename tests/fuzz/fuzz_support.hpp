@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <streambuf>
@@ -16,7 +17,8 @@
 
 namespace vprf::fuzz {
 
-// One scratch file per process, in memory-backed /dev/shm when there is one.
+// One scratch file per process, in memory-backed /dev/shm when there is one;
+// removed when the process exits.
 inline const std::string& scratchFile() {
   static const std::string name = [] {
     std::error_code error;
@@ -25,6 +27,9 @@ inline const std::string& scratchFile() {
                                            : std::filesystem::temp_directory_path();
     return (base / ("vprf_fuzz_" + std::to_string(getpid()) + ".txt")).string();
   }();
+  // Registered once the name exists, so it runs before the name is destroyed.
+  static const bool removedAtExit = std::atexit([] { std::remove(name.c_str()); }) == 0;
+  (void)removedAtExit;
   return name;
 }
 
