@@ -52,29 +52,47 @@ void writePeakLimitLine(TextUnit& console, std::int32_t status, std::string_view
   writeList(console, {status, tag});
 }
 
-std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                           const RunConfig& config, FitScratch& scratch, TextUnit& console) {
+namespace {
+
+// The fit's inputs from a record or a point: values 1-5, the TEC from the
+// given value, the date and time from the stamp with the given second.
+template <class Stamp, class Values>
+FitInputs fitInputs(const Stamp& stamp, const Values& values, int tecValue, std::int32_t second) {
   FitInputs in;
   in.magneticLatitude = values(1);
   in.latitude = values(2);
   in.longitude = values(3);
   in.foF2 = values(4);
   in.hmF2 = values(5);
-  in.tec = values(6);
+  in.tec = values(static_cast<std::size_t>(tecValue));
   in.year = stamp(1);
   in.month = stamp(2);
   in.day = stamp(3);
   in.hour = stamp(4);
   in.minute = stamp(5);
-  in.second = stamp(6);
-  const TopsideFit fit = fitTopside(in, tables, config, scratch);
-  if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kRecordTag);
+  in.second = second;
+  return in;
+}
 
+// Magnetic latitude and longitude used, Hs, tH and Hp into values 1, 3, 6-8.
+template <class Values>
+void storeShape(Values& values, const TopsideFit& fit) {
   values(1) = fit.magneticLatitude;
   values(3) = fit.longitude;
   values(6) = fit.hs;
   values(7) = fit.tH;
   values(8) = fit.hp;
+}
+
+}  // namespace
+
+std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
+                           const RunConfig& config, FitScratch& scratch, TextUnit& console) {
+  const FitInputs in = fitInputs(stamp, values, 6, stamp(6));
+  const TopsideFit fit = fitTopside(in, tables, config, scratch);
+  if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kRecordTag);
+
+  storeShape(values, fit);
   values(9) = in.tec;
   values(12) = fit.misfit;
   values(13) = fit.ut;
@@ -89,27 +107,10 @@ std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const
 
 std::int32_t profilePoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
                           const RunConfig& config, FitScratch& scratch, TextUnit& console) {
-  FitInputs in;
-  in.magneticLatitude = values(1);
-  in.latitude = values(2);
-  in.longitude = values(3);
-  in.foF2 = values(4);
-  in.hmF2 = values(5);
-  in.tec = values(9);
-  in.year = stamp(1);
-  in.month = stamp(2);
-  in.day = stamp(3);
-  in.hour = stamp(4);
-  in.minute = stamp(5);
-  in.second = 0;  // the point's universal time has no seconds
-  const TopsideFit fit = fitTopside(in, tables, config, scratch);
+  // The point's universal time has no seconds.
+  const TopsideFit fit = fitTopside(fitInputs(stamp, values, 9, 0), tables, config, scratch);
   if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kPointTag);
-
-  values(1) = fit.magneticLatitude;
-  values(3) = fit.longitude;
-  values(6) = fit.hs;
-  values(7) = fit.tH;
-  values(8) = fit.hp;
+  storeShape(values, fit);
   return fit.status;
 }
 
