@@ -289,9 +289,9 @@ class Sounding:
 
 def sounding_layout(fields):
     """Layout of a sounding output line from its field count."""
-    for name, spec in SOUNDING_LAYOUTS.items():
-        if (len(fields) == spec["integers"] + spec["reals"]
-                and all(is_integer(v) for v in fields[:spec["integers"]])):
+    for name, columns in SOUNDING_LAYOUTS.items():
+        if (len(fields) == columns["integers"] + columns["reals"]
+                and all(is_integer(v) for v in fields[:columns["integers"]])):
             return name
     return None
 
