@@ -4,6 +4,7 @@
 
 #include "textio/fatal_error.hpp"
 #include "textio/format.hpp"
+#include "textio/list_input.hpp"
 
 namespace vprf {
 
@@ -48,6 +49,10 @@ std::string shortestText(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+void readAxisRange(TextUnit& unit, ExpansionAxis& axis) {
+  readList(unit, {&axis.lo, &axis.hi, &axis.a, &axis.b}, false, false);
 }
 
 }  // namespace vprf

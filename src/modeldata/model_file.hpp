@@ -46,4 +46,7 @@ class ModelFile {
 // Shortest text that reads back as the same double ("5", "0.1", "-1e+30").
 std::string shortestText(double value);
 
+// One header line of an axis: its range "lo hi a b", read without handling.
+void readAxisRange(TextUnit& unit, ExpansionAxis& axis);
+
 }  // namespace vprf

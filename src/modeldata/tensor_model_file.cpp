@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::int32_t kThreeInputCapacity = 8;
 
-void readRange(TextUnit& unit, ExpansionAxis& axis) {
-  readList(unit, {&axis.lo, &axis.hi, &axis.a, &axis.b}, false, false);
-}
-
 // One request of `count` reals into the front of the staging buffer.
 template <std::size_t N>
 void readCoefficients(TextUnit& unit, std::array<double, N>& staging, std::size_t count) {
@@ -35,7 +31,7 @@ void loadTensorModel(UnitTable& units, int unit, const std::string& fileName, Te
   }
   model = TensorModel{};
   TextUnit& in = file.unit();
-  for (auto& axis : model.axes) readRange(in, axis);
+  for (auto& axis : model.axes) readAxisRange(in, axis);
   for (auto& axis : model.axes) readList(in, {&axis.kind, &axis.mode, &axis.n}, false, false);
   for (std::size_t k = 0; k < model.axes.size(); ++k) {
     file.checkInputAxis(static_cast<int>(k) + 1, model.axes[k], TensorModel::capacity[k]);
@@ -65,7 +61,7 @@ void loadThreeInputModel(UnitTable& units, int unit, const std::string& fileName
   }
   model = ThreeInputModel{};
   TextUnit& in = file.unit();
-  for (auto& axis : model.axes) readRange(in, axis);
+  for (auto& axis : model.axes) readAxisRange(in, axis);
   for (std::size_t k = 0; k < model.axes.size(); ++k) {
     auto& axis = model.axes[k];
     readList(in, {&axis.kind, &axis.mode, &model.clampFlag[k], &axis.n}, false, false);

@@ -39,7 +39,7 @@ void loadTermModel(UnitTable& units, int unit, const std::string& fileName, Term
   model.coefficients.reserve(TermModel::maxTerms);
 
   TextUnit& in = file.unit();
-  for (auto& row : model.rows) readList(in, {&row.lo, &row.hi, &row.a, &row.b}, false, false);
+  for (auto& row : model.rows) readAxisRange(in, row);
   for (auto& row : model.rows) readList(in, {&row.kind, &row.mode, &row.n}, false, false);
   for (std::size_t d = 0; d < 6; ++d) {
     file.checkInputAxis(static_cast<int>(d) + 1, model.rows[d], TermModel::maxBasis);
