@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/common/run_config.hpp"
 #include "batch/batch_profiler.hpp"
@@ -95,7 +96,7 @@ void BM_DefaultMapJob(benchmark::State& state) {
   MapGeometry geometry;
   auto layers = std::make_unique<MapLayers>();
   auto work = std::make_unique<MapWork>();
-  FitScratch scratch;
+  std::vector<FitScratch> scratches(static_cast<std::size_t>(state.range(0)));  // one per worker
   TextUnit consoleUnit(kConsoleUnit, &console);
   TextUnit report(15, &console);
   TextUnit tecMap(13);
@@ -103,7 +104,7 @@ void BM_DefaultMapJob(benchmark::State& state) {
 
   for (auto _ : state) {
     const std::int32_t status = runBatchProfiler(*table, &tecMap, stamp, config, geometry, *layers,
-                                                 *work, *tables, scratch, consoleUnit, report);
+                                                 *work, *tables, scratches, consoleUnit, report);
     if (status != batchOk) state.SkipWithError("the map job failed");
     benchmark::DoNotOptimize(layers->layer(3).values.data());
   }
@@ -112,8 +113,16 @@ void BM_DefaultMapJob(benchmark::State& state) {
   state.counters["nodes"] = config.fineNx * config.fineNy;
 }
 
-// One job takes minutes on a small machine: a single iteration is enough.
-BENCHMARK(BM_DefaultMapJob)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+// One job takes a minute or more on a small machine: a single iteration is
+// enough. The argument is the number of workers.
+BENCHMARK(BM_DefaultMapJob)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 

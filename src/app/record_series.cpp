@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "app/common/calendar.hpp"
+#include "app/common/parallel_for.hpp"
 #include "app/printed_profile.hpp"
 #include "app/run_state.hpp"
 #include "textio/list_input.hpp"
@@ -17,6 +20,8 @@ namespace {
 constexpr double kTecFloor = 0.7;
 // Rows kept per job by the per-record modes (the table itself holds more).
 constexpr std::int32_t kSeriesRowLimit = 29000;
+// Records read ahead per worker before a block is fitted and written.
+constexpr std::size_t kRecordsPerWorker = 64;
 
 constexpr std::string_view kFoF2Warning = " Warning foF2; adjust profile ";
 constexpr std::string_view kHmF2Warning = " Warning hmF2; adjust profile ";
@@ -25,35 +30,74 @@ constexpr std::string_view kTHWarning = " Warning  tH ; adjust profile ";
 
 enum class ReadResult { Record, Unreadable, End };
 
-// Reads one record into stamp fields 1-5 and values 2-8. A record that cannot
-// be read, or whose date or time is impossible, is Unreadable.
+constexpr std::size_t kRecordTargetCount = 12;
+constexpr std::uint64_t kAllTargets = (std::uint64_t{1} << kRecordTargetCount) - 1;
 
-ReadResult readRecord(TextUnit& input, int inputKind, RecordStamp& stamp, RecordValues& v) {
-  ReadOutcome outcome;
+// The read targets of a record: kind 1 twelve reals into values 1-12, kind 0
+// stamp fields 1-5 and values 2-8.
+std::array<ListTarget, kRecordTargetCount> recordTargets(int inputKind, RecordStamp& stamp,
+                                                         RecordValues& v) {
   if (inputKind == 1) {
-    outcome = readList(input,
-                       {&v(1), &v(2), &v(3), &v(4), &v(5), &v(6), &v(7), &v(8), &v(9), &v(10),
-                        &v(11), &v(12)},
-                       true, true);
-    if (outcome.ok()) {
-      for (int k = 1; k <= 5; ++k) {
-        // A date field beyond the integer range (or NaN) cannot be truncated.
-        if (!(v(k) > -2147483649.0 && v(k) < 2147483648.0)) return ReadResult::Unreadable;
-        stamp(k) = static_cast<std::int32_t>(v(k));
-      }
-      for (int k = 2; k <= 8; ++k) v(k) = v(k + 4);
+    return {&v(1), &v(2), &v(3), &v(4), &v(5), &v(6), &v(7), &v(8), &v(9), &v(10), &v(11), &v(12)};
+  }
+  return {&stamp(1), &stamp(2), &stamp(3), &stamp(4), &stamp(5), &v(2),
+          &v(3),     &v(4),     &v(5),     &v(6),     &v(7),     &v(8)};
+}
+
+// Copies the targets marked in `assigned` from one record to another.
+void copyAssigned(int inputKind, std::uint64_t assigned, RecordStamp& fromStamp,
+                  RecordValues& fromValues, RecordStamp& toStamp, RecordValues& toValues) {
+  const auto from = recordTargets(inputKind, fromStamp, fromValues);
+  const auto to = recordTargets(inputKind, toStamp, toValues);
+  for (std::size_t k = 0; k < kRecordTargetCount; ++k) {
+    if (((assigned >> k) & 1U) == 0) continue;
+    // Both lists have the same kinds in the same places.
+    std::visit(
+        [](auto* source, auto* target) {
+          *target = static_cast<std::remove_pointer_t<decltype(target)>>(*source);
+        },
+        from[k], to[k]);
+  }
+}
+
+// What a read record means: kind 1 has its first five values truncated
+// toward zero into the stamp and values 6-12 moved down to 2-8. A record
+// that could not be read, or whose date or time is impossible, is Unreadable.
+ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, RecordStamp& stamp,
+                           RecordValues& v) {
+  if (inputKind == 1 && outcome.ok()) {
+    for (int k = 1; k <= 5; ++k) {
+      // A date field beyond the integer range (or NaN) cannot be truncated.
+      if (!(v(k) > -2147483649.0 && v(k) < 2147483648.0)) return ReadResult::Unreadable;
+      stamp(k) = static_cast<std::int32_t>(v(k));
     }
-  } else {
-    outcome = readList(input,
-                       {&stamp(1), &stamp(2), &stamp(3), &stamp(4), &stamp(5), &v(2), &v(3),
-                        &v(4), &v(5), &v(6), &v(7), &v(8)},
-                       true, true);
+    for (int k = 2; k <= 8; ++k) v(k) = v(k + 4);
   }
   if (outcome.status == ReadStatus::EndOfFile) return ReadResult::End;
   if (outcome.status == ReadStatus::Error) return ReadResult::Unreadable;
   if (!isValidStamp(stamp(2), stamp(3), stamp(4), stamp(5))) return ReadResult::Unreadable;
   return ReadResult::Record;
 }
+
+// The fit's inputs from a read record: no seconds, the carried values A and B
+// into values 10 and 11, the magnetic latitude from the map, the TEC at
+// least kTecFloor.
+void prepareRecord(RecordStamp& stamp, RecordValues& v) {
+  stamp(6) = 0;
+  stamp(7) = 0;
+  stamp(8) = 0;
+  v(10) = v(6);
+  v(11) = v(8);
+  v(1) = -100.0;
+  v(6) = std::max(v(7), kTecFloor);
+}
+
+// A record read and prepared, then fitted, waiting for its turn to be written.
+struct PendingRecord {
+  RecordStamp stamp;
+  RecordValues values;
+  TopsideFit fit;
+};
 
 void writeWarnings(TextUnit& console, std::int32_t status, const RecordStamp& stamp) {
   static const Format layout = Format::parse("(1x,A,5I5)");
@@ -94,6 +138,11 @@ void writeTableListing(RunState& run) {
 
 }  // namespace
 
+// Records are read in blocks, fitted side by side and written in input order.
+// A record's fit depends only on what was read for it, unless the read left
+// some of its fields out (null values, a slash, a short record): those keep
+// the values of the records before, so such a record waits until the block
+// before it is written and then takes its fields over the result.
 SeriesEnd runRecordSeries(RunState& run, int inputKind) {
   TextUnit& input = run.units[kJobInputUnit];
   TextUnit& output = run.units[kJobOutputUnit];
@@ -102,44 +151,82 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
   RecordValues& v = run.recordValues;
   const bool storeRows = run.mode.units >= 1;
 
-  for (;;) {
-    const ReadResult result = readRecord(input, inputKind, stamp, v);
-    if (result == ReadResult::End) break;
-    if (result == ReadResult::Unreadable) continue;
+  const std::size_t blockSize = kRecordsPerWorker * run.scratches.size();
+  std::vector<PendingRecord> block;
+  block.reserve(blockSize);
 
-    run.batch.count += 1;
-    stamp(6) = 0;
-    stamp(7) = 0;
-    stamp(8) = 0;
-    v(10) = v(6);
-    v(11) = v(8);
-    v(1) = -100.0;
-    v(6) = std::max(v(7), kTecFloor);
+  // Fits the block, then writes its records in order: false when the row
+  // limit ends the job.
+  auto writeBlock = [&]() {
+    parallelFor(block.size(), run.scratches.size(), [&](std::size_t index, std::size_t worker) {
+      PendingRecord& record = block[index];
+      record.fit = fitRecord(record.stamp, record.values, *run.tables, run.config,
+                             run.scratches[worker]);
+    });
+    for (const PendingRecord& record : block) {
+      stamp = record.stamp;
+      v = record.values;
+      run.batch.count += 1;
+      if (record.fit.peakStatus() != 0)
+        writePeakLimitLine(console, record.fit.peakStatus(), kRecordTag);
+      if (record.fit.status != 0) writeWarnings(console, record.fit.status, stamp);
 
-    const std::int32_t status =
-        profileRecord(stamp, v, *run.tables, run.config, run.scratch, console);
-    if (status != 0) writeWarnings(console, status, stamp);
+      CalendarDate date{stamp(1), stamp(2), stamp(3)};
+      ClockTime time{stamp(4), stamp(5), stamp(6), 0};
+      double seconds = 0.0;
+      convertCalendar(date, time, seconds);
+      const double hourOfDay = time.secondsOfDay / 3600.0;
+      const double days = seconds / 86400.0;
 
-    CalendarDate date{stamp(1), stamp(2), stamp(3)};
-    ClockTime time{stamp(4), stamp(5), stamp(6), 0};
-    double seconds = 0.0;
-    convertCalendar(date, time, seconds);
-    const double hourOfDay = time.secondsOfDay / 3600.0;
-    const double days = seconds / 86400.0;
-
-    if (!storeRows) {
-      writeOutputLine(run);
-      if (run.mode.hundreds >= 1) printProfile(output, run.config, v(4), v(5), v(6), v(7), v(8));
-    } else {
-      if (run.batch.count > kSeriesRowLimit) return SeriesEnd::RowLimit;
-      BatchRow& row = run.batch.row(run.batch.count);
-      for (int k = 1; k <= 9; ++k) row(k) = v(k);
-      row(10) = hourOfDay;
-      row(11) = days;
-      run.batch.stamps[static_cast<std::size_t>(run.batch.count - 1)] = {stamp(1), stamp(2), stamp(3),
-                                                                         stamp(4), stamp(5)};
+      if (!storeRows) {
+        writeOutputLine(run);
+        if (run.mode.hundreds >= 1) printProfile(output, run.config, v(4), v(5), v(6), v(7), v(8));
+      } else {
+        if (run.batch.count > kSeriesRowLimit) return false;
+        BatchRow& row = run.batch.row(run.batch.count);
+        for (int k = 1; k <= 9; ++k) row(k) = v(k);
+        row(10) = hourOfDay;
+        row(11) = days;
+        run.batch.stamps[static_cast<std::size_t>(run.batch.count - 1)] = {
+            stamp(1), stamp(2), stamp(3), stamp(4), stamp(5)};
+      }
+      run.recordsProfiled += 1;
     }
-    run.recordsProfiled += 1;
+    block.clear();
+    return true;
+  };
+
+  RecordStamp readStamp;
+  RecordValues readValues;
+  for (;;) {
+    // The record that passes the row limit is the last one read.
+    if (block.size() == blockSize ||
+        (storeRows && run.batch.count + static_cast<std::int64_t>(block.size()) > kSeriesRowLimit)) {
+      if (!writeBlock()) return SeriesEnd::RowLimit;
+      continue;
+    }
+    readStamp = stamp;
+    readValues = v;
+    const auto targets = recordTargets(inputKind, readStamp, readValues);
+    const ReadOutcome outcome = readList(input, targets, true, true);
+    if (outcome.ok() && outcome.assigned == kAllTargets) {
+      PendingRecord& record = block.emplace_back(readStamp, readValues, TopsideFit{});
+      if (interpretRecord(inputKind, outcome, record.stamp, record.values) == ReadResult::Record) {
+        prepareRecord(record.stamp, record.values);
+        continue;
+      }
+      block.pop_back();
+    }
+    // This read depends on (or leaves its fields in) the state the records
+    // before it leave behind.
+    if (!writeBlock()) return SeriesEnd::RowLimit;
+    copyAssigned(inputKind, outcome.assigned, readStamp, readValues, stamp, v);
+    const ReadResult result = interpretRecord(inputKind, outcome, stamp, v);
+    if (result == ReadResult::End) break;
+    if (result == ReadResult::Record) {
+      PendingRecord& record = block.emplace_back(stamp, v, TopsideFit{});
+      prepareRecord(record.stamp, record.values);
+    }
   }
 
   if (run.mode.units <= 0) {

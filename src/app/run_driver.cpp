@@ -70,7 +70,7 @@ void copyStampToPoint(RunState& run) {
 void runSoundings(RunState& run) {
   run.soundingsProcessed =
       runSoundingPass(run.units, run.slots, run.config, run.mode.hundreds, run.batch, run.geometry,
-                      run.layers, *run.tables, run.scratch, run.pointStamp);
+                      run.layers, *run.tables, run.scratch(), run.pointStamp);
 }
 
 // The batch profiler over the job's station table, then grid files (units
@@ -80,7 +80,7 @@ void runMaps(RunState& run, bool tecMapOpen) {
   TextUnit* tecMap = tecMapOpen ? &run.units[kModelUnit] : nullptr;
   const std::int32_t status =
       runBatchProfiler(run.batch, tecMap, run.pointStamp, run.config, run.geometry, run.layers,
-                       run.mapWork, *run.tables, run.scratch, run.units.console(),
+                       run.mapWork, *run.tables, run.scratches, run.units.console(),
                        run.units[kReportUnit]);
   if (status != 0) {
     writeBatchError(run, status);

@@ -6,7 +6,9 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "app/common/parallel_for.hpp"
 #include "app/common/run_config.hpp"
 #include "app/common/unit_numbers.hpp"
 #include "batch/batch_profiler.hpp"
@@ -28,7 +30,9 @@ struct RunState {
   std::int32_t auxUnitsDigit = 0;
 
   std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
-  FitScratch scratch;
+  // One fit scratch per worker; serial steps use the first.
+  std::vector<FitScratch> scratches = std::vector<FitScratch>(availableWorkers());
+  FitScratch& scratch() { return scratches.front(); }
 
   BatchTable batch;
   MapGeometry geometry;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 
+#include "app/common/parallel_for.hpp"
 #include "batch/batch_input.hpp"
 #include "textio/format.hpp"
 #include "textio/list_input.hpp"
@@ -90,8 +91,8 @@ MapOptions mapOptions(std::int32_t auxMode) {
 
 std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
-                              MapWork& work, const ModelTables& tables, FitScratch& scratch,
-                              TextUnit& console, TextUnit& report) {
+                              MapWork& work, const ModelTables& tables,
+                              std::span<FitScratch> scratches, TextUnit& console, TextUnit& report) {
   const MapOptions options = mapOptions(config.auxMode);
   const std::int32_t n = table.count;
   if (n < 0) {
@@ -138,18 +139,25 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const P
     clampGrid(layers.layer(k), fineNx, fineNy, layerRange[static_cast<std::size_t>(k - 1)]);
 
   // Topside refit at every node: Hs, tH and Hp follow from foF2, hmF2 and TEC.
-  PointValues point;
-  for (int i = 1; i <= fineNx; ++i) {
-    for (int j = 1; j <= fineNy; ++j) {
-      point(1) = -100.0;  // magnetic latitude from the latitude map
-      point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
-      point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
-      for (int k = 1; k <= kLayerCount; ++k) point(3 + k) = layers.layer(k)(i, j);
-      profilePoint(stamp, point, tables, config, scratch, console);
-      layers.layer(3)(i, j) = point(6);
-      layers.layer(4)(i, j) = point(7);
-      layers.layer(5)(i, j) = point(8);
-    }
+  // A node reads layers 1, 2 and 6 and writes only its own entries of layers
+  // 3-5, so the nodes are independent.
+  const std::size_t nodeCount = static_cast<std::size_t>(fineNx) * static_cast<std::size_t>(fineNy);
+  parallelFor(nodeCount, scratches.size(), [&](std::size_t node, std::size_t worker) {
+    const int i = static_cast<int>(node / static_cast<std::size_t>(fineNy)) + 1;
+    const int j = static_cast<int>(node % static_cast<std::size_t>(fineNy)) + 1;
+    PointValues point;
+    point(1) = -100.0;  // magnetic latitude from the latitude map
+    point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
+    point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
+    for (int k = 1; k <= kLayerCount; ++k) point(3 + k) = layers.layer(k)(i, j);
+    const TopsideFit fit = fitPoint(stamp, point, tables, config, scratches[worker]);
+    work.nodePeakStatus[node] = fit.peakStatus();
+    layers.layer(3)(i, j) = point(6);
+    layers.layer(4)(i, j) = point(7);
+    layers.layer(5)(i, j) = point(8);
+  });
+  for (std::size_t node = 0; node < nodeCount; ++node) {
+    if (work.nodePeakStatus[node] != 0) writePeakLimitLine(console, work.nodePeakStatus[node], kPointTag);
   }
   for (int k = 3; k <= 5; ++k)
     clampGrid(layers.layer(k), fineNx, fineNy, layerRange[static_cast<std::size_t>(k - 1)]);

@@ -4,6 +4,8 @@
 // refitted by the point profiler at every fine node.
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "app/common/run_config.hpp"
 #include "batch/batch_tables.hpp"
@@ -37,6 +39,8 @@ struct MapWork {
   GridArray coarseGrid;  // the current layer on the coarse grid
   GridArray fineGrid;    // the current layer on the fine grid; also buffers the TEC map rows
   RegridWork regrid;
+  // Peak-limit status of each fine node's refit, written out in node order.
+  std::vector<std::int32_t> nodePeakStatus = std::vector<std::int32_t>(kMaxNodes * kMaxNodes);
 };
 
 // Builds all six layers for the date and time in stamp (fields 1-5) and
@@ -49,11 +53,14 @@ struct MapWork {
 // - missingTecMap: tecMap is null when layer 6 is reached;
 // - failedLocalFit: a local plane could not be solved; the layers then mix
 //   this job's and earlier ones and must not be used.
-// The point profiler writes its out-of-range lines on the console. The TEC
-// map is read from its start; a short or malformed one throws FatalError.
+// The node refits run side by side, one per scratch in `scratches` (at least
+// one); their out-of-range lines reach the console in node order (i outer, j
+// inner), so the console and the maps do not depend on the number of
+// scratches. The TEC map is read from its start; a short or malformed one
+// throws FatalError.
 std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
-                              MapWork& work, const ModelTables& tables, FitScratch& scratch,
-                              TextUnit& console, TextUnit& report);
+                              MapWork& work, const ModelTables& tables,
+                              std::span<FitScratch> scratches, TextUnit& console, TextUnit& report);
 
 }  // namespace vprf

@@ -86,12 +86,10 @@ void storeShape(Values& values, const TopsideFit& fit) {
 
 }  // namespace
 
-std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                           const RunConfig& config, FitScratch& scratch, TextUnit& console) {
+TopsideFit fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
+                     const RunConfig& config, FitScratch& scratch) {
   const FitInputs in = fitInputs(stamp, values, 6, stamp(6));
   const TopsideFit fit = fitTopside(in, tables, config, scratch);
-  if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kRecordTag);
-
   storeShape(values, fit);
   values(9) = in.tec;
   values(12) = fit.misfit;
@@ -102,15 +100,28 @@ std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const
     if (n < kDensityFloor) n = kDensityFloor;
     values(13 + static_cast<std::size_t>(k)) = n;
   }
+  return fit;
+}
+
+std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
+                           const RunConfig& config, FitScratch& scratch, TextUnit& console) {
+  const TopsideFit fit = fitRecord(stamp, values, tables, config, scratch);
+  if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kRecordTag);
   return fit.status;
+}
+
+TopsideFit fitPoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
+                    const RunConfig& config, FitScratch& scratch) {
+  // The point's universal time has no seconds.
+  const TopsideFit fit = fitTopside(fitInputs(stamp, values, 9, 0), tables, config, scratch);
+  storeShape(values, fit);
+  return fit;
 }
 
 std::int32_t profilePoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
                           const RunConfig& config, FitScratch& scratch, TextUnit& console) {
-  // The point's universal time has no seconds.
-  const TopsideFit fit = fitTopside(fitInputs(stamp, values, 9, 0), tables, config, scratch);
+  const TopsideFit fit = fitPoint(stamp, values, tables, config, scratch);
   if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kPointTag);
-  storeShape(values, fit);
   return fit.status;
 }
 

@@ -99,10 +99,17 @@ inline constexpr std::string_view kPointTag = " P0VPR-err";
 // 12, 13 and 14-30; returns the status. Writes the out-of-range line.
 std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
                            const RunConfig& config, FitScratch& scratch, TextUnit& console);
+// The record profiler without the out-of-range line, which the caller writes
+// from the returned fit; re-entrant, for records fitted side by side.
+TopsideFit fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
+                     const RunConfig& config, FitScratch& scratch);
 
 // Point profiler: reads stamp 1-5 and values 1-5 and 9, writes values 1, 3, 6,
 // 7, 8; returns the status. Writes the out-of-range line.
 std::int32_t profilePoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
                           const RunConfig& config, FitScratch& scratch, TextUnit& console);
+// The point profiler without the out-of-range line; re-entrant.
+TopsideFit fitPoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
+                    const RunConfig& config, FitScratch& scratch);
 
 }  // namespace vprf

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "textio/fatal_error.hpp"
 
@@ -222,9 +223,13 @@ ReadOutcome endOfFile() {
   return outcome;
 }
 
+void markAssigned(std::uint64_t& assigned, std::size_t target) {
+  if (target < 64) assigned |= std::uint64_t{1} << target;
+}
+
 // The request proper. Each return leaves the unit at the start of the line
 // after the last line touched, which discards the rest of that line.
-ReadOutcome scanList(TextUnit& unit, std::span<const ListTarget> targets) {
+ReadOutcome scanList(TextUnit& unit, std::span<const ListTarget> targets, std::uint64_t& assigned) {
   if (targets.empty()) return unit.nextLine() ? ReadOutcome{} : endOfFile();
   std::size_t next = 0;    // index of the next target to fill
   bool afterComma = true;  // a comma here would be a null value
@@ -255,6 +260,7 @@ ReadOutcome scanList(TextUnit& unit, std::span<const ListTarget> targets) {
       if (star == std::string_view::npos) {
         ReadOutcome outcome = assign(targets[next], token, next + 1);
         if (!outcome.ok()) return outcome;
+        markAssigned(assigned, next);
         if (++next == targets.size()) return {};
         continue;
       }
@@ -269,6 +275,7 @@ ReadOutcome scanList(TextUnit& unit, std::span<const ListTarget> targets) {
         for (; next < last; ++next) {
           outcome = assign(targets[next], value, next + 1);
           if (!outcome.ok()) return outcome;
+          markAssigned(assigned, next);
         }
       }
       if (next == targets.size()) return {};
@@ -280,7 +287,10 @@ ReadOutcome scanList(TextUnit& unit, std::span<const ListTarget> targets) {
 
 ReadOutcome readList(TextUnit& unit, std::span<const ListTarget> targets, bool endHandling,
                      bool errorHandling) {
-  return finish(unit, scanList(unit, targets), endHandling, errorHandling);
+  std::uint64_t assigned = 0;
+  ReadOutcome outcome = scanList(unit, targets, assigned);
+  outcome.assigned = assigned;
+  return finish(unit, std::move(outcome), endHandling, errorHandling);
 }
 
 ReadOutcome readLine(TextUnit& unit, std::string& field, bool endHandling, bool errorHandling) {

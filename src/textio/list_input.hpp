@@ -15,6 +15,10 @@ enum class ReadStatus { Ok, EndOfFile, Error };
 struct ReadOutcome {
   ReadStatus status = ReadStatus::Ok;
   std::string message;  // for Error: "Bad integer for item 2 in list input" etc.
+  // Bit k set: target k (0-based, k < 64) received a value in this request.
+  // Targets left out (null values, a slash, an end or error before them) keep
+  // what they held.
+  std::uint64_t assigned = 0;
   bool ok() const { return status == ReadStatus::Ok; }
 };
 

@@ -92,7 +92,7 @@ class BatchProfilerTest : public ::testing::Test {
   }
   std::int32_t run(bool withTecMap = true) {
     return runBatchProfiler(*table, withTecMap ? &tecMap : nullptr, stamp, config, geometry, *layers,
-                            *work, *tables, scratch, console, report);
+                            *work, *tables, scratches, console, report);
   }
   std::string reportText() {
     report.close();
@@ -112,7 +112,7 @@ class BatchProfilerTest : public ::testing::Test {
   std::unique_ptr<MapLayers> layers = std::make_unique<MapLayers>();
   std::unique_ptr<MapWork> work = std::make_unique<MapWork>();
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{}.build();
-  FitScratch scratch;
+  std::vector<FitScratch> scratches = std::vector<FitScratch>(1);  // one per worker
   std::ostringstream consoleText;
   TextUnit console{kConsoleUnit, &consoleText};
   TextUnit report{15};
@@ -142,7 +142,7 @@ TEST_F(BatchProfilerTest, ShapeLayersComeFromThePointProfilerAtEachNode) {
     point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
     point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
     for (int k = 1; k <= 6; ++k) point(3 + k) = layers->layer(k)(i, j);
-    profilePoint(stamp, point, *tables, config, scratch, console);
+    profilePoint(stamp, point, *tables, config, scratches[0], console);
     for (int k = 3; k <= 5; ++k) {
       const LayerRange& range = layerRange[static_cast<std::size_t>(k - 1)];
       const double expected = std::min(std::max(point(3 + k), range.low), range.high);
@@ -151,6 +151,33 @@ TEST_F(BatchProfilerTest, ShapeLayersComeFromThePointProfilerAtEachNode) {
   }
   // The peak layers vary between the stations.
   EXPECT_LT(layers->layer(1)(1, 1), layers->layer(1)(9, 7));
+}
+
+TEST_F(BatchProfilerTest, NodesFittedSideBySideGiveTheSerialMapsAndLines) {
+  // foF2 above 16 MHz in the west only: out-of-range lines at some nodes.
+  addStation(42.0, 1.0, 18.5, 260.0);
+  addStation(50.0, 19.0, 5.0, 990.0);
+  addStation(46.0, 10.0, 7.5, 300.0);
+  ASSERT_EQ(run(), batchOk);
+  const std::string serialConsole = consoleText.str();
+  const MapLayers serialLayers = *layers;
+  const std::size_t lines = splitLines(serialConsole).size();
+  ASSERT_GT(lines, 0u);
+  ASSERT_LT(lines, 63u);
+
+  for (std::size_t workers : {2u, 3u, 7u}) {
+    SCOPED_TRACE(workers);
+    consoleText.str("");
+    *layers = MapLayers{};
+    scratches = std::vector<FitScratch>(workers);
+    ASSERT_EQ(run(), batchOk);
+    EXPECT_EQ(consoleText.str(), serialConsole);
+    for (int k = 1; k <= kLayerCount; ++k) {
+      forEachNode([&](int i, int j) {
+        EXPECT_EQ(layers->layer(k)(i, j), serialLayers.layer(k)(i, j)) << k << " " << i << " " << j;
+      });
+    }
+  }
 }
 
 TEST_F(BatchProfilerTest, PeakValuesAreClampedBeforeAndAfterTheSplines) {

@@ -70,7 +70,11 @@ void check(const std::vector<Case>& cases) {
     ASSERT_EQ(got.values.size(), c.values.size());
     for (std::size_t i = 0; i < c.values.size(); ++i) {
       EXPECT_PRED2(sameValue, got.values[i], c.values[i]) << "target " << i + 1;
+      // A target that kept its value was not assigned, and only such a target.
+      const bool assigned = (got.outcome.assigned >> i) & 1U;
+      EXPECT_EQ(assigned, !sameValue(c.values[i], kUnset)) << "assigned bit of target " << i + 1;
     }
+    EXPECT_EQ(got.outcome.assigned >> c.values.size(), 0U);
     std::string field;
     const ReadOutcome next = readLine(unit, field, true, true);
     if (c.next == nullptr) {
