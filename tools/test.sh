@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds vprf and runs every test: the release build's unit and end-to-end
-# tests, the demo pipeline with its pictures, a GDAL reading of its grids and
-# the sharding test, then the unit and end-to-end tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests, the demo pipeline with its pictures, a GDAL reading of its grids, the
+# sharding test and the demo again on one CPU, then the unit and end-to-end
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -18,6 +18,7 @@ bash tests/tools/check_plots.sh "$demo/out"
 bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/G*.dat
 python3 -m unittest discover -s tests/tools -p 'test_*.py'
 bash tests/tools/test_sharding.sh build/release/vprf
+bash tests/tools/test_workers.sh build/release/vprf "$demo"
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
