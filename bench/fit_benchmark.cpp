@@ -15,13 +15,11 @@
 
 #include "model/expansions.hpp"
 #include "model/profile_model.hpp"
-#include "modeldata/model_loaders.hpp"
-#include "textio/text_unit.hpp"
+#include "demo_models.hpp"
+#include "reference_fit.hpp"
 
 namespace vprf {
 namespace {
-
-constexpr int kUnit = 13;
 
 ExpansionAxis axis(double lo, double hi, double a, double b, int kind, int mode, int n) {
   return {lo, hi, a, b, kind, mode, n};
@@ -62,29 +60,12 @@ void buildInMemory(ModelTables& t) {
   t.latitudeMap.at(1, 2) = t.latitudeMap.at(2, 2) = 80;
 }
 
-bool loadDemo(ModelTables& t) {
-  const std::string dir = std::string(VPRF_SOURCE_DIR) + "/demo/";
-  for (const char* name : {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5", "VPRF.LAT", "VPRF.CF6"}) {
-    if (!fileExists(dir + name)) return false;
-  }
-  std::ostringstream console;
-  UnitTable units(console);
-  std::int32_t status = 0;
-  loadIndexTable(units, kUnit, dir + "VPRF.SFK", t.indexTable, t.indexRecordCount, status);
-  loadTensorModel(units, kUnit, dir + "VPRF.CF4", t.scaleHeightModel, status);
-  loadTensorModel(units, kUnit, dir + "VPRF.CF5", t.transitionModel, status);
-  status = 0;  // no dip conversion
-  loadLatitudeMap(units, kUnit, dir + "VPRF.LAT", t.latitudeMap, status);
-  loadTermModel(units, kUnit, dir + "VPRF.CF6", t.plasmaModel, status);
-  return true;
-}
-
 struct World {
   std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
   RunConfig config;
   std::string source;
   World() {
-    if (loadDemo(*tables)) {
+    if (bench::loadDemoModels(*tables)) {
       source = "demo models";
     } else {
       buildInMemory(*tables);
@@ -139,6 +120,32 @@ void BM_FitTopsideTypical(benchmark::State& state) {
   state.SetLabel(w.source + ", final misfit " + std::to_string(fit.misfit));
 }
 BENCHMARK(BM_FitTopsideTypical)->Unit(benchmark::kMillisecond);
+
+// The same two fits straight from the formulas; they must give the same bits.
+void referenceFit(benchmark::State& state, double tec) {
+  const World& w = world();
+  FitScratch scratch;
+  reference::Scratch plain;
+  const FitInputs in = inputs(tec);
+  if (!reference::sameFit(reference::fitTopside(in, *w.tables, w.config, plain),
+                          fitTopside(in, *w.tables, w.config, scratch))) {
+    state.SkipWithError("the reference fit differs from the program's");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(reference::fitTopside(in, *w.tables, w.config, plain));
+}
+
+void BM_ReferenceFitFullSearch(benchmark::State& state) { referenceFit(state, 1e6); }
+BENCHMARK(BM_ReferenceFitFullSearch)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceFitTypical(benchmark::State& state) {
+  const World& w = world();
+  FitScratch scratch;
+  RunConfig start = w.config;
+  start.searchRounds = 0;
+  referenceFit(state, 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit);
+}
+BENCHMARK(BM_ReferenceFitTypical)->Unit(benchmark::kMillisecond);
 
 // The plasma ratio of one trial: plain evaluator against the sweep that
 // keeps the fixed inputs' bases and partial products.

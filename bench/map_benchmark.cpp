@@ -3,47 +3,25 @@
 // bundled model data in demo/.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/common/run_config.hpp"
 #include "batch/batch_profiler.hpp"
-#include "modeldata/model_loaders.hpp"
+#include "app/common/parallel_for.hpp"
+#include "demo_models.hpp"
+#include "reference_fit.hpp"
 #include "textio/text_unit.hpp"
 
 namespace {
 
 using namespace vprf;
-
-std::string slot(const std::filesystem::path& path) {
-  std::string name = path.string();
-  name.resize(kTextWidth, ' ');
-  return name;
-}
-
-// Loads the six model data files; false when any is missing or rejected.
-bool loadDemoModels(ModelTables& tables, std::ostream& console) {
-  const std::filesystem::path demo = std::filesystem::path(VPRF_SOURCE_DIR) / "demo";
-  UnitTable units(console);
-  std::int32_t status = 0;
-  loadIndexTable(units, 13, slot(demo / "VPRF.SFK"), tables.indexTable, tables.indexRecordCount, status);
-  if (status != 0) return false;
-  loadTensorModel(units, 13, slot(demo / "VPRF.CF4"), tables.scaleHeightModel, status);
-  if (status != 0) return false;
-  loadTensorModel(units, 13, slot(demo / "VPRF.CF5"), tables.transitionModel, status);
-  if (status != 0) return false;
-  loadThreeInputModel(units, 13, slot(demo / "VPRF.CF3"), tables.threeInputModel, status);
-  if (status != 0) return false;
-  status = 0;
-  loadLatitudeMap(units, 13, slot(demo / "VPRF.LAT"), tables.latitudeMap, status);
-  if (status != 0) return false;
-  loadTermModel(units, 13, slot(demo / "VPRF.CF6"), tables.plasmaModel, status);
-  return status <= 0;
-}
 
 // Latitude, longitude, foF2 (MHz), hmF2 (km) of ten stations.
 constexpr double kStations[][4] = {
@@ -65,63 +43,123 @@ std::string tecMapText() {
   return text.str();
 }
 
-void BM_DefaultMapJob(benchmark::State& state) {
+// The default job's inputs: stations, TEC map, configuration and tables.
+struct MapJob {
   std::ostringstream console;
-  auto tables = std::make_unique<ModelTables>();
-  if (!loadDemoModels(*tables, console)) {
+  std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
+  std::filesystem::path tecName =
+      std::filesystem::temp_directory_path() / "vprf_map_benchmark_tec.dat";
+  RunConfig config;  // the default box, 17 x 18 coarse and 81 x 86 fine nodes
+  std::unique_ptr<BatchTable> table = std::make_unique<BatchTable>();
+  PointStamp stamp;
+  MapGeometry geometry;
+  std::unique_ptr<MapLayers> layers = std::make_unique<MapLayers>();
+  std::unique_ptr<MapWork> work = std::make_unique<MapWork>();
+  TextUnit consoleUnit{kConsoleUnit, &console};
+  TextUnit report{15, &console};
+  TextUnit tecMap{13};
+  bool ready = false;
+
+  MapJob() {
+    if (!bench::loadDemoModels(*tables)) return;
+    std::ofstream(tecName) << tecMapText();
+    for (const auto& s : kStations) {
+      table->count += 1;
+      BatchRow& row = table->row(table->count);
+      row(1) = -100.0;
+      row(2) = s[0];
+      row(3) = s[1];
+      row(4) = s[2];
+      row(5) = s[3];
+      row(9) = 25.0;
+    }
+    stamp(1) = 2017;
+    stamp(2) = 3;
+    stamp(3) = 15;
+    stamp(4) = 12;
+    tecMap.open(tecName.string());
+    ready = true;
+  }
+  ~MapJob() {
+    tecMap.close();
+    std::filesystem::remove(tecName);
+  }
+  std::int32_t run(std::span<FitScratch> scratches) {
+    return runBatchProfiler(*table, &tecMap, stamp, config, geometry, *layers, *work, *tables,
+                            scratches, consoleUnit, report);
+  }
+};
+
+void BM_DefaultMapJob(benchmark::State& state) {
+  MapJob job;
+  if (!job.ready) {
     state.SkipWithError("the demo model data files are missing or rejected");
     return;
   }
-  const std::filesystem::path tecName =
-      std::filesystem::temp_directory_path() / "vprf_map_benchmark_tec.dat";
-  std::ofstream(tecName) << tecMapText();
-
-  RunConfig config;  // the default box, 17 x 18 coarse and 81 x 86 fine nodes
-  auto table = std::make_unique<BatchTable>();
-  for (const auto& s : kStations) {
-    table->count += 1;
-    BatchRow& row = table->row(table->count);
-    row(1) = -100.0;
-    row(2) = s[0];
-    row(3) = s[1];
-    row(4) = s[2];
-    row(5) = s[3];
-    row(9) = 25.0;
-  }
-  PointStamp stamp;
-  stamp(1) = 2017;
-  stamp(2) = 3;
-  stamp(3) = 15;
-  stamp(4) = 12;
-  MapGeometry geometry;
-  auto layers = std::make_unique<MapLayers>();
-  auto work = std::make_unique<MapWork>();
   std::vector<FitScratch> scratches(static_cast<std::size_t>(state.range(0)));  // one per worker
-  TextUnit consoleUnit(kConsoleUnit, &console);
-  TextUnit report(15, &console);
-  TextUnit tecMap(13);
-  tecMap.open(tecName.string());
-
   for (auto _ : state) {
-    const std::int32_t status = runBatchProfiler(*table, &tecMap, stamp, config, geometry, *layers,
-                                                 *work, *tables, scratches, consoleUnit, report);
-    if (status != batchOk) state.SkipWithError("the map job failed");
-    benchmark::DoNotOptimize(layers->layer(3).values.data());
+    if (job.run(scratches) != batchOk) state.SkipWithError("the map job failed");
+    benchmark::DoNotOptimize(job.layers->layer(3).values.data());
   }
-  tecMap.close();
-  std::filesystem::remove(tecName);
-  state.counters["nodes"] = config.fineNx * config.fineNy;
+  state.counters["nodes"] = job.config.fineNx * job.config.fineNy;
+}
+
+// The node refits of the same job straight from the formulas, one node after
+// another (the peak and TEC maps come from one run of the job beforehand; the
+// stages before the refit take a few milliseconds and are left out).
+void BM_ReferenceMapJob(benchmark::State& state) {
+  MapJob job;
+  FitScratch scratch;
+  if (!job.ready || job.run(std::span<FitScratch>(&scratch, 1)) != batchOk) {
+    state.SkipWithError("the map job failed");
+    return;
+  }
+  reference::Scratch plain;
+  const int nx = job.config.fineNx, ny = job.config.fineNy;
+  std::vector<double> hs(static_cast<std::size_t>(nx * ny));
+  for (auto _ : state) {
+    for (int i = 1; i <= nx; ++i) {
+      for (int j = 1; j <= ny; ++j) {
+        FitInputs in;
+        in.latitude = job.geometry.yFine[static_cast<std::size_t>(j - 1)];
+        in.longitude = job.geometry.xFine[static_cast<std::size_t>(i - 1)];
+        in.foF2 = job.layers->layer(1)(i, j);
+        in.hmF2 = job.layers->layer(2)(i, j);
+        in.tec = job.layers->layer(6)(i, j);
+        in.year = job.stamp(1);
+        in.month = job.stamp(2);
+        in.day = job.stamp(3);
+        in.hour = job.stamp(4);
+        in.minute = job.stamp(5);
+        hs[static_cast<std::size_t>((i - 1) * ny + (j - 1))] =
+            reference::fitTopside(in, *job.tables, job.config, plain).hs;
+      }
+    }
+  }
+  for (int i = 1; i <= nx; ++i) {
+    for (int j = 1; j <= ny; ++j) {
+      const double expected = std::min(std::max(hs[static_cast<std::size_t>((i - 1) * ny + (j - 1))],
+                                                layerRange[2].low), layerRange[2].high);
+      if (expected != job.layers->layer(3)(i, j)) {
+        state.SkipWithError("the reference refit differs from the program's");
+        return;
+      }
+    }
+  }
+  state.counters["nodes"] = nx * ny;
 }
 
 // One job takes a minute or more on a small machine: a single iteration is
 // enough. The argument is the number of workers.
+BENCHMARK(BM_ReferenceMapJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DefaultMapJob)
     ->ArgName("workers")
-    ->Arg(1)
-    ->Arg(2)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      b->Arg(1);
+      if (availableWorkers() > 1) b->Arg(static_cast<std::int64_t>(availableWorkers()));
+    })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace
