@@ -24,6 +24,10 @@ constexpr double kSmallestTrialHs = 4.0;                    // km, trials at or 
 constexpr double kConverged = 0.01;                         // TEC units
 constexpr double kContentToElectronsPerM2 = 1e9;            // km cm^-3 -> m^-2
 
+void expArray(const double* x, double* y, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) y[k] = std::exp(x[k]);
+}
+
 constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,  120, 151,
                                                               181, 212, 243, 273, 304, 334};
 
@@ -52,6 +56,10 @@ struct FitScratch::Buffers {
   TensorScratch tensor;
   TermSweep plasma;
   std::array<double, kHeightGridSize> peakOffset{};  // H(i) - hmF2
+  // Per trial, the F2 layer's heights then the upper layer's: the reduced
+  // heights z, then the exponentials of the Chapman shapes.
+  std::array<double, 2 * kHeightGridSize> reduced{};
+  std::array<double, 2 * kHeightGridSize> shape{};
 };
 
 FitScratch::FitScratch() : buffers_(std::make_unique<Buffers>()) {}
@@ -157,12 +165,24 @@ TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunC
     const double halfTop = 0.5 * hs;
     const double halfBottom = 0.5 * (config.bottomsideRatio * hs);
     const double halfUpper = 0.5 * t.hp;
+    // The Chapman shapes of both layers at all heights, exp(0.5 (1 - z -
+    // exp(-z))), as two passes of exponentials over arrays (see
+    // chapmanShapeAt for why exp(-z) may be left out above z = 40; there a
+    // stand-in argument keeps the pass on its common path).
+    double* z = work.reduced.data();
+    double* shape = work.shape.data();
+    for (int i = 0; i < kHeightGridSize; ++i)
+      z[i] = work.peakOffset[i] / (heights[i] < hmF2 ? halfBottom : halfTop);
+    for (int i = 0; i < kHeightGridSize; ++i) z[kHeightGridSize + i] = (heights[i] - t.tH) / halfUpper;
+    constexpr int kShapes = 2 * kHeightGridSize;
+    for (int k = 0; k < kShapes; ++k) shape[k] = z[k] > kTailNegligible ? -kTailNegligible : -z[k];
+    expArray(shape, shape, kShapes);
+    for (int k = 0; k < kShapes; ++k)
+      shape[k] = 0.5 * (1.0 - z[k] - (z[k] > kTailNegligible ? 0.0 : shape[k]));
+    expArray(shape, shape, kShapes);
     double content = 0.0;
     for (int i = 0; i < kHeightGridSize; ++i) {
-      const double h = heights[i];
-      const double half = h < hmF2 ? halfBottom : halfTop;
-      const double n = nmF2 * chapmanShapeAt(work.peakOffset[i], half) +
-                       t.nT * chapmanShapeAt(h - t.tH, halfUpper);
+      const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
       content += weights[i] * n / 2.0;
     }
     t.misfit = content * kContentToElectronsPerM2 * config.tecUnitFactor - measured;

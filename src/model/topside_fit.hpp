@@ -17,9 +17,10 @@ inline constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 // Above z = 40 exp(-z) < 4.3e-18 lies below half an ulp of 1 - z (|1 - z| >= 39,
 // ulp >= 7.1e-15), so subtracting it cannot change the difference: the
 // exponential is skipped there and the result stays bit-identical.
+inline constexpr double kTailNegligible = 40.0;
 inline double chapmanShapeAt(double offset, double halfScaleHeight) {
   const double z = offset / halfScaleHeight;
-  const double tail = z > 40.0 ? 0.0 : std::exp(-z);
+  const double tail = z > kTailNegligible ? 0.0 : std::exp(-z);
   return std::exp(0.5 * (1.0 - z - tail));
 }
 
