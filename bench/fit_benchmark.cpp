@@ -13,8 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "model/chapman_shapes.hpp"
 #include "model/expansions.hpp"
 #include "model/profile_model.hpp"
+#include "model/vector_exp.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
 
@@ -171,6 +173,20 @@ void BM_PlasmaModelSweep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlasmaModelSweep);
+
+// One layer's Chapman shapes over the 344 heights, as a trial sweeps them.
+void BM_ChapmanShapes(benchmark::State& state) {
+  std::array<double, kHeightGridSize> shape{};
+  double peak = 280.0;
+  for (auto _ : state) {
+    chapmanShapes(heightGrid().data(), kHeightGridSize, peak, 40, 0.5 * 2.5 * 110.0, 0.5 * 110.0,
+                  shape.data());
+    benchmark::DoNotOptimize(shape.data());
+    peak += 1e-9;
+  }
+  state.SetLabel(vectorExpActive() ? "four-lane exponential" : "std::exp");
+}
+BENCHMARK(BM_ChapmanShapes);
 
 // The 344-height profile of one trial (two Chapman layers per height).
 void BM_ProfileOnHeightGrid(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/chapman_shapes.hpp"
 #include "model/expansions.hpp"
 #include "model/map_interpolation.hpp"
 #include "model/profile_model.hpp"
@@ -23,10 +24,6 @@ constexpr double kRatioLow = 0.05, kRatioHigh = 0.5;        // Hs / tH
 constexpr double kSmallestTrialHs = 4.0;                    // km, trials at or below are skipped
 constexpr double kConverged = 0.01;                         // TEC units
 constexpr double kContentToElectronsPerM2 = 1e9;            // km cm^-3 -> m^-2
-
-void expArray(const double* x, double* y, std::size_t n) {
-  for (std::size_t k = 0; k < n; ++k) y[k] = std::exp(x[k]);
-}
 
 constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,  120, 151,
                                                               181, 212, 243, 273, 304, 334};
@@ -55,10 +52,8 @@ struct Trial {
 struct FitScratch::Buffers {
   TensorScratch tensor;
   TermSweep plasma;
-  std::array<double, kHeightGridSize> peakOffset{};  // H(i) - hmF2
-  // Per trial, the F2 layer's heights then the upper layer's: the reduced
-  // heights z, then the exponentials of the Chapman shapes.
-  std::array<double, 2 * kHeightGridSize> reduced{};
+  // Per trial, the Chapman shapes of the F2 layer's heights, then the upper
+  // layer's.
   std::array<double, 2 * kHeightGridSize> shape{};
 };
 
@@ -152,7 +147,10 @@ TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunC
   const double measured = in.tec;
   const auto& heights = heightGrid();
   static const std::array<double, kHeightGridSize> weights = trapezoidWeights();
-  for (int i = 0; i < kHeightGridSize; ++i) work.peakOffset[i] = heights[i] - hmF2;
+  // Heights below the peak take the bottomside scale height (none when hmF2
+  // is undefined, as the comparison h < hmF2 then fails everywhere).
+  const std::size_t heightsBelowPeak = static_cast<std::size_t>(
+      std::lower_bound(heights.begin(), heights.end(), hmF2) - heights.begin());
 
   auto evaluate = [&](double hs) {
     Trial t;
@@ -165,21 +163,12 @@ TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunC
     const double halfTop = 0.5 * hs;
     const double halfBottom = 0.5 * (config.bottomsideRatio * hs);
     const double halfUpper = 0.5 * t.hp;
-    // The Chapman shapes of both layers at all heights, exp(0.5 (1 - z -
-    // exp(-z))), as two passes of exponentials over arrays (see
-    // chapmanShapeAt for why exp(-z) may be left out above z = 40; there a
-    // stand-in argument keeps the pass on its common path).
-    double* z = work.reduced.data();
+    // The Chapman shapes of both layers at all heights: the F2 layer's, with
+    // the bottomside scale height below the peak, then the upper layer's.
     double* shape = work.shape.data();
-    for (int i = 0; i < kHeightGridSize; ++i)
-      z[i] = work.peakOffset[i] / (heights[i] < hmF2 ? halfBottom : halfTop);
-    for (int i = 0; i < kHeightGridSize; ++i) z[kHeightGridSize + i] = (heights[i] - t.tH) / halfUpper;
-    constexpr int kShapes = 2 * kHeightGridSize;
-    for (int k = 0; k < kShapes; ++k) shape[k] = z[k] > kTailNegligible ? -kTailNegligible : -z[k];
-    expArray(shape, shape, kShapes);
-    for (int k = 0; k < kShapes; ++k)
-      shape[k] = 0.5 * (1.0 - z[k] - (z[k] > kTailNegligible ? 0.0 : shape[k]));
-    expArray(shape, shape, kShapes);
+    chapmanShapes(heights.data(), kHeightGridSize, hmF2, heightsBelowPeak, halfBottom, halfTop, shape);
+    chapmanShapes(heights.data(), kHeightGridSize, t.tH, 0, halfUpper, halfUpper,
+                  shape + kHeightGridSize);
     double content = 0.0;
     for (int i = 0; i < kHeightGridSize; ++i) {
       const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
