@@ -70,7 +70,7 @@ void copyStampToPoint(RunState& run) {
 void runSoundings(RunState& run) {
   run.soundingsProcessed =
       runSoundingPass(run.units, run.slots, run.config, run.mode.hundreds, run.batch, run.geometry,
-                      run.layers, *run.tables, run.scratch(), run.pointStamp);
+                      run.layers, *run.tables, run.scratches, run.pointStamp);
 }
 
 // The batch profiler over the job's station table, then grid files (units

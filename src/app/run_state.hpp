@@ -30,9 +30,8 @@ struct RunState {
   std::int32_t auxUnitsDigit = 0;
 
   std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
-  // One fit scratch per worker; serial steps use the first.
+  // One fit scratch per worker.
   std::vector<FitScratch> scratches = std::vector<FitScratch>(availableWorkers());
-  FitScratch& scratch() { return scratches.front(); }
 
   BatchTable batch;
   MapGeometry geometry;

@@ -2,11 +2,16 @@
 
 #include <array>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/common/calendar.hpp"
+#include "app/common/parallel_for.hpp"
 #include "app/common/unit_numbers.hpp"
 #include "soundings/sounding_model.hpp"
 #include "textio/format.hpp"
@@ -32,6 +37,67 @@ bool hasValidDate(const SoundingStamp& s, const SoundingLayout& layout) {
                              : isValidStamp(s(2), s(3), s(4), s(5));
 }
 
+// Soundings fitted ahead per worker before a block is written.
+constexpr std::size_t kSoundingsPerWorker = 16;
+
+// A sounding read, then modelled, waiting for its turn to be written.
+struct PendingSounding {
+  SoundingStamp stamp;
+  SoundingValues values;  // as read, then with the computed values
+  PointStamp pointStamp;
+  SoundingParameters parameters;
+  SoundingProfile profile;
+  std::string console;             // the out-of-range lines of its fits
+  std::exception_ptr failure;      // a fatal fault, raised when its turn comes
+};
+
+// The model at one sounding: its date and time as the point's, the profile
+// parameters from the maps or the nearest station, refitted, the density at
+// the observation height and over the height grid, and the comparison.
+void modelSounding(PendingSounding& sounding, const SoundingLayout& layout, bool fromMaps,
+                   const BatchTable& table, const MapGeometry& geometry, const MapLayers& layers,
+                   const PointFitter& fitter) {
+  const SoundingStamp& stamp = sounding.stamp;
+  PointStamp& pointStamp = sounding.pointStamp;
+  for (std::size_t k = 1; k <= 5; ++k) pointStamp(k) = stamp(k);
+  pointStamp(6) = layout.secondCounts ? stamp(6) : 0;
+  pointStamp(7) = layout.secondCounts ? stamp(7) : 0;
+
+  CalendarDate date{pointStamp(1), pointStamp(2), pointStamp(3)};
+  ClockTime time{pointStamp(4), pointStamp(5), pointStamp(6), pointStamp(7)};
+  double seconds = 0.0;
+  convertCalendar(date, time, seconds);
+  const double utHour = time.secondsOfDay / 3600.0;
+
+  const auto value = [&sounding](std::int32_t k) -> double& {
+    return sounding.values(static_cast<std::size_t>(k));
+  };
+  const double latitude = value(layout.latitude);
+  const double longitude = value(layout.longitude);
+  PointValues point;
+  point(1) = -100.0;
+  point(2) = latitude;
+  point(3) = longitude;
+
+  double m = 0.0;
+  if (fromMaps) {
+    m = soundingFromMap(longitude, latitude, value(layout.height), geometry, layers, point,
+                        pointStamp, fitter, sounding.parameters);
+    soundingProfileFromMap(longitude, latitude, geometry, layers, point, pointStamp, fitter,
+                           sounding.parameters, sounding.profile);
+  } else {
+    m = soundingFromStations(longitude, latitude, value(layout.height), utHour, table, point,
+                             pointStamp, fitter, sounding.parameters);
+    soundingProfileFromStations(longitude, latitude, utHour, table, point, pointStamp, fitter,
+                                sounding.parameters, sounding.profile);
+  }
+
+  const double o = value(layout.observed);
+  value(layout.model) = m;
+  value(layout.logRatio) = (std::log(o) - std::log(m)) / kLn10;
+  value(layout.relativeDifference) = 50.0 * (o - m) / (m + o);
+}
+
 void writeListing(TextUnit& out, const Format& format, const SoundingProfile& profile) {
   for (std::int32_t i = 1; i <= profile.count; ++i) {
     writeFormatted(out, format, {profile.heights(static_cast<std::size_t>(i)),
@@ -51,7 +117,7 @@ bool soundingUsesMaps(double mapSwitch) { return std::trunc(mapSwitch) >= 0.0; }
 std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const RunConfig& config,
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
-                             const ModelTables& tables, FitScratch& scratch,
+                             const ModelTables& tables, std::span<FitScratch> scratches,
                              PointStamp& pointStamp) {
   std::int32_t soundingsProcessed = 0;
   TextUnit& console = units.console();
@@ -84,71 +150,77 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
   }
   const std::span<const ListTarget> record(targets.data(), targetCount);
 
-  const PointFitter fitter{tables, config, scratch, console};
-  PointValues point;
-  SoundingParameters parameters;
-  SoundingProfile profile;
+  // Each worker's fits write their out-of-range lines into a buffer of its
+  // own; the lines reach the console with their sounding's line.
+  const std::size_t workers = scratches.size();
+  std::vector<std::ostringstream> consoleText(workers);
+  std::vector<std::unique_ptr<TextUnit>> workerConsole;
+  for (std::ostringstream& text : consoleText)
+    workerConsole.push_back(std::make_unique<TextUnit>(kConsoleUnit, &text));
+
+  std::vector<PendingSounding> block(kSoundingsPerWorker * workers);
+  std::size_t pending = 0;
   std::optional<Format> lineFormat;
   std::optional<Format> listingFormat;
-  const auto value = [&values](std::int32_t k) -> double& {
-    return values(static_cast<std::size_t>(k));
+
+  auto writeBlock = [&]() {
+    parallelFor(pending, workers, [&](std::size_t index, std::size_t worker) {
+      PendingSounding& sounding = block[index];
+      try {
+        const PointFitter fitter{tables, config, scratches[worker], *workerConsole[worker]};
+        modelSounding(sounding, layout, fromMaps, table, geometry, layers, fitter);
+      } catch (...) {
+        sounding.failure = std::current_exception();
+      }
+      workerConsole[worker]->flush();
+      sounding.console = consoleText[worker].str();
+      consoleText[worker].str("");
+    });
+    for (std::size_t index = 0; index < pending; ++index) {
+      PendingSounding& sounding = block[index];
+      std::string_view lines = sounding.console;
+      for (std::size_t end = lines.find('\n'); end != std::string_view::npos; end = lines.find('\n')) {
+        console.writeRecord(lines.substr(0, end));
+        lines.remove_prefix(end + 1);
+      }
+      if (sounding.failure) std::rethrow_exception(sounding.failure);
+      pointStamp = sounding.pointStamp;
+
+      std::array<FormatItem, kMaxItems> items{};
+      std::size_t itemCount = 0;
+      for (std::int32_t i = 1; i <= layout.integerCount; ++i) {
+        items[itemCount++] = sounding.stamp(static_cast<std::size_t>(i));
+      }
+      for (std::int32_t v = 1; v <= writtenValueCount(layout); ++v) {
+        items[itemCount++] = sounding.values(static_cast<std::size_t>(v));
+      }
+      for (std::size_t k = 1; k <= 6; ++k) items[itemCount++] = sounding.parameters(k);
+      if (!lineFormat) lineFormat = Format::parse(slots[layout.formatSlot]);
+      writeFormatted(out, *lineFormat, std::span<const FormatItem>(items.data(), itemCount));
+
+      if (hundredsDigit >= 1) {
+        if (!listingFormat) listingFormat = Format::parse(kListingFormat);
+        writeListing(out, *listingFormat, sounding.profile);
+      }
+      ++soundingsProcessed;
+    }
+    pending = 0;
   };
 
+  // The records are read one after another into the same fields, so that a
+  // record's null values keep what the record before it read; the model
+  // values are computed for blocks of records side by side.
   while (true) {
     const ReadOutcome outcome = readList(in, record, true, true);
     if (outcome.status == ReadStatus::EndOfFile) break;
     if (outcome.status == ReadStatus::Error || !hasValidDate(stamp, layout)) continue;
-
-    for (std::size_t k = 1; k <= 5; ++k) pointStamp(k) = stamp(k);
-    pointStamp(6) = layout.secondCounts ? stamp(6) : 0;
-    pointStamp(7) = layout.secondCounts ? stamp(7) : 0;
-
-    CalendarDate date{pointStamp(1), pointStamp(2), pointStamp(3)};
-    ClockTime time{pointStamp(4), pointStamp(5), pointStamp(6), pointStamp(7)};
-    double seconds = 0.0;
-    convertCalendar(date, time, seconds);
-    const double utHour = time.secondsOfDay / 3600.0;
-
-    const double latitude = value(layout.latitude);
-    const double longitude = value(layout.longitude);
-    point(1) = -100.0;
-    point(2) = latitude;
-    point(3) = longitude;
-
-    double m = 0.0;
-    if (fromMaps) {
-      m = soundingFromMap(longitude, latitude, value(layout.height), geometry, layers, point,
-                          pointStamp, fitter, parameters);
-      soundingProfileFromMap(longitude, latitude, geometry, layers, point, pointStamp, fitter,
-                             parameters, profile);
-    } else {
-      m = soundingFromStations(longitude, latitude, value(layout.height), utHour, table, point,
-                               pointStamp, fitter, parameters);
-      soundingProfileFromStations(longitude, latitude, utHour, table, point, pointStamp, fitter,
-                                  parameters, profile);
-    }
-
-    const double o = value(layout.observed);
-    value(layout.model) = m;
-    value(layout.logRatio) = (std::log(o) - std::log(m)) / kLn10;
-    value(layout.relativeDifference) = 50.0 * (o - m) / (m + o);
-
-    std::array<FormatItem, kMaxItems> items{};
-    std::size_t itemCount = 0;
-    for (std::int32_t i = 1; i <= layout.integerCount; ++i) {
-      items[itemCount++] = stamp(static_cast<std::size_t>(i));
-    }
-    for (std::int32_t v = 1; v <= writtenValueCount(layout); ++v) items[itemCount++] = value(v);
-    for (std::size_t k = 1; k <= 6; ++k) items[itemCount++] = parameters(k);
-    if (!lineFormat) lineFormat = Format::parse(slots[layout.formatSlot]);
-    writeFormatted(out, *lineFormat, std::span<const FormatItem>(items.data(), itemCount));
-
-    if (hundredsDigit >= 1) {
-      if (!listingFormat) listingFormat = Format::parse(kListingFormat);
-      writeListing(out, *listingFormat, profile);
-    }
-    ++soundingsProcessed;
+    PendingSounding& sounding = block[pending++];
+    sounding.stamp = stamp;
+    sounding.values = values;
+    sounding.failure = nullptr;
+    if (pending == block.size()) writeBlock();
   }
+  writeBlock();
   return soundingsProcessed;
 }
 

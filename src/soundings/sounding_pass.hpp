@@ -4,6 +4,7 @@
 // from the nearest station, and written again with the model density, the
 // decimal log ratio, the relative difference and the six profile parameters.
 #include <cstdint>
+#include <span>
 
 #include "app/common/one_based.hpp"
 #include "app/common/run_config.hpp"
@@ -60,11 +61,14 @@ bool soundingUsesMaps(double mapSwitch);
 // With hundredsDigit >= 1 every sounding line is followed by its 345-line
 // profile listing. The output layout (slot 7 or 8) is parsed at its first use;
 // a malformed one throws FatalError. pointStamp is left holding the last
-// sounding's date and time.
+// sounding's date and time. The soundings are modelled side by side, one per
+// scratch in `scratches` (at least one), and written in file order with the
+// out-of-range lines of their fits, so nothing depends on the number of
+// scratches.
 std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const RunConfig& config,
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
-                             const ModelTables& tables, FitScratch& scratch,
+                             const ModelTables& tables, std::span<FitScratch> scratches,
                              PointStamp& pointStamp);
 
 }  // namespace vprf

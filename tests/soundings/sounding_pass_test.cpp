@@ -86,7 +86,7 @@ class SoundingPass : public ::testing::Test {
 
   std::int32_t run(std::int32_t hundredsDigit = 0) {
     return runSoundingPass(units, slots, config, hundredsDigit, table, geometry, layers, *tables,
-                           scratch, pointStamp);
+                           scratches, pointStamp);
   }
 
   // The job output after the pass, line by line.
@@ -110,7 +110,7 @@ class SoundingPass : public ::testing::Test {
   MapGeometry geometry;
   MapLayers layers;
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{.plasmaRatio = 3.0}.build();
-  FitScratch scratch;
+  std::vector<FitScratch> scratches = std::vector<FitScratch>(1);  // one per worker
   PointStamp pointStamp;
 };
 
@@ -329,6 +329,44 @@ TEST_F(SoundingPass, OutOfRangeLineTwicePerSounding) {
   writeSoundings("2017 3 15 12 0 0 0  45 10 300 0 1e5 0 0\n");
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(console.str(), "           2  P0VPR-err\n           2  P0VPR-err\n");
+}
+
+// Soundings modelled side by side: the lines, the listings, the console and
+// the last date must be those of one worker, also where null values carry
+// fields over from the record before and where fits write out-of-range lines.
+TEST_F(SoundingPass, SameOutputForAnyNumberOfWorkers) {
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) layers.layer(1)(i, j) = 6.0 + 6.0 * (i - 1) + 0.5 * j;
+  config.searchRounds = 2;
+  config.searchStepsMax = 6;
+  std::ostringstream text;
+  for (int r = 0; r < 150; ++r) {
+    text << "2017 3 15 " << r % 24 << ' ' << r % 60 << " 0 0  " << 40.0 + 0.07 * r << ' '
+         << (r * 3) % 21 << ' ';
+    if (r % 17 == 4) text << ",, 0 2e5 0 0\n";      // the height of the record before
+    else if (r % 23 == 9) text << "250 x 2e5\n";    // unreadable
+    else text << 200.0 + r << " 0 " << 1e5 + 1e3 * r << " 0 0\n";
+  }
+  writeSoundings(text.str());
+  useExactLayouts();
+  ASSERT_EQ(run(1), 144);
+  const std::vector<std::string> serialLines = outputLines();
+  const std::string serialConsole = console.str();
+  const PointStamp serialStamp = pointStamp;
+  ASSERT_NE(serialConsole, "");
+
+  for (std::size_t workers : {2u, 3u}) {
+    SCOPED_TRACE(workers);
+    units.close(kSoundingUnit);
+    units.open(kJobOutputUnit, dir.name("out.dat"));
+    console.str("");
+    pointStamp = PointStamp{};
+    scratches = std::vector<FitScratch>(workers);
+    EXPECT_EQ(run(1), 144);
+    EXPECT_EQ(outputLines(), serialLines);
+    EXPECT_EQ(console.str(), serialConsole);
+    for (std::size_t k = 1; k <= 7; ++k) EXPECT_EQ(pointStamp(k), serialStamp(k)) << k;
+  }
 }
 
 TEST_F(SoundingPass, SkipsUnreadableAndInvalidRecords) {
