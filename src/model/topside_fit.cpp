@@ -21,29 +21,9 @@ constexpr double kFoF2Low = 1.0, kFoF2High = 16.0;          // MHz
 constexpr double kHmF2Low = 77.0, kHmF2High = 990.0;        // km
 constexpr double kDefaultScaleHeight = 150.0;               // km, when the model clamped
 constexpr double kRatioLow = 0.05, kRatioHigh = 0.5;        // Hs / tH
-constexpr double kSmallestTrialHs = 4.0;                    // km, trials at or below are skipped
-constexpr double kConverged = 0.01;                         // TEC units
-constexpr double kContentToElectronsPerM2 = 1e9;            // km cm^-3 -> m^-2
 
 constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,  120, 151,
                                                               181, 212, 243, 273, 304, 334};
-
-// Trapezoid weights of the height grid times two: H(2) - H(1) at the bottom,
-// H(i+1) - H(i-1) inside, H(344) - H(343) at the top.
-std::array<double, kHeightGridSize> trapezoidWeights() {
-  const auto& h = heightGrid();
-  std::array<double, kHeightGridSize> w{};
-  w[0] = h[1] - h[0];
-  for (int i = 1; i < kHeightGridSize - 1; ++i) w[i] = h[i + 1] - h[i - 1];
-  w[kHeightGridSize - 1] = h[kHeightGridSize - 1] - h[kHeightGridSize - 2];
-  return w;
-}
-
-// One evaluated trial of the search.
-struct Trial {
-  double hs = 0.0, tH = 0.0, nT = 0.0, hp = 0.0;
-  double misfit = 0.0;  // modelled minus measured TEC, signed
-};
 
 }  // namespace
 
@@ -87,62 +67,93 @@ double seasonMonths(std::int32_t year, std::int32_t month, std::int32_t day, dou
   return (static_cast<double>(d - 1) + ut / 24.0) / 365.0 * 12.0;
 }
 
-TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                      FitScratch& scratch) {
-  FitScratch::Buffers& work = scratch.buffers();
-  TopsideFit fit;
+std::array<double, kHeightGridSize> trapezoidWeights() {
+  const auto& h = heightGrid();
+  std::array<double, kHeightGridSize> w{};
+  w[0] = h[1] - h[0];
+  for (int i = 1; i < kHeightGridSize - 1; ++i) w[i] = h[i + 1] - h[i - 1];
+  w[kHeightGridSize - 1] = h[kHeightGridSize - 1] - h[kHeightGridSize - 2];
+  return w;
+}
 
+FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch& scratch) {
+  FitStart start;
   const ActivityIndices index = activityIndices(tables.indexTable, in.year, in.month, in.day, in.hour);
 
-  double longitude = in.longitude;
-  if (longitude > 180.0) longitude -= 360.0;
+  start.longitude = in.longitude;
+  if (start.longitude > 180.0) start.longitude -= 360.0;
 
-  std::int32_t status = 0;
-  double foF2 = in.foF2;
-  if (foF2 < kFoF2Low) {
-    foF2 = kFoF2Low;
+  std::int32_t& status = start.status;
+  start.foF2 = in.foF2;
+  if (start.foF2 < kFoF2Low) {
+    start.foF2 = kFoF2Low;
     status = 1;
-  } else if (foF2 > kFoF2High) {
-    foF2 = kFoF2High;
+  } else if (start.foF2 > kFoF2High) {
+    start.foF2 = kFoF2High;
     status = 2;
   }
-  double hmF2 = in.hmF2;
-  if (hmF2 < kHmF2Low) {
-    hmF2 = kHmF2Low;
+  start.hmF2 = in.hmF2;
+  if (start.hmF2 < kHmF2Low) {
+    start.hmF2 = kHmF2Low;
     status += 10;
-  } else if (hmF2 > kHmF2High) {
-    hmF2 = kHmF2High;
+  } else if (start.hmF2 > kHmF2High) {
+    start.hmF2 = kHmF2High;
     status += 20;
   }
 
-  double magneticLatitude = in.magneticLatitude;
-  if (magneticLatitude < -90.0 || magneticLatitude > 90.0) {
-    magneticLatitude = interpolateLatitudeMap(tables.latitudeMap, longitude, in.latitude);
+  start.magneticLatitude = in.magneticLatitude;
+  if (start.magneticLatitude < -90.0 || start.magneticLatitude > 90.0) {
+    start.magneticLatitude = interpolateLatitudeMap(tables.latitudeMap, start.longitude, in.latitude);
   }
 
-  const double ut = universalTime(in.hour, in.minute, in.second);
-  const double lt = localTime(longitude, ut);
-  const double season = seasonMonths(in.year, in.month, in.day, ut);
-  const std::array<double, 5> inputs{season, lt, magneticLatitude, index.daily, index.threeHourly};
+  start.ut = universalTime(in.hour, in.minute, in.second);
+  start.lt = localTime(start.longitude, start.ut);
+  start.season = seasonMonths(in.year, in.month, in.day, start.ut);
+  const std::array<double, 5> inputs{start.season, start.lt, start.magneticLatitude, index.daily,
+                                     index.threeHourly};
 
-  const ModelValue scale = evaluateTensorModel(tables.scaleHeightModel, inputs, work.tensor);
-  double hs0 = scale.value;
+  const ModelValue scale = evaluateTensorModel(tables.scaleHeightModel, inputs, scratch);
+  start.hs0 = scale.value;
   if (scale.clampCount > 0) {
     status += 1000 * scale.clampCount;
-    hs0 = kDefaultScaleHeight;
+    start.hs0 = kDefaultScaleHeight;
   }
-  const ModelValue transition = evaluateTensorModel(tables.transitionModel, inputs, work.tensor);
-  double r = transition.value;
-  if (r < kRatioLow) r = kRatioLow;
-  if (r > kRatioHigh) r = kRatioHigh;
+  const ModelValue transition = evaluateTensorModel(tables.transitionModel, inputs, scratch);
+  start.ratio = transition.value;
+  if (start.ratio < kRatioLow) start.ratio = kRatioLow;
+  if (start.ratio > kRatioHigh) start.ratio = kRatioHigh;
   if (transition.clampCount > 0) status += 2000 * transition.clampCount;
+  return start;
+}
+
+TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit) {
+  TopsideFit fit;
+  fit.status = start.status;
+  fit.magneticLatitude = start.magneticLatitude;
+  fit.longitude = start.longitude;
+  fit.foF2 = start.foF2;
+  fit.hmF2 = start.hmF2;
+  fit.hs = best.hs;
+  fit.tH = best.tH;
+  fit.nT = best.nT;
+  fit.hp = best.hp;
+  fit.misfit = bestMisfit;
+  fit.ut = start.ut;
+  return fit;
+}
+
+TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
+                      FitScratch& scratch) {
+  FitScratch::Buffers& work = scratch.buffers();
+  const FitStart start = startFit(in, tables, work.tensor);
+  const double hmF2 = start.hmF2;
 
   // Everything below is fixed for the fit except the trial scale height.
   const TermModel& plasmaModel = tables.plasmaModel;
-  work.plasma.prepare(plasmaModel, season, lt, magneticLatitude, 0.0, 0.0);
-  const double cosLatitude = std::cos(magneticLatitude * kRadiansPerDegree);
+  work.plasma.prepare(plasmaModel, start.season, start.lt, start.magneticLatitude, 0.0, 0.0);
+  const double cosLatitude = std::cos(start.magneticLatitude * kRadiansPerDegree);
   const double fallbackRatio = 9.0 * (cosLatitude * cosLatitude) + 4.0;
-  const double nmF2 = 12400.0 * (foF2 * foF2);
+  const double nmF2 = 12400.0 * (start.foF2 * start.foF2);
   const double lowestTransition = config.transitionHeightRatio * hmF2;
   const double measured = in.tec;
   const auto& heights = heightGrid();
@@ -153,9 +164,9 @@ TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunC
       std::lower_bound(heights.begin(), heights.end(), hmF2) - heights.begin());
 
   auto evaluate = [&](double hs) {
-    Trial t;
+    TopsideTrial t;
     t.hs = hs;
-    t.tH = std::max(lowestTransition, hs / r);
+    t.tH = std::max(lowestTransition, hs / start.ratio);
     t.nT = nmF2 * chapmanShapeAt(t.tH - hmF2, 0.5 * hs);
     const ModelValue plasma = work.plasma.evaluate(plasmaModel, std::log(t.nT));
     const double ratio = plasma.clampCount != 0 ? fallbackRatio : plasma.value;
@@ -178,52 +189,9 @@ TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunC
     return t;
   };
 
-  Trial best = evaluate(config.bottomsideRatio * hs0);
-  double bestMisfit = std::abs(best.misfit);
-  double lastMisfit = best.misfit;  // of the last trial evaluated
-  double center = best.hs;
-  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
-    double remembered = 0.0;
-    const double divisor = pass / 2 + 1;
-    const std::int64_t top = config.searchStepsMax;
-    for (std::int64_t m = top;; --m) {
-      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
-      if (hs <= kSmallestTrialHs) {
-        // Before the pass's first evaluation this is the previous pass's last
-        // misfit; after it, remembered already equals lastMisfit.
-        remembered = lastMisfit;
-      } else {
-        const Trial t = evaluate(hs);
-        lastMisfit = t.misfit;
-        if (remembered * t.misfit < 0.0) {  // the misfit changed sign: pass ends here
-          best = t;
-          bestMisfit = std::abs(t.misfit);
-          break;
-        }
-        if (std::abs(t.misfit) < bestMisfit) {
-          best = t;
-          bestMisfit = std::abs(t.misfit);
-        }
-        remembered = t.misfit;
-      }
-      if (m <= -top) break;
-    }
-    if (bestMisfit < kConverged || pass == config.searchRounds) break;
-    center = best.hs;
-  }
-
-  fit.status = status;
-  fit.magneticLatitude = magneticLatitude;
-  fit.longitude = longitude;
-  fit.foF2 = foF2;
-  fit.hmF2 = hmF2;
-  fit.hs = best.hs;
-  fit.tH = best.tH;
-  fit.nT = best.nT;
-  fit.hp = best.hp;
-  fit.misfit = bestMisfit;
-  fit.ut = ut;
-  return fit;
+  double bestMisfit = 0.0;
+  const TopsideTrial best = searchScaleHeight(config.bottomsideRatio * start.hs0, config, evaluate, bestMisfit);
+  return finishFit(start, best, bestMisfit);
 }
 
 }  // namespace vprf
