@@ -8,7 +8,8 @@
 #       input goes to build/fuzz/crashes
 #   tests/fuzz/build.sh ci SECONDS         build, then run every target for
 #       that long from its seeds alone; fails on the first finding
-# Needs clang and its fuzzer runtime (Debian: clang, libclang-rt-14-dev).
+# Needs clang (VPRF_FUZZ_CXX, default clang++) and its fuzzer runtime
+# (Debian: clang, libclang-rt-14-dev).
 # The seeds are written by make_seeds.py.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,7 +17,7 @@ build_dir=${VPRF_FUZZ_BUILD:-$source_dir/build/fuzz}
 seed_dir=$source_dir/tests/fuzz/seeds
 
 build() {
-  CXX=${CXX:-clang++} cmake -S "$source_dir/tests/fuzz" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  CXX=${VPRF_FUZZ_CXX:-clang++} cmake -S "$source_dir/tests/fuzz" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$build_dir" -j2
 }
 
