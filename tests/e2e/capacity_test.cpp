@@ -1,6 +1,6 @@
 // The program at the limits of its tables, end to end: a term model of 8192
-// terms, a latitude map of 41 x 41 nodes, coarse and fine grids of 101 x 101
-// nodes with a TEC map of 101 x 101 nodes, the grid stack read back for soundings at its corners,
+// terms with a latitude map of 41 x 41 nodes; coarse and fine grids of
+// 101 x 101 nodes with a TEC map of 101 x 101 nodes, the grid stack read back for soundings at its corners,
 // and a sounding table of 30000 rows. Under AddressSanitizer these show that
 // every table is used up to its last element and no further.
 #include <gtest/gtest.h>
@@ -57,13 +57,39 @@ std::string config(int runMode, const std::string& switches) {
                     kDefaultGroup2, "101 101 101 101");
 }
 
-TEST(Capacity, FullModelTablesAndMapsOf101By101Nodes) {
+TEST(Capacity, TermModelOf8192TermsAndLatitudeMapOf41By41Nodes) {
   WorkDir dir;
   dir.writeConstantModels();
   const auto [termModel, largestIndexSum] = fullTermModel();
   dir.write("VPRF.CF6", termModel);
   // Magnetic latitude 0.9 x latitude on 41 x 41 nodes.
   dir.write("VPRF.LAT", dsaa(41, 41, "-180 180\n-90 90", [](int, int j) { return 0.9 * (-90.0 + 4.5 * (j - 1)); }));
+  dir.write("VPRF.INP", "tec/T201703151200.dat\n");
+  // Records at the first and the last node of the map.
+  dir.write("tid/I201703151200.dat",
+            "2017 3 15 12 0 -90.0 -180.0 7.0 280.0 0 15.0 0\n"
+            "2017 3 15 12 0 90.0 180.0 7.0 280.0 0 15.0 0\n");
+  dir.write("tec/T201703151200.dat", "");
+  dir.makeDir("ion");
+  dir.write("VPRF.INI", config(0, "0 0"));
+  const RunResult result = dir.run();
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const auto out = splitLines(result.out);
+  ASSERT_GE(out.size(), 7u);
+  EXPECT_EQ(out[4], "           0 VPRF.LAT");
+  char status[40];
+  std::snprintf(status, sizeof status, " %11d VPRF.CF6", largestIndexSum - 30);
+  EXPECT_EQ(out[5], status);
+  EXPECT_EQ(out[6], "        1       2       0       2") << result.out;
+  const auto lines = splitLines(dir.read("ion/I201703151200.dat"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(17, 6), "-81.00");  // magnetic latitude of the first node
+  EXPECT_EQ(lines[1].substr(17, 6), " 81.00");  // and of the last
+}
+
+TEST(Capacity, MapsOf101By101NodesAndReadBack) {
+  WorkDir dir;
+  dir.writeConstantModels();
   dir.write("VPRF.INP", "tec/T201703161200.dat\n");
   // 200 stations on a 20 x 10 raster over the map box.
   std::string table;
@@ -82,13 +108,7 @@ TEST(Capacity, FullModelTablesAndMapsOf101By101Nodes) {
 
   const RunResult maps = dir.run();
   ASSERT_EQ(maps.exitStatus, 0) << maps.err;
-  const auto out = splitLines(maps.out);
-  ASSERT_GE(out.size(), 7u);
-  EXPECT_EQ(out[4], "           0 VPRF.LAT");
-  char status[40];
-  std::snprintf(status, sizeof status, " %11d VPRF.CF6", largestIndexSum - 30);
-  EXPECT_EQ(out[5], status);
-  EXPECT_EQ(out[6], "        1       0       0     200") << maps.out;
+  EXPECT_NE(maps.out.find("\n        1       0       0     200\n"), std::string::npos) << maps.out;
   const auto grid = splitLines(dir.read("grd/G201703161200.dat"));
   // Six grids of five header lines and 101 rows of five lines (25 values a line).
   ASSERT_EQ(grid.size(), 6u * (5u + 101u * 5u));
