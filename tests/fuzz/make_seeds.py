@@ -61,6 +61,12 @@ def main():
     shutil.rmtree(seeds, ignore_errors=True)
     for index, text in enumerate(FORMATS):
         write("fuzz_format", f"layout{index:02d}", text.encode())
+    # Item lists of the input's own: 0 integer, 1 real, 2 text (length, bytes).
+    record = b"".join([b"\0" + struct.pack("<i", v) for v in (2017, 3, 15, 12, 0)]
+                      + [b"\1" + struct.pack("<d", v) for v in (51.6, -1.3, float("inf"), -0.0, 1e300)])
+    write("fuzz_format", "items_record", FORMATS[2].encode() + b"\0" + record)
+    write("fuzz_format", "items_mixed", b"(1x,A,5I5,F8.2,A3)\0" + b"\2\x1e Warning foF2; adjust profile "
+          + b"\0" + struct.pack("<i", -2147483648) + b"\1" + struct.pack("<d", float("nan")) + b"\2\0")
 
     for index, (value, w, d, k, m) in enumerate(
         [(0.5, 5, 0, 0, 0), (-0.001, 5, 2, 0, 0), (9.995, 6, 2, 0, 0), (1e300, 13, 5, 1, 3),
