@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/run_fixture.hpp"
@@ -469,6 +470,13 @@ TEST(BadInputSweep, EveryInputFile) {
     if (jobFile && c.make != Make::outputIsFile) {
       EXPECT_EQ(dir.read(jobOf(c.scenario).outputPrefix + kJob1 + ".dat"), output1) << label;
       EXPECT_EQ(splitLines(dir.read("VPRF.OUT")).at(0), summary1) << label;
+    }
+    // Windows line ends read exactly like line feeds: both jobs write what
+    // the good run wrote.
+    if (std::string_view(c.variant) == "CRLF line ends") {
+      for (const char* stamp : {kJob1, kJob2}) {
+        EXPECT_EQ(dir.read(jobOf(c.scenario).outputPrefix + stamp + ".dat"), output1) << label;
+      }
     }
     expectCompleteLines(dir, c.scenario, label);
   }
