@@ -137,6 +137,8 @@ std::string repeated(const std::string& line, int count) {
   for (int k = 0; k < count; ++k) text += line;
   return text;
 }
+// The start of an executable and of a picture: four lines, the last without
+// its line end.
 const std::string kGarbage("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x89PNG\r\n\x1a\n\0\x13\xc3", 24);
 
 // A TEC map or grid of nx x ny nodes, all 1.
@@ -163,7 +165,9 @@ const std::string kLatitudeMap = "DSAA\n2 2\n-180 180\n-90 90\n-81 81\n-81 -81\n
 const std::string kIndexTable =
     "2017 3 15 10 13 17 20 23 27 30 33 705\n2017 3 16 10 13 17 20 23 27 30 33 705\n";
 
-// What a case replaces: file content, or the file turned into a directory.
+// How a case spoils its file: new content, an input replaced by a directory,
+// an output name taken by a directory, or an output directory replaced by a
+// regular file.
 enum class Make { content, directory, outputIsFile, outputIsDirectory };
 
 struct Case {
