@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds vprf and runs every test: the release build's unit and end-to-end
 # tests, the demo pipeline with its pictures, a GDAL reading of its grids, the
-# sharding test and the demo again on one CPU, then the unit and end-to-end
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# sharding test and the demo again on one CPU, a short run of every fuzz
+# target (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, from
+# the seeds in tests/fuzz/seeds), then the unit and end-to-end tests again
+# under the same sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -19,6 +21,12 @@ bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/
 python3 -m unittest discover -s tests/tools -p 'test_*.py'
 bash tests/tools/test_sharding.sh build/release/vprf
 bash tests/tools/test_workers.sh build/release/vprf "$demo"
+
+# A short run of every fuzz target, 20 s each (VPRF_FUZZ_SECONDS=0 skips it).
+fuzz_seconds=${VPRF_FUZZ_SECONDS:-20}
+if [ "$fuzz_seconds" -gt 0 ]; then
+  bash tests/fuzz/build.sh ci "$fuzz_seconds"
+fi
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

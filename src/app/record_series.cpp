@@ -210,7 +210,8 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
     const auto targets = recordTargets(inputKind, readStamp, readValues);
     const ReadOutcome outcome = readList(input, targets, true, true);
     if (outcome.ok() && outcome.assigned == kAllTargets) {
-      PendingRecord& record = block.emplace_back(readStamp, readValues, TopsideFit{});
+      block.push_back(PendingRecord{readStamp, readValues, TopsideFit{}});
+      PendingRecord& record = block.back();
       if (interpretRecord(inputKind, outcome, record.stamp, record.values) == ReadResult::Record) {
         prepareRecord(record.stamp, record.values);
         continue;
@@ -224,7 +225,8 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
     const ReadResult result = interpretRecord(inputKind, outcome, stamp, v);
     if (result == ReadResult::End) break;
     if (result == ReadResult::Record) {
-      PendingRecord& record = block.emplace_back(stamp, v, TopsideFit{});
+      block.push_back(PendingRecord{stamp, v, TopsideFit{}});
+      PendingRecord& record = block.back();
       prepareRecord(record.stamp, record.values);
     }
   }

@@ -1,27 +1,62 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build/fuzz and lays out their
-# seed corpora (from demo/ and from the layouts and values the tests use).
-#   tests/fuzz/build.sh                    build and seed
-#   tests/fuzz/build.sh run NAME SECONDS   fuzz one target (fuzz_format,
-#       fuzz_field_edit, fuzz_list_input, fuzz_model_data, fuzz_batch_input,
-#       fuzz_batch_profiler)
-#       for that long in one process, growing build/fuzz/corpus/NAME from the seeds
-# Needs clang and its fuzzer runtime (Debian: clang, libclang-rt-14-dev).
+# Builds the libFuzzer targets (one per fuzz_*.cpp here) with clang into
+# build/fuzz, and runs them from the seed corpora kept in tests/fuzz/seeds.
+#   tests/fuzz/build.sh                    build
+#   tests/fuzz/build.sh run NAME SECONDS [RUNS]
+#       fuzz one target for that long (or that many executions) in one
+#       process, growing build/fuzz/corpus/NAME from the seeds; a crash
+#       input goes to build/fuzz/crashes
+#   tests/fuzz/build.sh ci SECONDS         build, then run every target for
+#       that long from its seeds alone; fails on the first finding
+# Needs clang (VPRF_FUZZ_CXX, default clang++) and its fuzzer runtime
+# (Debian: clang, libclang-rt-14-dev).
+# The seeds are written by make_seeds.py.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${VPRF_FUZZ_BUILD:-$source_dir/build/fuzz}
+seed_dir=$source_dir/tests/fuzz/seeds
 
-if [ "${1:-}" = run ]; then
-  name=$2
-  seconds=$3
-  mkdir -p "$build_dir/corpus/$name" "$build_dir/crashes"
+build() {
+  CXX=${VPRF_FUZZ_CXX:-clang++} cmake -S "$source_dir/tests/fuzz" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build "$build_dir" -j2
+}
+
+# fuzz NAME SECONDS RUNS CORPUS...: the first corpus folder receives new inputs.
+fuzz() {
+  local name=$1 seconds=$2 runs=$3
+  shift 3
+  mkdir -p "$build_dir/crashes"
   # Inputs past 16 KiB reach nothing a smaller one cannot, and cost time.
-  exec "$build_dir/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  "$build_dir/$name" -max_total_time="$seconds" -runs="$runs" -timeout=20 -rss_limit_mb=2048 \
     -max_len=16384 -print_final_stats=1 \
-    -artifact_prefix="$build_dir/crashes/$name-" \
-    "$build_dir/corpus/$name" "$build_dir/seeds/$name"
-fi
+    -artifact_prefix="$build_dir/crashes/$name-" "$@"
+}
 
-CXX=${CXX:-clang++} cmake -S "$source_dir/tests/fuzz" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$build_dir" -j2
-python3 "$source_dir/tests/fuzz/make_seeds.py" "$source_dir" "$build_dir/seeds"
+case "${1:-}" in
+  run)
+    name=$2
+    mkdir -p "$build_dir/corpus/$name"
+    fuzz "$name" "$3" "${4:--1}" "$build_dir/corpus/$name" "$seed_dir/$name"
+    ;;
+  ci)
+    build
+    for source in "$source_dir"/tests/fuzz/fuzz_*.cpp; do
+      name=$(basename "$source" .cpp)
+      # A scratch corpus per run: the repository's seeds are only read.
+      corpus=$(mktemp -d)
+      echo "fuzz: $name for $2 s"
+      status=0
+      fuzz "$name" "$2" -1 "$corpus" "$seed_dir/$name" >"$build_dir/$name.log" 2>&1 || status=$?
+      rm -rf "$corpus"
+      grep -E '^(stat::number_of_executed_units|stat::new_units_added)' "$build_dir/$name.log" || true
+      if [ "$status" -ne 0 ]; then
+        tail -n 60 "$build_dir/$name.log"
+        echo "fuzz: $name failed (exit status $status)"
+        exit 1
+      fi
+    done
+    ;;
+  *)
+    build
+    ;;
+esac

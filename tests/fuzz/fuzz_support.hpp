@@ -33,6 +33,15 @@ inline const std::string& scratchFile() {
   return name;
 }
 
+// A second scratch file, for what a target writes (a job's output file);
+// removed when the process exits.
+inline const std::string& outputFile() {
+  static const std::string name = scratchFile() + ".out";
+  static const bool removedAtExit = std::atexit([] { std::remove(name.c_str()); }) == 0;
+  (void)removedAtExit;
+  return name;
+}
+
 // Replaces the scratch file's content; returns its name.
 inline const std::string& writeScratch(std::string_view content) {
   const std::string& name = scratchFile();

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets: the demo's model data and job
 inputs behind the control bytes each target takes in front, and the layouts
-and value forms the unit tests use.
-Usage: make_seeds.py <source dir> <seed dir>"""
+and value forms the unit tests use. The corpora are kept in the repository
+(tests/fuzz/seeds/<target>); run this again after a change of the demo data
+or of a target's control bytes.
+Usage: make_seeds.py [<source dir> [<seed dir>]]"""
 import pathlib
+import shutil
 import struct
 import sys
 
-source = pathlib.Path(sys.argv[1])
-seeds = pathlib.Path(sys.argv[2])
+source = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2]
+seeds = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else source / "tests" / "fuzz" / "seeds"
 demo = source / "demo"
-# A seed longer than this is cut at a line end (the fuzzers' -max_len is 16 KiB).
-LIMIT = 12000
+# A seed longer than this is cut at a line end: the fuzzers grow what they
+# need from small seeds, and the repository keeps a few KB per target.
+LIMIT = 1500
 
 
 def head(path):
@@ -54,8 +58,15 @@ def list_seed(count, kinds, flags, content):
 
 
 def main():
+    shutil.rmtree(seeds, ignore_errors=True)
     for index, text in enumerate(FORMATS):
         write("fuzz_format", f"layout{index:02d}", text.encode())
+    # Item lists of the input's own: 0 integer, 1 real, 2 text (length, bytes).
+    record = b"".join([b"\0" + struct.pack("<i", v) for v in (2017, 3, 15, 12, 0)]
+                      + [b"\1" + struct.pack("<d", v) for v in (51.6, -1.3, float("inf"), -0.0, 1e300)])
+    write("fuzz_format", "items_record", FORMATS[2].encode() + b"\0" + record)
+    write("fuzz_format", "items_mixed", b"(1x,A,5I5,F8.2,A3)\0" + b"\2\x1e Warning foF2; adjust profile "
+          + b"\0" + struct.pack("<i", -2147483648) + b"\1" + struct.pack("<d", float("nan")) + b"\2\0")
 
     for index, (value, w, d, k, m) in enumerate(
         [(0.5, 5, 0, 0, 0), (-0.001, 5, 2, 0, 0), (9.995, 6, 2, 0, 0), (1e300, 13, 5, 1, 3),
@@ -80,17 +91,57 @@ def main():
     table = head(demo / "tid" / "I201703161200.dat")
     for reader in range(3):
         write("fuzz_batch_input", f"table{reader}", bytes([reader]) + table)
-    grid = (demo / "tec" / "T201703150000.dat").read_bytes()
-    write("fuzz_batch_input", "stack", bytes([3]) + grid * 3)
+    grid = head(demo / "tec" / "T201703150000.dat")
+    small = b"DSAA\n 4 3\n-30 50\n30 72.5\n1 12\n1 2 3 4\n5 6 7 8\n9 10 11 12\n"
+    write("fuzz_batch_input", "stack", bytes([3]) + small * 6)
+    write("fuzz_batch_input", "stack_wrapped", bytes([3]) + (
+        b"DSAA\n 30 2\n0 10\n0 10\n0 1\n" + (b" 1.5" * 25 + b"\n" + b" 2.5" * 5 + b"\n") * 2) * 6)
 
     # Coarse 4 x 5, fine 6 x 5 over the demo box, minFitPoints 5, the
     # default weights; with and without a TEC map.
     control = bytes([4, 5, 6, 5, 100, 100, 100, 100, 0, 100, 100])
     stations = head(demo / "tid" / "I201703161200.dat")
     write("fuzz_batch_profiler", "table", control + stations)
-    write("fuzz_batch_profiler", "table_tec", control + stations + b"\n%%\n" + grid)
+    write("fuzz_batch_profiler", "table_tec", control + stations + b"\n%%\n" + small)
     write("fuzz_batch_profiler", "few_stations", bytes([2, 2, 3, 3, 100, 100, 100, 100, 90, 100, 100])
           + b"2017 3 16 12 0 0 0 50 10 5 300 0 0 0 20\n" + b"\n%%\n" + grid)
+
+    for name in ["series", "maps", "soundings", "tables", "direct"]:
+        write("fuzz_config", name, head(demo / "configs" / f"{name}.ini"))
+    config = (demo / "configs" / "series.ini").read_text().splitlines(keepends=True)
+    write("fuzz_config", "group5", ("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 108 21\n"
+                                    + "".join(config[1:]) + "400 20400 800 1001\n").encode())
+    write("fuzz_config", "slash_nulls", ("1e-16,,2.5 3*0.05 /\n-30 50\n17 18 81 86 note\n"
+                                         + "".join(config[3:])).encode())
+
+    # Series: control byte (bit 0 input kind, bits 1-2 units digit + 1,
+    # bit 3 alone the printed profile), then the search length.
+    series = head(demo / "tid" / "I201703161200.dat")
+    write("fuzz_record_series", "kind0_lines", bytes([2, 1]) + series)
+    write("fuzz_record_series", "kind0_table", bytes([4, 1]) + series)
+    write("fuzz_record_series", "kind1_listing", bytes([5, 0]) + series.replace(b" 12  0 ", b" 12.9 30 "))
+    write("fuzz_record_series", "kind0_maps", bytes([6, 0]) + series)
+    write("fuzz_record_series", "printed_profile", bytes([8 | 2, 0])
+          + b"2017 3 15 12 0 50.0 14.6 7.0 280.0 0 15.0 0\n")
+    write("fuzz_record_series", "odd_records", bytes([2, 4])
+          + b"2017 3 15 12 0\n 50.0 14.6 7.0 280.0 0 15.0 0\n"
+          + b"2017 3 15 13 0 50.0 14.6 seven 280.0 0 15.0 0\n"
+          + b"2017 13 15 13 0 50.0 14.6 7.0 280.0 0 15.0 0\n"
+          + b"2017 3 15 14 0 50.0 400.6 0.5 1200.0 0 0.3 0 note\n"
+          + b"2*2017,3*,50 -1e300 inf nan 1e308 0 -5\r\n")
+
+    # Soundings: switches (bit 0 layout A, bit 1 stations, bit 2 alone the
+    # listing, bit 3 an empty table), fine counts (x + 7 y), box.
+    soundings = head(demo / "dmt" / "D201703161200.dat")
+    write("fuzz_soundings", "layoutA_maps", bytes([1, 4 + 7 * 3, 0]) + soundings)
+    write("fuzz_soundings", "layoutA_stations", bytes([3, 4 + 7 * 3, 0]) + soundings)
+    write("fuzz_soundings", "layoutB_maps", bytes([0, 5 + 7 * 5, 1])
+          + b"2017 3 16 12 0 30 33 1 2 3 -20 5 6 7 500 9 10 11 9.4e4 13 14 15\n"
+          + b"2017 3 16 12 0 59 50 0 0 0 60 0 0 0 900 0 0 0 1e3 0 0 0\n")
+    write("fuzz_soundings", "listing", bytes([5, 3 + 7 * 3, 2])
+          + b"2017 3 16 12 0 0 0 50 10 600 1 5e4 0 0\n")
+    write("fuzz_soundings", "bad_counts", bytes([1, 1 + 7 * 6, 3])
+          + b"2017 3 16 12 0 0 0 50 10 600 1 5e4 0 0\n")
 
 
 main()

@@ -56,8 +56,9 @@ void WorkDir::writeConstantModels() const {
 }
 
 RunResult WorkDir::run() const {
-  const std::string command = "cd '" + path().string() + "' && '" + std::string(VPRF_BINARY) +
-                              "' > .stdout 2> .stderr";
+  // A run that hangs is ended after ten minutes and fails (status 124).
+  const std::string command = "cd '" + path().string() + "' && timeout 600 '" +
+                              std::string(VPRF_BINARY) + "' > .stdout 2> .stderr";
   const int raw = std::system(command.c_str());
   RunResult result;
   result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -1,0 +1,502 @@
+// Malformed variants of every input file of the system, run end to end. Each
+// case names the file, what is wrong with it and what the run must do: stop
+// with its diagnostic and exit status 2, print the documented rejection
+// line, or skip the bad part silently, and never crash, hang or read outside
+// a table. The job list holds two jobs: the first has good files, the second
+// (or the whole run, for the configuration and model data files) meets the
+// malformed one, so every case also shows that the lines written before a
+// fatal stop are complete and that a job after a skipped part goes on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/run_fixture.hpp"
+
+namespace vprf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The working directories of the sweep: a run mode with its inputs.
+enum class Scenario {
+  series,          // mode 0: station series (kind 0) to output lines
+  seriesKind1,     // mode 10: station series of twelve reals
+  maps,            // mode 22: station tables and TEC maps to grid stacks
+  gridSoundings,   // mode 33, mapSwitch 0: grid stacks, then the soundings
+  tableSoundings,  // mode 33, mapSwitch -1: station tables, then the soundings
+};
+
+const char* const kJob1 = "201703151200";
+const char* const kJob2 = "201703161200";
+
+const std::string kSeries =
+    "2017 3 15 12 0 50.0 14.6 7.0 280.0 1.5 15.0 4.5\n"
+    "2017 3 15 13 0 51.0 15.6 7.5 290.0 2.5 16.0 5.5\n";
+const std::string kSeriesKind1 =
+    "2017 3 15 12 0 50.0 14.6 7.0 280.0 1.5 15.0 4.5\n"
+    "2017. 3. 15. 13.5 0. 51.0 15.6 7.5 290.0 2.5 16.0 5.5\n";
+// Station table of input kind 2: date, maglat, lat, lon, foF2, hmF2, Hs, tH, Hp, TEC.
+const std::string kStationTable =
+    "2017 3 16 12 0  45.0 50.0  5.0  7.0 280.0 0 0 0 15.0\n"
+    "2017 3 16 12 0  40.0 45.0 15.0  8.0 270.0 0 0 0 16.0\n"
+    "2017 3 16 12 0  50.0 55.0 25.0  6.0 300.0 0 0 0 14.0\n";
+// The same stations with a tenth value, for the sounding tables.
+const std::string kSoundingTable =
+    "2017 3 16 12 0  45.0 50.0  5.0  7.0 280.0 40 700 300 15.0 99\n"
+    "2017 3 16 12 0  40.0 45.0 15.0  8.0 270.0 40 700 300 16.0 99\n"
+    "2017 3 16 12 0  50.0 55.0 25.0  6.0 300.0 40 700 300 14.0 99\n";
+const std::string kTecMap =
+    "DSAA\n    3    3\n -30 50\n 30 72.5\n 123 123\n123 123 123\n123 123 123\n123 123 123\n";
+// One grid of a stack: 3 x 3 nodes over the default box, every node v.
+std::string grid(const std::string& v) {
+  return "DSAA\n 3 3\n-30 50\n30 72.5\n" + v + " " + v + "\n" + v + " " + v + " " + v + "\n" +
+         v + " " + v + " " + v + "\n" + v + " " + v + " " + v + "\n";
+}
+const std::string kGridStack =
+    grid("7") + grid("280") + grid("40") + grid("700") + grid("300") + grid("15");
+// Layout A soundings: seven integers, lat, lon, height, a carried value,
+// the observed density, two carried values.
+const std::string kSoundings =
+    "2017 3 16 12 0 30 0 50.0 5.0 600.0 1 5.0e4 0 0\n"
+    "2017 3 16 12 1 0 0 55.0 25.0 900.0 2 1.0e4 0 0\n";
+
+// Small grids and no Hs search keep the runs short.
+std::string configFor(Scenario s) {
+  const char* mode = "0";
+  const char* switches = "0 0";
+  switch (s) {
+    case Scenario::series: break;
+    case Scenario::seriesKind1: mode = "10"; break;
+    case Scenario::maps: mode = "22"; break;
+    case Scenario::gridSoundings: mode = "33"; switches = "-1 0"; break;
+    case Scenario::tableSoundings: mode = "33"; switches = "-1 -1"; break;
+  }
+  return configText(std::string("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 ") + switches + " 50 0 " + mode +
+                        " 0",
+                    kDefaultGroup2, "5 6 9 8");
+}
+
+// The job input of a scenario, its directory prefix and the output's.
+struct Job {
+  std::string inputPrefix, outputPrefix, input;
+};
+Job jobOf(Scenario s) {
+  switch (s) {
+    case Scenario::series: return {"tid/I", "ion/I", kSeries};
+    case Scenario::seriesKind1: return {"tid/I", "ion/I", kSeriesKind1};
+    case Scenario::maps: return {"ion/I", "grd/G", kStationTable};
+    case Scenario::gridSoundings: return {"grd/G", "dat/D", kGridStack};
+    case Scenario::tableSoundings: return {"grd/G", "dat/D", kSoundingTable};
+  }
+  return {};
+}
+
+// Lays out the working directory with good files for both jobs.
+void prepare(const WorkDir& dir, Scenario s) {
+  dir.writeConstantModels();
+  dir.write("VPRF.INI", configFor(s));
+  dir.write("VPRF.INP", std::string("tec/T") + kJob1 + ".dat\ntec/T" + kJob2 + ".dat\n");
+  const Job job = jobOf(s);
+  for (const char* stamp : {kJob1, kJob2}) {
+    dir.write(job.inputPrefix + stamp + ".dat", job.input);
+    dir.write(std::string("tec/T") + stamp + ".dat", kTecMap);
+    dir.write(std::string("dmt/D") + stamp + ".dat", kSoundings);
+  }
+  for (const char* out : {"ion", "grd", "dat"}) dir.makeDir(out);
+}
+
+// The job summary line: job number, records profiled, soundings, records read.
+std::string summary(int job, int profiled, int soundings, int read) {
+  char line[40];
+  std::snprintf(line, sizeof line, " %8d%8d%8d%8d", job, profiled, soundings, read);
+  return line;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+// The text up to and including the first occurrence of `mark`.
+std::string cutAfter(const std::string& text, const std::string& mark) {
+  return text.substr(0, text.find(mark) + mark.size());
+}
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+std::string repeated(const std::string& line, int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += line;
+  return text;
+}
+// The start of an executable and of a picture: four lines, the last without
+// its line end.
+const std::string kGarbage("\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\n\x89PNG\r\n\x1a\n\0\x13\xc3", 24);
+
+// A TEC map or grid of nx x ny nodes, all 1.
+std::string gridOfSize(int nx, int ny) {
+  std::string text = "DSAA\n" + std::to_string(nx) + " " + std::to_string(ny) + "\n-30 50\n30 72.5\n1 1\n";
+  for (int j = 0; j < ny; ++j) text += repeated(" 1", nx) + "\n";
+  return text;
+}
+
+// A term model file with `terms` constant terms.
+std::string termModel(int terms) {
+  std::string text =
+      "0 12 -1 1\n0 24 -1 1\n-90 90 -1 1\n-50 50 -1 1\n-1 1 -1 1\n-1 1 -1 1\n0 1 0 1\n"
+      "0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n0 0 6\n";
+  for (int t = 1; t <= terms; ++t) text += std::to_string(t) + " 1 1 1 1 1 1 " + (t == 1 ? "6.0" : "0") + "\n";
+  return text;
+}
+const std::string kTensorModel =
+    "0 12 -1 1\n0 24 -1 1\n-90 90 -1 1\n0 1000 -1 1\n0 1000 -1 1\n0 1 1\n0 1 1\n0 1 1\n0 1 1\n"
+    "0 1 1\n30.000000\n";
+const std::string kThreeInputModel =
+    "0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1 0 1\n1.5\n";
+const std::string kLatitudeMap = "DSAA\n2 2\n-180 180\n-90 90\n-81 81\n-81 -81\n81 81\n";
+const std::string kIndexTable =
+    "2017 3 15 10 13 17 20 23 27 30 33 705\n2017 3 16 10 13 17 20 23 27 30 33 705\n";
+
+// How a case spoils its file: new content, an input replaced by a directory,
+// an output name taken by a directory, or an output directory replaced by a
+// regular file.
+enum class Make { content, directory, outputIsFile, outputIsDirectory };
+
+struct Case {
+  Scenario scenario;
+  std::string file;  // path in the working directory
+  const char* variant;
+  std::string content;
+  int exitStatus;
+  std::string err;          // exact standard error (empty for status 0)
+  std::string line;         // a line standard output must hold, or empty
+  std::string lastSummary;  // the second job's summary line, or empty
+  Make make = Make::content;
+};
+
+std::string input2(Scenario s) { return jobOf(s).inputPrefix + kJob2 + ".dat"; }
+const std::string kTec2 = std::string("tec/T") + kJob2 + ".dat";
+const std::string kSoundings2 = std::string("dmt/D") + kJob2 + ".dat";
+std::string inputError(int unit, const std::string& file, const std::string& fault) {
+  return "Input error on unit " + std::to_string(unit) + ", file '" + file + "': " + fault + "\n";
+}
+std::string cannotOpen(const std::string& file, const std::string& reason) {
+  return "Cannot open file '" + file + "': " + reason + "\n";
+}
+
+std::vector<Case> cases() {
+  using S = Scenario;
+  const std::string config = configFor(S::series);
+  const std::string series2 = input2(S::series);
+  const std::string seriesKind1_2 = input2(S::seriesKind1);
+  const std::string table2 = input2(S::maps);
+  const std::string stack2 = input2(S::gridSoundings);
+  const std::string soundingTable2 = input2(S::tableSoundings);
+  const std::string ini = "VPRF.INI";
+  const std::string tableRow = "2017 3 16 12 0  45.0 50.0  5.0  7.0 280.0 0 0 0 15.0\n";
+  const std::string soundingRow = "2017 3 16 12 0  45.0 50.0  5.0  7.0 280.0 40 700 300 15.0 99\n";
+  return {
+      // The configuration: every request is made with end and error handling
+      // off, so every fault stops the run before any model data file is loaded.
+      {S::series, ini, "empty", "", 2, inputError(11, ini, "End of file"), "", ""},
+      {S::series, ini, "truncated mid-header", cutAfter(config, "0.05 0.01"), 2,
+       inputError(11, ini, "End of file"), "", ""},
+      {S::series, ini, "truncated mid-value", cutAfter(config, "1e"), 2,
+       inputError(11, ini, "Bad real number in item 1 of list input"), "", ""},
+      {S::series, ini, "truncated mid-record (in the text lines)", cutAfter(config, "VPRF.CF4"), 2,
+       inputError(11, ini, "End of file"), "", ""},
+      {S::series, ini, "letter in a number", replaced(config, "-30 50", "-30 5O"), 2,
+       inputError(11, ini, "Bad real number in item 2 of list input"), "", ""},
+      {S::series, ini, "overflowing integer", replaced(config, " 50 0 0 0", " 50 0 2147483648 0"), 2,
+       inputError(11, ini, "Integer overflow while reading item 12"), "", ""},
+      {S::series, ini, "huge repeat count", replaced(config, "5 6 9 8", "300000000*5"), 2,
+       inputError(11, ini, "Repeat count overflow in item 1 of list input"), "", ""},
+      {S::series, ini, "repeat count at its limit", replaced(config, "5 6 9 8", "200000000*5"), 0,
+       "", "", summary(2, 2, 0, 2)},
+      {S::series, ini, "binary garbage", kGarbage, 2,
+       inputError(11, ini, "Bad real number in item 1 of list input"), "", ""},
+      {S::series, ini, "CRLF line ends", crlf(config), 0, "", "", summary(2, 2, 0, 2)},
+      {S::series, ini, "a directory", "", 2, cannotOpen(ini, "Is a directory"), "", "",
+       Make::directory},
+
+      // The job list: any line is a job name; a name that leads nowhere is a
+      // missing input file.
+      // Four lines of garbage: four jobs whose input files do not exist.
+      {S::series, "VPRF.INP", "binary garbage", kGarbage, 0, "", "", summary(4, 0, 0, 0)},
+      {S::series, "VPRF.INP", "truncated mid-record", std::string("tec/T") + kJob1 + ".dat\ntec/T2017031", 0,
+       "", " tid/I2017031 NOT EXISTS ", summary(2, 0, 0, 0)},
+      {S::series, "VPRF.INP", "CRLF line ends",
+       crlf(std::string("tec/T") + kJob1 + ".dat\ntec/T" + kJob2 + ".dat\n"), 0, "", "",
+       summary(2, 2, 0, 2)},
+      {S::series, "VPRF.INP", "a directory", "", 2, cannotOpen("VPRF.INP", "Is a directory"), "",
+       "", Make::directory},
+
+      // The model data files: headers, coefficients and grid rows must be
+      // complete and well formed; the record lists of VPRF.SFK and VPRF.CF6
+      // end at their first unreadable record.
+      {S::series, "VPRF.SFK", "letter in a number", replaced(kIndexTable, "3 16 10", "3 16 1O"), 0,
+       "", "           0           1 VPRF.SFK", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.SFK", "truncated mid-record", cutAfter(kIndexTable, "3 16 10 13"), 0, "",
+       "           0           1 VPRF.SFK", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.SFK", "overflowing integer", replaced(kIndexTable, "705\n2017", "99999999999\n2017"),
+       0, "", "           0           0 VPRF.SFK", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.SFK", "huge repeat count", "2017 3 15 999999999*1\n", 0, "",
+       "           0           0 VPRF.SFK", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.SFK", "binary garbage", kGarbage, 0, "", "           0           0 VPRF.SFK",
+       summary(2, 2, 0, 2)},
+      {S::series, "VPRF.SFK", "CRLF line ends", crlf(kIndexTable), 0, "",
+       "           0           2 VPRF.SFK", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.SFK", "a directory", "", 2, cannotOpen("VPRF.SFK", "Is a directory"), "",
+       "", Make::directory},
+      {S::series, "VPRF.CF4", "empty", "", 2, inputError(13, "VPRF.CF4", "End of file"), "", ""},
+      {S::series, "VPRF.CF4", "truncated mid-header", cutAfter(kTensorModel, "0 24 -1"), 2,
+       inputError(13, "VPRF.CF4", "End of file"), "", ""},
+      {S::series, "VPRF.CF4", "truncated mid-value", cutAfter(kTensorModel, "30.0000") + "e", 2,
+       inputError(13, "VPRF.CF4", "Bad real number in item 1 of list input"), "", ""},
+      {S::series, "VPRF.CF4", "letter in a number", replaced(kTensorModel, "-90 90", "-90 9O"), 2,
+       inputError(13, "VPRF.CF4", "Bad real number in item 2 of list input"), "", ""},
+      {S::series, "VPRF.CF4", "overflowing integer", replaced(kTensorModel, "0 1 1\n30", "0 1 4294967297\n30"),
+       2, inputError(13, "VPRF.CF4", "Integer overflow while reading item 3"), "", ""},
+      {S::series, "VPRF.CF4", "n above the axis capacity", replaced(kTensorModel, "0 1 1\n30", "0 1 4\n30"),
+       2, "Model file 'VPRF.CF4': axis 5 has n = 4, outside 1..3\n", "", ""},
+      {S::series, "VPRF.CF4", "binary garbage", kGarbage, 2,
+       inputError(13, "VPRF.CF4", "Bad real number in item 1 of list input"), "", ""},
+      {S::series, "VPRF.CF4", "CRLF line ends", crlf(kTensorModel), 0, "", "", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.CF5", "huge repeat count", replaced(kTensorModel, "30.000000", "2147483647*0.1"),
+       2, inputError(13, "VPRF.CF5", "Repeat count overflow in item 1 of list input"), "", ""},
+      {S::series, "VPRF.CF5", "n above the axis capacity", replaced(kTensorModel, "0 1 1\n0 1 1\n0 1 1\n0 1 1\n",
+                                                                   "0 1 1\n0 1 1\n0 1 8\n0 1 1\n"),
+       2, "Model file 'VPRF.CF5': axis 3 has n = 8, outside 1..7\n", "", ""},
+      {S::series, "VPRF.CF3", "truncated mid-record", cutAfter(kThreeInputModel, "0 1 0 1\n0 1 0 1\n0 1 0 1\n0 1"),
+       2, inputError(13, "VPRF.CF3", "End of file"), "", ""},
+      {S::series, "VPRF.CF3", "n above the axis capacity", replaced(kThreeInputModel, "0 1 0 1\n1.5", "0 1 0 9\n1.5"),
+       2, "Model file 'VPRF.CF3': axis 3 has n = 9, outside 1..8\n", "", ""},
+      {S::series, "VPRF.LAT", "truncated mid-record", cutAfter(kLatitudeMap, "-81 -8"), 2,
+       inputError(13, "VPRF.LAT", "End of file"), "", ""},
+      {S::series, "VPRF.LAT", "letter in a number", replaced(kLatitudeMap, "81 81\n", "81 8l\n"), 2,
+       inputError(13, "VPRF.LAT", "Bad real number in item 2 of list input"), "", ""},
+      {S::series, "VPRF.LAT", "42 nodes, beyond the grid", gridOfSize(42, 2), 2,
+       "Model file 'VPRF.LAT': grid has nx = 42, outside 2..41\n", "", ""},
+      {S::series, "VPRF.LAT", "CRLF line ends", crlf(kLatitudeMap), 0, "", "", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.CF6", "truncated mid-header", cutAfter(termModel(1), "0 1 1\n0 1"), 2,
+       inputError(13, "VPRF.CF6", "End of file"), "", ""},
+      {S::series, "VPRF.CF6", "letter in a term record", termModel(1) + "2 1 1 l 1 1 1 0\n3 9 9 9 9 9 9 0\n",
+       0, "", "           0 VPRF.CF6", summary(2, 2, 0, 2)},
+      {S::series, "VPRF.CF6", "8193 terms", termModel(8193), 2,
+       "Model file 'VPRF.CF6': more than 8192 terms\n", "", ""},
+      {S::series, "VPRF.CF6", "CRLF line ends", crlf(termModel(2)), 0, "", "           0 VPRF.CF6",
+       summary(2, 2, 0, 2)},
+
+      // Station series: an unreadable record is dropped without a message.
+      {S::series, series2, "empty", "", 0, "", "", summary(2, 0, 0, 0)},
+      {S::series, series2, "truncated mid-record", cutAfter(kSeries, "51.0 15.6"), 0, "", "",
+       summary(2, 1, 0, 1)},
+      {S::series, series2, "truncated mid-value", cutAfter(kSeries, "16.0 5.5") + "e", 0, "", "",
+       summary(2, 1, 0, 1)},
+      {S::series, series2, "letter in a number", replaced(kSeries, "7.0 280", "7.O 280"), 0, "", "",
+       summary(2, 1, 0, 1)},
+      {S::series, series2, "overflowing integer", replaced(kSeries, "2017 3 15 12", "2017 3 15 4294967308"),
+       0, "", "", summary(2, 1, 0, 1)},
+      {S::series, series2, "huge repeat count", replaced(kSeries, "50.0 14.6 7.0", "300000000*7.0"), 0,
+       "", "", summary(2, 1, 0, 1)},
+      {S::series, series2, "repeat count at its limit", replaced(kSeries, "50.0 14.6 7.0 280.0 1.5 15.0 4.5",
+                                                                  "200000000*7.0"),
+       0, "", "", summary(2, 2, 0, 2)},
+      // The garbage's last line runs on into the first record.
+      {S::series, series2, "binary garbage", kGarbage + kSeries, 0, "", "", summary(2, 1, 0, 1)},
+      {S::series, series2, "CRLF line ends", crlf(kSeries), 0, "", "", summary(2, 2, 0, 2)},
+      {S::series, series2, "a directory", "", 2, cannotOpen(series2, "Is a directory"), "", "",
+       Make::directory},
+      {S::series, "ion/I201703161200.dat", "output is a directory", "", 2,
+       cannotOpen("ion/I201703161200.dat", "Is a directory"), "", "", Make::outputIsDirectory},
+      {S::series, "VPRF.OUT", "report file is a directory", "", 2,
+       cannotOpen("VPRF.OUT", "Is a directory"), "", "", Make::outputIsDirectory},
+      {S::series, "ion", "output directory is a file", "", 2,
+       cannotOpen("ion/I201703151200.dat", "Not a directory"), "", "", Make::outputIsFile},
+      {S::seriesKind1, seriesKind1_2, "date values beyond the integer range",
+       replaced(kSeriesKind1, "2017 3 15 12", "2017 3 15 1e300") + "nan 3 15 12 0 50 14 7 280 0 15 0\n",
+       0, "", "", summary(2, 1, 0, 1)},
+      {S::seriesKind1, seriesKind1_2, "letter in a number", replaced(kSeriesKind1, "15.6 7.5", "15.6 7,5x"),
+       0, "", "", summary(2, 1, 0, 1)},
+
+      // Station tables of the maps: the table ends at the first unreadable row.
+      {S::maps, table2, "truncated mid-record", cutAfter(kStationTable, "6.0 300.0"), 0, "", "",
+       summary(2, 0, 0, 2)},
+      {S::maps, table2, "letter in a number", replaced(kStationTable, "8.0 270.0", "8.0 27O.0"), 0, "",
+       "", summary(2, 0, 0, 1)},
+      {S::maps, table2, "overflowing integer", replaced(kStationTable, "2017 3 16 12 0  40.0", "2017 3 16 12 99999999999  40.0"),
+       0, "", "", summary(2, 0, 0, 1)},
+      {S::maps, table2, "huge repeat count", replaced(kStationTable, "40.0 45.0", "999999999*45.0"), 0,
+       "", "", summary(2, 0, 0, 1)},
+      {S::maps, table2, "binary garbage", kGarbage, 0, "", "  Errors INP2,OUT2:        1940",
+       summary(2, 0, 0, 0)},
+      {S::maps, table2, "CRLF line ends", crlf(kStationTable), 0, "", "", summary(2, 0, 0, 3)},
+      {S::maps, table2, "30001 records", repeated(tableRow, 30001), 0, "",
+       "  Errors INP2,OUT2:        1950", summary(2, 0, 0, 30000)},
+      {S::maps, table2, "a directory", "", 2, cannotOpen(table2, "Is a directory"), "", "",
+       Make::directory},
+
+      // TEC maps: read with end and error handling off.
+      {S::maps, kTec2, "empty", "", 2, inputError(13, kTec2, "End of file"), "", ""},
+      {S::maps, kTec2, "truncated mid-header", cutAfter(kTecMap, " -30 50\n"), 2,
+       inputError(13, kTec2, "End of file"), "", ""},
+      {S::maps, kTec2, "truncated mid-record", cutAfter(kTecMap, "123 123 123\n123 1"), 2,
+       inputError(13, kTec2, "End of file"), "", ""},
+      {S::maps, kTec2, "letter in a number", replaced(kTecMap, "123 123 123\n", "123 l23 123\n"), 2,
+       inputError(13, kTec2, "Bad real number in item 2 of list input"), "", ""},
+      {S::maps, kTec2, "overflowing integer", replaced(kTecMap, "    3    3", "    3    3000000000"), 2,
+       inputError(13, kTec2, "Integer overflow while reading item 2"), "", ""},
+      {S::maps, kTec2, "binary garbage", kGarbage, 2,
+       inputError(13, kTec2, "Bad integer for item 1 in list input"), "", ""},
+      {S::maps, kTec2, "102 nodes", gridOfSize(102, 3), 0, "", "  Errors INP2,OUT2:        1960",
+       summary(2, 0, 0, 3)},
+      {S::maps, kTec2, "CRLF line ends", crlf(kTecMap), 0, "", "", summary(2, 0, 0, 3)},
+      {S::maps, kTec2, "a directory", "", 2, cannotOpen(kTec2, "Is a directory"), "", "",
+       Make::directory},
+
+      // Grid stacks: read with end and error handling off.
+      {S::gridSoundings, stack2, "empty", "", 2, inputError(12, stack2, "End of file"), "", ""},
+      {S::gridSoundings, stack2, "truncated mid-header", cutAfter(kGridStack, "-30 50"), 2,
+       inputError(12, stack2, "End of file"), "", ""},
+      {S::gridSoundings, stack2, "truncated mid-record", kGridStack.substr(0, kGridStack.size() - 5), 2,
+       inputError(12, stack2, "End of file"), "", ""},
+      {S::gridSoundings, stack2, "truncated mid-value", kGridStack.substr(0, kGridStack.size() - 2) + "e", 2,
+       inputError(12, stack2, "Bad real number in item 3 of list input"), "", ""},
+      {S::gridSoundings, stack2, "letter in a number", replaced(kGridStack, "280 280 280\n", "280 28O 280\n"),
+       2, inputError(12, stack2, "Bad real number in item 2 of list input"), "", ""},
+      {S::gridSoundings, stack2, "overflowing integer", replaced(kGridStack, " 3 3\n", " 3 -2147483649\n"), 2,
+       inputError(12, stack2, "Integer overflow while reading item 2"), "", ""},
+      {S::gridSoundings, stack2, "huge repeat count", replaced(kGridStack, "7 7 7\n", "3000000000*7\n"), 2,
+       inputError(12, stack2, "Repeat count overflow in item 1 of list input"), "", ""},
+      {S::gridSoundings, stack2, "binary garbage", kGarbage, 2,
+       inputError(12, stack2, "Bad integer for item 1 in list input"), "", ""},
+      {S::gridSoundings, stack2, "102 nodes", gridOfSize(102, 3), 0, "",
+       "  Errors INP2,OUT2:        1960", summary(2, 0, 0, 0)},
+      {S::gridSoundings, stack2, "CRLF line ends", crlf(kGridStack), 0, "", "", summary(2, 0, 2, 0)},
+      {S::gridSoundings, "dat", "output directory is a file", "", 2,
+       cannotOpen("dat/D201703151200.dat", "Not a directory"), "", "", Make::outputIsFile},
+
+      // Station tables of the soundings.
+      {S::tableSoundings, soundingTable2, "letter in a number", replaced(kSoundingTable, "8.0 270.0", "8.0 27O.0"),
+       0, "", "", summary(2, 0, 2, 1)},
+      {S::tableSoundings, soundingTable2, "binary garbage", kGarbage, 0, "",
+       " No station table for the soundings", summary(2, 0, 0, 0)},
+      {S::tableSoundings, soundingTable2, "30001 records", repeated(soundingRow, 30001), 0, "", "",
+       summary(2, 0, 2, 30000)},
+
+      // Sounding files: an unreadable record is skipped without a message.
+      {S::gridSoundings, kSoundings2, "empty", "", 0, "", "", summary(2, 0, 0, 0)},
+      {S::gridSoundings, kSoundings2, "truncated mid-record", cutAfter(kSoundings, "55.0 25.0"), 0, "", "",
+       summary(2, 0, 1, 0)},
+      {S::gridSoundings, kSoundings2, "letter in a number", replaced(kSoundings, "600.0 1", "6O0.0 1"), 0,
+       "", "", summary(2, 0, 1, 0)},
+      {S::gridSoundings, kSoundings2, "overflowing integer", replaced(kSoundings, "12 0 30 0", "12 0 30 2147483648"),
+       0, "", "", summary(2, 0, 1, 0)},
+      {S::gridSoundings, kSoundings2, "huge repeat count", replaced(kSoundings, "0 0\n2017", "200000001*0\n2017"),
+       0, "", "", summary(2, 0, 1, 0)},
+      {S::gridSoundings, kSoundings2, "binary garbage", kGarbage + kSoundings, 0, "", "",
+       summary(2, 0, 1, 0)},
+      {S::gridSoundings, kSoundings2, "CRLF line ends", crlf(kSoundings), 0, "", "",
+       summary(2, 0, 2, 0)},
+      {S::gridSoundings, kSoundings2, "a directory", "", 2, cannotOpen(kSoundings2, "Is a directory"),
+       "", "", Make::directory},
+  };
+}
+
+// Every file the run wrote (the report and the job outputs) ends with a
+// complete line.
+void expectCompleteLines(const WorkDir& dir, Scenario s, const std::string& label) {
+  for (const std::string& name : {std::string("VPRF.OUT"), jobOf(s).outputPrefix + kJob1 + ".dat",
+                                 jobOf(s).outputPrefix + kJob2 + ".dat"}) {
+    if (!fs::is_regular_file(dir.path() / name)) continue;
+    const std::string text = dir.read(name);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << label << ": " << name;
+  }
+}
+
+TEST(BadInputSweep, EveryInputFile) {
+  // The good run of each scenario: the first job's output and summary line.
+  std::map<Scenario, std::pair<std::string, std::string>> reference;
+  for (Scenario s : {Scenario::series, Scenario::seriesKind1, Scenario::maps, Scenario::gridSoundings,
+                     Scenario::tableSoundings}) {
+    WorkDir dir;
+    prepare(dir, s);
+    const RunResult result = dir.run();
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::string output = dir.read(jobOf(s).outputPrefix + kJob1 + ".dat");
+    ASSERT_FALSE(output.empty());
+    reference[s] = {output, splitLines(dir.read("VPRF.OUT")).at(0)};
+  }
+
+  for (const Case& c : cases()) {
+    const std::string label = c.file + " / " + c.variant;
+    WorkDir dir;
+    prepare(dir, c.scenario);
+    const bool jobFile = c.file.find('/') != std::string::npos;
+    switch (c.make) {
+      case Make::content:
+        dir.write(c.file, c.content);
+        break;
+      case Make::directory:
+        fs::remove(dir.path() / c.file);
+        dir.makeDir(c.file);
+        break;
+      case Make::outputIsDirectory:
+        dir.makeDir(c.file);
+        break;
+      case Make::outputIsFile:
+        fs::remove(dir.path() / c.file);
+        dir.write(c.file, "");
+        break;
+    }
+    const RunResult result = dir.run();
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
+    EXPECT_EQ(result.err, c.err) << label;
+    const auto out = splitLines(result.out);
+    if (!c.line.empty()) {
+      EXPECT_NE(std::find(out.begin(), out.end(), c.line), out.end()) << label << "\n" << result.out;
+    }
+    if (!c.lastSummary.empty()) {
+      const auto report = splitLines(dir.read("VPRF.OUT"));
+      EXPECT_TRUE(!report.empty() && report.back() == c.lastSummary)
+          << label << "\n" << dir.read("VPRF.OUT");
+    }
+    // A job file made bad leaves the first job as it was in the good run.
+    const auto& [output1, summary1] = reference[c.scenario];
+    if (jobFile && c.make != Make::outputIsFile) {
+      EXPECT_EQ(dir.read(jobOf(c.scenario).outputPrefix + kJob1 + ".dat"), output1) << label;
+      EXPECT_EQ(splitLines(dir.read("VPRF.OUT")).at(0), summary1) << label;
+    }
+    // Windows line ends read exactly like line feeds: both jobs write what
+    // the good run wrote.
+    if (std::string_view(c.variant) == "CRLF line ends") {
+      for (const char* stamp : {kJob1, kJob2}) {
+        EXPECT_EQ(dir.read(jobOf(c.scenario).outputPrefix + stamp + ".dat"), output1) << label;
+      }
+    }
+    expectCompleteLines(dir, c.scenario, label);
+  }
+}
+
+// Root may write anywhere: a read-only output directory stops only other users.
+TEST(BadInputSweep, ReadOnlyOutputDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  WorkDir dir;
+  prepare(dir, Scenario::series);
+  fs::permissions(dir.path() / "ion", fs::perms::owner_read | fs::perms::owner_exec);
+  const RunResult result = dir.run();
+  fs::permissions(dir.path() / "ion", fs::perms::owner_all);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, cannotOpen(std::string("ion/I") + kJob1 + ".dat", "Permission denied"));
+}
+
+}  // namespace
+}  // namespace vprf::testing
