@@ -16,14 +16,15 @@ for program in fit_benchmark series_benchmark map_benchmark; do
   [ -x "$build/bench/$program" ] || { echo "bench_ratios: no $build/bench/$program" >&2; exit 2; }
 done
 "$build/bench/fit_benchmark" --benchmark_filter='Fit' --benchmark_out="$out/fit.json" \
-  --benchmark_out_format=json >/dev/null
-"$build/bench/series_benchmark" --benchmark_out="$out/series.json" --benchmark_out_format=json >/dev/null
+  --benchmark_out_format=json >/dev/null 2>"$out/fit.log"
+"$build/bench/series_benchmark" --benchmark_out="$out/series.json" --benchmark_out_format=json \
+  >/dev/null 2>"$out/series.log"
 # The map benchmark's peak resident memory, in KiB, from its parent's view.
 python3 -c 'import resource, subprocess, sys
 subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
   "$build/bench/map_benchmark" --benchmark_out="$out/map.json" --benchmark_out_format=json \
-  >"$out/map_rss.txt"
+  >"$out/map_rss.txt" 2>"$out/map.log"
 
 python3 - "$out" <<'PY'
 import json, os, sys
@@ -36,7 +37,8 @@ def times(name):
     for b in data["benchmarks"]:
         if b.get("error_occurred"):
             sys.exit(f"bench_ratios: {b['name']}: {b.get('error_message')}")
-        result[b["name"].split("/real_time")[0]] = b
+        name = b["name"].replace("/iterations:1", "").replace("/real_time", "")
+        result[name] = b
     return data["context"], result
 
 context, fit = times("fit.json")
