@@ -23,15 +23,10 @@ struct World {
   MapLayers layers;
 };
 
-World& world() {
-  static World* w = new World;
-  return *w;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = world();
+  World& w = fuzz::persistentWorld<World>();
   fuzz::Bytes bytes(data, size);
   const int reader = bytes.take() % 4;
   TextUnit input(12);

@@ -42,15 +42,10 @@ struct World {
   FitScratch scratch;
 };
 
-World& world() {
-  static World* w = new World;
-  return *w;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = world();
+  World& w = fuzz::persistentWorld<World>();
   fuzz::Bytes bytes(data, size);
   RunConfig config;
   config.searchRounds = 2;

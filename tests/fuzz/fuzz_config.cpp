@@ -25,15 +25,10 @@ struct World {
   MapGeometry geometry;
 };
 
-World& world() {
-  static World* w = new World;
-  return *w;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = world();
+  World& w = fuzz::persistentWorld<World>();
   RunConfig config;
   TextSlots slots;
   slots.set(configFileName, fuzz::writeScratch({reinterpret_cast<const char*>(data), size}));

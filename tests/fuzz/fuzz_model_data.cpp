@@ -35,11 +35,6 @@ struct World {
   FitScratch fit;
 };
 
-World& world() {
-  static World* w = new World;
-  return *w;
-}
-
 void exercise(World& w, int loader) {
   const ModelTables& t = w.tables;
   const std::array<std::array<double, 5>, 4> tensorInputs{{
@@ -88,7 +83,7 @@ void exercise(World& w, int loader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = world();
+  World& w = fuzz::persistentWorld<World>();
   fuzz::Bytes bytes(data, size);
   const int loader = bytes.take() % 7;
   std::string name = fuzz::writeScratch(bytes.rest());

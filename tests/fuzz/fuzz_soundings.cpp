@@ -59,15 +59,10 @@ struct World {
   PointStamp pointStamp;
 };
 
-World& world() {
-  static World* w = new World;
-  return *w;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  World& w = world();
+  World& w = fuzz::persistentWorld<World>();
   fuzz::Bytes bytes(data, size);
   const std::uint8_t switches = bytes.take();
   const std::uint8_t counts = bytes.take();

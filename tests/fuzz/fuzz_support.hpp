@@ -64,6 +64,14 @@ inline std::ostream& nullConsole() {
   return stream;
 }
 
+// The state a target keeps from one input to the next: made once and never
+// destroyed, so nothing runs after the fuzzer's last input.
+template <class World>
+World& persistentWorld() {
+  static World* world = new World;
+  return *world;
+}
+
 // Takes control bytes from the front of the input; 0 once it is used up.
 class Bytes {
  public:

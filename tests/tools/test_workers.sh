@@ -10,7 +10,10 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 vprf=$(realpath "$1")
 reference=$2
 [ -d "$reference/out" ] || { echo "test_workers: no demo run at $reference" >&2; exit 2; }
-command -v taskset >/dev/null || { echo "test_workers: skipped, no taskset"; exit 0; }
+if ! command -v taskset >/dev/null || ! taskset -c 0 true 2>/dev/null; then
+  echo "test_workers: skipped, the process cannot be tied to one CPU here (taskset)"
+  exit 0
+fi
 cpus=$(nproc)
 [ "$cpus" -gt 1 ] || echo "test_workers: this machine has one CPU; both runs use one worker"
 
