@@ -110,13 +110,18 @@ BENCHMARK(BM_FitTopsideFullSearch)->Unit(benchmark::kMillisecond);
 
 // A reachable TEC, 2 % above the content of the starting profile: the search
 // ends once a pass leaves the misfit below 0.01.
-void BM_FitTopsideTypical(benchmark::State& state) {
+double typicalTec() {
   const World& w = world();
   FitScratch scratch;
   RunConfig start = w.config;
   start.searchRounds = 0;
-  const double startContent = fitTopside(inputs(0.0), *w.tables, start, scratch).misfit;
-  const FitInputs in = inputs(1.02 * startContent);
+  return 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit;
+}
+
+void BM_FitTopsideTypical(benchmark::State& state) {
+  const World& w = world();
+  FitScratch scratch;
+  const FitInputs in = inputs(typicalTec());
   const TopsideFit fit = fitTopside(in, *w.tables, w.config, scratch);
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   state.SetLabel(w.source + ", final misfit " + std::to_string(fit.misfit));
@@ -140,13 +145,7 @@ void referenceFit(benchmark::State& state, double tec) {
 void BM_ReferenceFitFullSearch(benchmark::State& state) { referenceFit(state, 1e6); }
 BENCHMARK(BM_ReferenceFitFullSearch)->Unit(benchmark::kMillisecond);
 
-void BM_ReferenceFitTypical(benchmark::State& state) {
-  const World& w = world();
-  FitScratch scratch;
-  RunConfig start = w.config;
-  start.searchRounds = 0;
-  referenceFit(state, 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit);
-}
+void BM_ReferenceFitTypical(benchmark::State& state) { referenceFit(state, typicalTec()); }
 BENCHMARK(BM_ReferenceFitTypical)->Unit(benchmark::kMillisecond);
 
 // The plasma ratio of one trial: plain evaluator against the sweep that
