@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "batch/batch_profiler.hpp"
-#include "app/common/parallel_for.hpp"
+#include "common/parallel_for.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
 #include "textio/text_unit.hpp"

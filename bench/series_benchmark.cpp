@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/common/calendar.hpp"
-#include "app/common/parallel_for.hpp"
+#include "common/calendar.hpp"
+#include "common/parallel_for.hpp"
 #include "app/job_files.hpp"
 #include "app/record_series.hpp"
 #include "app/run_state.hpp"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "model/profile_model.hpp"
 #include "modeldata/index_table_file.hpp"
 #include "modeldata/latitude_map_file.hpp"

@@ -2,7 +2,7 @@
 // The four file names of a job, derived from its job line.
 #include <string>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 
 namespace vprf {
 

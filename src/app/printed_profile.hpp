@@ -2,7 +2,7 @@
 // The full density profile listed under a record's output line.
 #include <array>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 
 namespace vprf {
 

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/common/calendar.hpp"
-#include "app/common/parallel_for.hpp"
+#include "common/calendar.hpp"
+#include "common/parallel_for.hpp"
 #include "app/printed_profile.hpp"
 #include "app/run_state.hpp"
 #include "textio/list_input.hpp"

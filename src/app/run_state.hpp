@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/parallel_for.hpp"
-#include "app/common/run_config.hpp"
-#include "app/common/unit_numbers.hpp"
+#include "common/parallel_for.hpp"
+#include "common/run_config.hpp"
+#include "common/unit_numbers.hpp"
 #include "batch/batch_profiler.hpp"
 #include "batch/batch_tables.hpp"
 #include "model/profile_model.hpp"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "app/common/calendar.hpp"
+#include "common/calendar.hpp"
 #include "textio/list_input.hpp"
 #include "textio/text_unit.hpp"
 

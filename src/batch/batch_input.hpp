@@ -3,7 +3,7 @@
 // row) and stacks of six grid files, and the node axes of the map grids.
 #include <cstdint>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 #include "model/profile_model.hpp"
 

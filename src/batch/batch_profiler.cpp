@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "app/common/parallel_for.hpp"
+#include "common/parallel_for.hpp"
 #include "batch/batch_input.hpp"
 #include "textio/format.hpp"
 #include "textio/list_input.hpp"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 #include "batch/least_squares.hpp"
 #include "batch/splines.hpp"

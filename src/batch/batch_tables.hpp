@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/common/one_based.hpp"
+#include "common/one_based.hpp"
 
 namespace vprf {
 

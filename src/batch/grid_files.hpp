@@ -1,7 +1,7 @@
 #pragma once
 // Grid files in the Surfer ASCII layout ("DSAA"): the block statistics of
 // their value-range line and the writer of the six-map stack.
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 
 namespace vprf {

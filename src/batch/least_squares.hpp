@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 
 namespace vprf {

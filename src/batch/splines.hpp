@@ -8,7 +8,7 @@
 #include <array>
 #include <span>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 
 namespace vprf {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/common/one_based.hpp"
-#include "app/common/run_config.hpp"
+#include "common/one_based.hpp"
+#include "common/run_config.hpp"
 #include "modeldata/model_tables.hpp"
 
 namespace vprf {

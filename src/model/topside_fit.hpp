@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "model/expansions.hpp"
 #include "model/profile_model.hpp"
 #include "modeldata/model_tables.hpp"

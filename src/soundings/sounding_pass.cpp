@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/common/calendar.hpp"
-#include "app/common/parallel_for.hpp"
-#include "app/common/unit_numbers.hpp"
+#include "common/calendar.hpp"
+#include "common/parallel_for.hpp"
+#include "common/unit_numbers.hpp"
 #include "soundings/sounding_model.hpp"
 #include "textio/format.hpp"
 #include "textio/list_input.hpp"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "app/common/one_based.hpp"
-#include "app/common/run_config.hpp"
+#include "common/one_based.hpp"
+#include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 #include "model/profile_model.hpp"
 #include "modeldata/model_tables.hpp"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "app/job_files.hpp"
 #include "batch/batch_input.hpp"
 #include "fuzz_support.hpp"

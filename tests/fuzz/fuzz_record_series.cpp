@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/common/unit_numbers.hpp"
+#include "common/unit_numbers.hpp"
 #include "app/record_series.hpp"
 #include "app/run_state.hpp"
 #include "fuzz_support.hpp"

@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "app/common/unit_numbers.hpp"
+#include "common/unit_numbers.hpp"
 #include "batch/batch_input.hpp"
 #include "fuzz_support.hpp"
 #include "soundings/sounding_pass.hpp"

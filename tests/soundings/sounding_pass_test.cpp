@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/unit_numbers.hpp"
+#include "common/unit_numbers.hpp"
 #include "soundings/sounding_model.hpp"
 #include "soundings/sounding_pass.hpp"
 #include "support/constant_models.hpp"

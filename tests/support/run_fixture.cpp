@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf::testing {

@@ -1,4 +1,4 @@
-#include "app/common/parallel_for.hpp"
+#include "common/parallel_for.hpp"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "app/common/run_config.hpp"
+#include "common/run_config.hpp"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/common/calendar.hpp"
+#include "common/calendar.hpp"
 
 #include <array>
 
