@@ -1,5 +1,6 @@
 #include "app/run_driver.hpp"
 
+#include <ostream>
 #include <string>
 
 #include "app/job_files.hpp"
@@ -149,6 +150,9 @@ void endJob(RunState& run) {
   const std::initializer_list<FormatItem> items = {run.jobNumber, run.recordsProfiled,
                                                    run.soundingsProcessed, run.batch.count};
   writeFormatted(run.units[kReportUnit], summary, items);
+  // The finished job's line reaches the disk now: a later fault of the run
+  // cuts the report back to here, never further.
+  run.units[kReportUnit].flush();
   writeFormatted(run.units.console(), summary, items);
 }
 
@@ -166,7 +170,7 @@ int run(RunState& run) {
     return 0;
   }
   run.units.open(kListUnit, run.slots.trimmed(jobListFileName));
-  run.units.open(kReportUnit, run.slots.trimmed(reportFileName));
+  run.units.open(kReportUnit, run.slots.trimmed(reportFileName), OnOutputFault::keepFlushed);
   if (!loadModelData(run)) return 0;
 
   std::string line;
@@ -188,14 +192,35 @@ int run(RunState& run) {
 }  // namespace
 
 int runProgram(std::ostream& console, std::ostream& errors) {
-  try {
-    RunState state(console);
-    return run(state);
-  } catch (const FatalError& fault) {
+  RunState state(console);
+  auto stop = [&](const FatalError& fault) {
     console.flush();
     errors << fault.what() << '\n';
     errors.flush();
     return 2;
+  };
+  try {
+    const int status = run(state);
+    state.units.closeAll();
+    return status;
+  } catch (const OutputFault& fault) {
+    // A file left half written would look complete to the next run.
+    state.units.discardAll();
+    if (fault.quiet()) return 2;
+    return stop(fault);
+  } catch (const FatalError& fault) {
+    // Lines written before an input or layout fault stay in their files,
+    // unless they cannot be written either.
+    std::string closing;
+    try {
+      state.units.closeAll();
+    } catch (const OutputFault& late) {
+      state.units.discardAll();
+      closing = late.what();
+    }
+    const int status = stop(fault);
+    if (!closing.empty()) errors << closing << '\n' << std::flush;
+    return status;
   }
 }
 

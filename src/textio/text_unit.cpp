@@ -1,6 +1,7 @@
 #include "textio/text_unit.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,9 @@ std::string quotedReason(std::string_view name, int error) {
   return text;
 }
 
+// The system's reason of a failed call; EIO when the call left none.
+int reasonOf(int error) { return error != 0 ? error : EIO; }
+
 }  // namespace
 
 bool fileExists(std::string_view name) {
@@ -42,11 +46,14 @@ std::string_view trimRight(std::string_view text) {
 
 // The connected file. Its content is read whole at the first line request
 // (station files are a few megabytes at most) and handed out line by line.
-// Writing goes through a C stream: its buffer is flushed by close, by the
-// destructor while a FatalError unwinds, and by the C library at exit.
+// Writing goes through a C stream whose buffer keeps the writing fast; the
+// result of every call on it is checked, so that a record that never reaches
+// the disk is noticed at the latest when the file is closed.
 struct TextUnit::State {
-  std::FILE* file = nullptr;
+  std::FILE* file = nullptr;  // null once released by a failed close
+  OnOutputFault onFault = OnOutputFault::removeFile;
   bool written = false;  // the old content has been replaced by this connection
+  long flushedSize = 0;  // bytes of the file at its last flush
   bool loaded = false;
   std::string content;
   std::size_t position = 0;
@@ -54,14 +61,16 @@ struct TextUnit::State {
 
 TextUnit::TextUnit(int number, std::ostream* console) : number_(number), console_(console) {}
 
+// The destructor cannot report a fault: the run closes its units itself
+// (UnitTable::closeAll) and checks the result there.
 TextUnit::~TextUnit() {
-  close();
+  if (state_ != nullptr && state_->file != nullptr) std::fclose(state_->file);
   if (console_ != nullptr) console_->flush();
 }
 
 bool TextUnit::connected() const { return console_ != nullptr || state_ != nullptr; }
 
-void TextUnit::open(std::string_view name) {
+void TextUnit::open(std::string_view name, OnOutputFault onFault) {
   close();
   const std::string path(trimRight(name));
   std::error_code error;
@@ -82,14 +91,52 @@ void TextUnit::open(std::string_view name) {
   if (file == nullptr) throw FatalError(quotedReason(path, errno != 0 ? errno : EIO));
   state_ = std::make_unique<State>();
   state_->file = file;
+  state_->onFault = onFault;
   name_ = path;
 }
 
 void TextUnit::close() {
   if (state_ == nullptr) return;
-  std::fclose(state_->file);
+  State& s = *state_;
+  errno = 0;
+  const bool failed = std::fclose(s.file) != 0;
+  s.file = nullptr;
+  if (failed && s.written) fail(errno);
   state_.reset();
   name_.clear();
+}
+
+void TextUnit::discard() {
+  if (state_ == nullptr) return;
+  State& s = *state_;
+  if (s.file != nullptr) std::fclose(s.file);
+  if (s.written) {
+    namespace fs = std::filesystem;
+    const fs::path path(name_);
+    std::error_code ignored;
+    if (fs::is_regular_file(path, ignored)) {
+      // Through a symbolic link the file linked to is cut, and the link removed.
+      const bool keep = s.onFault == OnOutputFault::keepFlushed;
+      fs::resize_file(path, keep ? static_cast<std::uintmax_t>(s.flushedSize) : 0, ignored);
+      if (!keep) fs::remove(path, ignored);
+    }
+  }
+  state_.reset();
+  name_.clear();
+}
+
+void TextUnit::fail(int error) {
+  std::string text = "Output error on unit " + std::to_string(number_) + ", file '" + name_ + "': ";
+  text += std::strerror(reasonOf(error));
+  discard();
+  throw OutputFault(text, false);
+}
+
+void TextUnit::failConsole(int error) const {
+  if (error == EPIPE) throw OutputFault("", true);
+  throw OutputFault("Output error on unit " + std::to_string(number_) +
+                        " (standard output): " + std::strerror(reasonOf(error)),
+                    false);
 }
 
 void TextUnit::rewind() {
@@ -97,7 +144,7 @@ void TextUnit::rewind() {
   // After writing, the next record replaces the content again, and reading
   // starts from what is now on disk.
   if (state_->written) {
-    std::fflush(state_->file);
+    flush();
     state_->written = false;
     state_->loaded = false;
     state_->content.clear();
@@ -109,7 +156,11 @@ std::optional<std::string_view> TextUnit::nextLine() {
   if (state_ == nullptr) return std::nullopt;
   State& s = *state_;
   if (!s.loaded) {
-    std::fflush(s.file);
+    if (s.written) {
+      flush();
+    } else {
+      std::fflush(s.file);
+    }
     std::FILE* in = s.written ? std::fopen(name_.c_str(), "rb") : s.file;
     s.content.clear();
     if (in != nullptr) {
@@ -141,8 +192,10 @@ void TextUnit::writeRecord(std::string_view text) {
     if (console_ == nullptr) {
       throw FatalError("Output error on unit " + std::to_string(number_) + ": unit not connected");
     }
+    errno = 0;
     console_->write(text.data(), static_cast<std::streamsize>(text.size()));
     console_->put('\n');
+    if (!*console_) failConsole(errno);
     return;
   }
   State& s = *state_;
@@ -162,15 +215,23 @@ void TextUnit::writeRecord(std::string_view text) {
     std::setvbuf(out, nullptr, _IOFBF, kWriteBuffer);
     s.written = true;
   }
-  std::fwrite(text.data(), 1, text.size(), s.file);
-  std::fputc('\n', s.file);
+  if (std::fwrite(text.data(), 1, text.size(), s.file) != text.size() ||
+      std::fputc('\n', s.file) == EOF) {
+    fail(errno);
+  }
 }
 
 void TextUnit::flush() {
   if (state_ != nullptr) {
-    std::fflush(state_->file);
+    State& s = *state_;
+    if (!s.written) return;
+    if (std::fflush(s.file) != 0) fail(errno);
+    const long size = std::ftell(s.file);
+    if (size >= 0) s.flushedSize = size;
   } else if (console_ != nullptr) {
+    errno = 0;
     console_->flush();
+    if (!*console_) failConsole(errno);
   }
 }
 
@@ -181,7 +242,8 @@ struct UnitTable::Entry {
 UnitTable::UnitTable(std::ostream& console)
     : consoleStream_(console), entries_(std::make_unique<Entry[]>(kUnitCount)) {}
 
-UnitTable::~UnitTable() { flushAll(); }
+// Each unit's destructor releases its file and flushes standard output.
+UnitTable::~UnitTable() = default;
 
 TextUnit& UnitTable::operator[](int number) {
   if (number < 0 || number >= kUnitCount) {
@@ -198,6 +260,21 @@ void UnitTable::flushAll() {
   for (int number = 0; number < kUnitCount; ++number) {
     Entry& entry = entries_[static_cast<std::size_t>(number)];
     if (entry.unit) entry.unit->flush();
+  }
+}
+
+void UnitTable::closeAll() {
+  for (int number = 0; number < kUnitCount; ++number) {
+    Entry& entry = entries_[static_cast<std::size_t>(number)];
+    if (entry.unit) entry.unit->close();
+  }
+  console().flush();
+}
+
+void UnitTable::discardAll() {
+  for (int number = 0; number < kUnitCount; ++number) {
+    Entry& entry = entries_[static_cast<std::size_t>(number)];
+    if (entry.unit) entry.unit->discard();
   }
 }
 

@@ -15,6 +15,13 @@ inline constexpr int kConsoleUnit = 6;
 // Width of every text field (file names, layouts, banner lines, job lines).
 inline constexpr std::size_t kTextWidth = 128;
 
+// What an output fault of the run (a failed write, flush or close on any unit)
+// leaves of a file that a unit is writing at that moment.
+enum class OnOutputFault {
+  removeFile,   // nothing: the file is removed (a job's output)
+  keepFlushed,  // the records up to its last flush() (the run report)
+};
+
 // True when an entry of that name exists: a regular file or a directory.
 // Trailing blanks of the name are ignored.
 bool fileExists(std::string_view name);
@@ -23,6 +30,11 @@ bool fileExists(std::string_view name);
 // return directly before a line feed belongs to the line end. Writing starts a
 // record per call; the first record written replaces the whole old content,
 // later ones are appended, and a file never written keeps its content.
+// Every write, flush and close of a written file is checked: a failure
+// discards the file (see discard) and throws OutputFault "Output error on
+// unit %d, file '%s': %s" with the system's reason; on standard output the
+// message reads "Output error on unit 6 (standard output): %s", and a closed
+// pipe throws a quiet OutputFault.
 class TextUnit {
  public:
   TextUnit(int number, std::ostream* console = nullptr);
@@ -36,8 +48,15 @@ class TextUnit {
 
   // Connects the unit to the file (created empty when missing); throws
   // FatalError "Cannot open file '%s': %s" when it cannot be opened.
-  void open(std::string_view name);
+  void open(std::string_view name, OnOutputFault onFault = OnOutputFault::removeFile);
+  // Releases the file; its buffered records are written first.
   void close();
+  // Releases the file after a fault of the run without caring whether its
+  // buffered records reach the disk. A file this connection has written is
+  // then removed or cut back to its last flush, as chosen at open; only a
+  // regular file is touched (a device or a pipe is left as it is). A unit
+  // without a file, or one that has only read, is simply released. Never throws.
+  void discard();
   void rewind();
 
   // Next line without its line end, or nullopt at the end of the file (and
@@ -47,6 +66,8 @@ class TextUnit {
   // Writes one record (text plus a line feed). A console unit writes to its
   // stream unless a file is connected; an unconnected file unit throws.
   void writeRecord(std::string_view text);
+  // Hands the buffered records to the system; for a keepFlushed file they
+  // are then what a fault of the run leaves in it.
   void flush();
 
  private:
@@ -55,6 +76,9 @@ class TextUnit {
   std::string name_;
   std::ostream* console_;
   std::unique_ptr<State> state_;
+
+  [[noreturn]] void fail(int error);
+  [[noreturn]] void failConsole(int error) const;
 };
 
 // The run's unit table. Unit 6 is the console stream given at construction.
@@ -68,11 +92,18 @@ class UnitTable {
   TextUnit& operator[](int number);
   TextUnit& console() { return (*this)[kConsoleUnit]; }
 
-  void open(int number, std::string_view name) { (*this)[number].open(name); }
+  void open(int number, std::string_view name,
+            OnOutputFault onFault = OnOutputFault::removeFile) {
+    (*this)[number].open(name, onFault);
+  }
   // Closing an unconnected unit does nothing.
   void close(int number) { (*this)[number].close(); }
   void rewind(int number) { (*this)[number].rewind(); }
   void flushAll();
+  // Closes every unit, then flushes standard output.
+  void closeAll();
+  // After a fault: discards every unit's file (TextUnit::discard).
+  void discardAll();
 
  private:
   struct Entry;

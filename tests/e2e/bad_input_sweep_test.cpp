@@ -6,11 +6,16 @@
 // (or the whole run, for the configuration and model data files) meets the
 // malformed one, so every case also shows that the lines written before a
 // fatal stop are complete and that a job after a skipped part goes on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -166,9 +171,10 @@ const std::string kIndexTable =
     "2017 3 15 10 13 17 20 23 27 30 33 705\n2017 3 16 10 13 17 20 23 27 30 33 705\n";
 
 // How a case spoils its file: new content, an input replaced by a directory,
-// an output name taken by a directory, or an output directory replaced by a
-// regular file.
-enum class Make { content, directory, outputIsFile, outputIsDirectory };
+// an output name taken by a directory, an output directory replaced by a
+// regular file, an output that is a full disk (a link to /dev/full), or
+// standard output on a full disk.
+enum class Make { content, directory, outputIsFile, outputIsDirectory, fullDisk, fullConsole };
 
 struct Case {
   Scenario scenario;
@@ -190,6 +196,10 @@ std::string inputError(int unit, const std::string& file, const std::string& fau
 }
 std::string cannotOpen(const std::string& file, const std::string& reason) {
   return "Cannot open file '" + file + "': " + reason + "\n";
+}
+std::string diskFull(int unit, const std::string& file) {
+  return "Output error on unit " + std::to_string(unit) + ", file '" + file +
+         "': No space left on device\n";
 }
 
 std::vector<Case> cases() {
@@ -408,6 +418,24 @@ std::vector<Case> cases() {
        summary(2, 0, 2, 0)},
       {S::gridSoundings, kSoundings2, "a directory", "", 2, cannotOpen(kSoundings2, "Is a directory"),
        "", "", Make::directory},
+
+      // Outputs that cannot take their records: the run stops naming the
+      // unit, the file and the system's reason, and the run report keeps the
+      // summary lines of the jobs finished before.
+      {S::series, "ion/I201703161200.dat", "job output on a full disk", "", 2,
+       diskFull(10, "ion/I201703161200.dat"), "", summary(1, 2, 0, 2), Make::fullDisk},
+      {S::maps, "grd/G201703161200.dat", "grid stack on a full disk", "", 2,
+       diskFull(10, "grd/G201703161200.dat"), "", summary(1, 0, 0, 3), Make::fullDisk},
+      {S::gridSoundings, "dat/D201703161200.dat", "sounding lines on a full disk", "", 2,
+       diskFull(10, "dat/D201703161200.dat"), "", summary(1, 0, 2, 0), Make::fullDisk},
+      // The report fails at the first job's end, when its line is flushed.
+      {S::series, "VPRF.OUT", "run report on a full disk", "", 2, diskFull(15, "VPRF.OUT"), "",
+       "", Make::fullDisk},
+      // The job outputs and the report are complete: the console's lines wait
+      // in its buffer until the end of the run.
+      {S::series, "standard output", "on a full disk", "", 2,
+       "Output error on unit 6 (standard output): No space left on device\n", "",
+       summary(2, 2, 0, 2), Make::fullConsole},
   };
 }
 
@@ -456,8 +484,13 @@ TEST(BadInputSweep, EveryInputFile) {
         fs::remove(dir.path() / c.file);
         dir.write(c.file, "");
         break;
+      case Make::fullDisk:
+        fs::create_symlink("/dev/full", dir.path() / c.file);
+        break;
+      case Make::fullConsole:
+        break;
     }
-    const RunResult result = dir.run();
+    const RunResult result = dir.run(c.make == Make::fullConsole ? "/dev/full" : ".stdout");
     EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
     EXPECT_EQ(result.err, c.err) << label;
     const auto out = splitLines(result.out);
@@ -496,6 +529,71 @@ TEST(BadInputSweep, ReadOnlyOutputDirectory) {
   fs::permissions(dir.path() / "ion", fs::perms::owner_all);
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, cannotOpen(std::string("ion/I") + kJob1 + ".dat", "Permission denied"));
+}
+
+// A file system that fills up during the second job: a tmpfs of 256 KiB as
+// the working directory. Mounting needs root (CI runs as root); elsewhere the
+// test is skipped. The first job (2 records with their printed profiles, ~60
+// KiB) fits, the second (60 records) does not: its output is removed, the
+// first job's output and report line stay whole.
+TEST(BadInputSweep, FileSystemFillsUp) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+  const std::string config = replaced(configFor(Scenario::series), " 50 0 0 0", " 50 0 100 0");
+  const std::string longSeries = repeated(kSeries, 30);
+  auto prepareLong = [&](const WorkDir& dir) {
+    prepare(dir, Scenario::series);
+    dir.write("VPRF.INI", config);
+    dir.write(input2(Scenario::series), longSeries);
+  };
+  WorkDir good;
+  prepareLong(good);
+  ASSERT_EQ(good.run().exitStatus, 0);
+
+  WorkDir dir;
+  if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir.path().string()};
+  prepareLong(dir);
+  const RunResult result = dir.run();
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.err, diskFull(10, std::string("ion/I") + kJob2 + ".dat"));
+  EXPECT_FALSE(dir.exists(std::string("ion/I") + kJob2 + ".dat"));
+  const std::string output1 = std::string("ion/I") + kJob1 + ".dat";
+  EXPECT_EQ(dir.read(output1), good.read(output1));
+  EXPECT_EQ(dir.read("VPRF.OUT"), summary(1, 2, 0, 2) + "\n");
+  const auto out = splitLines(result.out);
+  EXPECT_EQ(std::count(out.begin(), out.end(), summary(1, 2, 0, 2)), 1) << result.out;
+  EXPECT_EQ(out.back(), summary(1, 2, 0, 2)) << result.out;
+}
+
+// Standard output is a pipe whose reader has gone: the run ends quietly, as
+// command-line tools do, with status 2 rather than 0, since its console lines
+// were lost.
+TEST(BadInputSweep, ClosedPipeOnStandardOutput) {
+  WorkDir dir;
+  prepare(dir, Scenario::series);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const std::string errors = dir.name(".stderr");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(ends[1], 1) < 0 || dup2(err, 2) < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+    execl(VPRF_BINARY, VPRF_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[1]);
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(dir.read(".stderr"), "");
 }
 
 }  // namespace
