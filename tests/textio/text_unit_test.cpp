@@ -1,10 +1,14 @@
 // Units: existence test, connection, line reading, replacement of old
-// content by the first record written, and flushing while a fault unwinds.
+// content by the first record written, flushing while a fault unwinds, failed
+// writes and what a fault leaves of the files being written.
 #include "textio/text_unit.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 #include "support/scratch_dir.hpp"
@@ -167,6 +171,96 @@ TEST(UnitTable, RecordsWrittenBeforeAFaultAreOnDisk) {
   EXPECT_EQ(dir.read("ion.dat").size(), 5000u * 25u);
   EXPECT_EQ(dir.read("VPRF.OUT"), "       1       1       0       1\n");
   EXPECT_EQ(console.str(), " 0 VPRF.SFK\n");
+}
+
+// A full device: the record waits in the buffer, so the fault shows at the
+// flush or close, or at a write once the buffer is full. The device itself is
+// left as it is.
+TEST(TextUnit, FailedWritesNameTheUnitTheFileAndTheReason) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string message = "Output error on unit 10, file '/dev/full': No space left on device";
+  enum class Step { flush, close, manyRecords };
+  for (Step step : {Step::flush, Step::close, Step::manyRecords}) {
+    TextUnit unit(10);
+    unit.open("/dev/full");
+    unit.writeRecord("2017,03,15,12,00,  1.234");
+    try {
+      switch (step) {
+        case Step::flush: unit.flush(); break;
+        case Step::close: unit.close(); break;
+        case Step::manyRecords:
+          for (int i = 0; i < 5000; ++i) unit.writeRecord("2017,03,15,12,00,  1.234");
+          break;
+      }
+      ADD_FAILURE() << "no fault at step " << static_cast<int>(step);
+    } catch (const OutputFault& fault) {
+      EXPECT_EQ(fault.what(), message);
+      EXPECT_FALSE(fault.quiet());
+    }
+    EXPECT_FALSE(unit.connected());
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  }
+}
+
+// A stream that refuses every character, leaving the given reason in errno.
+struct RefusingBuffer : std::streambuf {
+  int reason;
+  explicit RefusingBuffer(int error) : reason(error) {}
+  int_type overflow(int_type) override {
+    errno = reason;
+    return traits_type::eof();
+  }
+};
+
+TEST(TextUnit, FailedConsoleWrites) {
+  struct Case {
+    int reason;
+    bool quiet;
+    const char* message;
+  };
+  for (const Case& c : {Case{ENOSPC, false, "Output error on unit 6 (standard output): No space left on device"},
+                        Case{0, false, "Output error on unit 6 (standard output): Input/output error"},
+                        Case{EPIPE, true, ""}}) {
+    RefusingBuffer buffer(c.reason);
+    std::ostream stream(&buffer);
+    UnitTable units(stream);
+    try {
+      units.console().writeRecord(" status");
+      ADD_FAILURE() << c.message;
+    } catch (const OutputFault& fault) {
+      EXPECT_EQ(fault.what(), std::string(c.message));
+      EXPECT_EQ(fault.quiet(), c.quiet) << c.message;
+    }
+  }
+}
+
+// After a fault, a job output being written is removed even when part of it
+// has reached the disk, the run report is cut back to its last flush, an
+// input and a file connected but never written keep their content, and a
+// file closed before stays as it is.
+TEST(UnitTable, DiscardLeavesNothingThatLooksComplete) {
+  ScratchDir dir;
+  std::ostringstream console;
+  UnitTable units(console);
+  units.open(10, dir.name("done.dat"));
+  units[10].writeRecord("complete");
+  units.close(10);
+  units.open(10, dir.name("ion.dat"));
+  for (int i = 0; i < 5000; ++i) units[10].writeRecord("2017,03,15,12,00,  1.234");
+  ASSERT_GT(dir.read("ion.dat").size(), 0u);
+  units.open(15, dir.name("VPRF.OUT"), OnOutputFault::keepFlushed);
+  units[15].writeRecord("       1       1       0       1");
+  units[15].flush();
+  units[15].writeRecord("       2       1       0       1");
+  units.open(12, dir.write("input.dat", "2017 3 15\n"));
+  units.open(13, dir.write("old.dat", "old\n"));
+  units.discardAll();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ion.dat"));
+  EXPECT_EQ(dir.read("VPRF.OUT"), "       1       1       0       1\n");
+  EXPECT_EQ(dir.read("input.dat"), "2017 3 15\n");
+  EXPECT_EQ(dir.read("old.dat"), "old\n");
+  EXPECT_EQ(dir.read("done.dat"), "complete\n");
+  EXPECT_FALSE(units[10].connected());
 }
 
 }  // namespace
