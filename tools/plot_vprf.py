@@ -56,6 +56,23 @@ class InputError(Exception):
     """A file that does not have the layout its subcommand expects."""
 
 
+def write_file(path, write):
+    """Writes the file `path` through write(stream) on a binary stream.  A
+    failed write, flush or close (a full disk) raises OSError naming the file
+    and removes what was written, so that no partial picture or grid looks
+    finished; only a regular file is removed, never a device or a pipe."""
+    stream = open(path, "wb")
+    try:
+        with stream:
+            write(stream)
+    except BaseException as error:
+        if os.path.isfile(path):
+            os.remove(path)
+        if isinstance(error, OSError) and error.filename is None:
+            raise OSError(error.errno, error.strerror, path) from error
+        raise
+
+
 # ---------------------------------------------------------------- numbers
 
 # An exponent field whose exponent has three digits drops the letter E:
@@ -338,8 +355,7 @@ def split_stack(path, prefix):
     written = []
     for grid, name in zip(grids, names):
         target = f"{prefix}_{name}.grd"
-        with open(target, "wb") as stream:
-            stream.writelines(lines[grid.first_line:grid.end_line])
+        write_file(target, lambda stream: stream.writelines(lines[grid.first_line:grid.end_line]))
         written.append(target)
     return written
 
@@ -361,8 +377,10 @@ def load_pyplot():
 
 
 def save(fig, out):
-    # No tight bounding box: the picture keeps its fixed pixel size.
-    fig.savefig(out, dpi=PICTURE_DPI)
+    # No tight bounding box: the picture keeps its fixed pixel size.  The
+    # picture type follows the name's extension, as matplotlib does for a name.
+    kind = os.path.splitext(out)[1][1:].lower() or None
+    write_file(out, lambda stream: fig.savefig(stream, dpi=PICTURE_DPI, format=kind))
 
 
 def plot_grids(stack_path, out, stations_path=None):
@@ -708,9 +726,40 @@ def main(argv):
     return 0
 
 
-if __name__ == "__main__":
+def silence_stdout():
+    """Points standard output at the null device, so that the interpreter's
+    own flush at exit cannot fail again."""
+    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+
+
+def run_main(argv):
+    """main() with its faults turned into an exit status: 1 and a message for
+    an unreadable input or a failed write, standard output included; 1 and no
+    message when the reader of standard output has gone (a closed pipe, as in
+    `plot_vprf.py split ... | head -1`)."""
     try:
-        sys.exit(main(sys.argv[1:]))
+        status = main(argv)
+    except BrokenPipeError:
+        silence_stdout()
+        return 1
     except (InputError, OSError) as error:
+        # Every file the tool writes is named in its OSError; one without a
+        # name comes from standard output.
+        if isinstance(error, OSError) and error.filename is None:
+            error = f"standard output: {error.strerror}"
         print(f"plot_vprf.py: {error}", file=sys.stderr)
-        sys.exit(1)
+        status = 1
+    try:
+        sys.stdout.flush()
+    except BrokenPipeError:
+        silence_stdout()
+        return 1
+    except OSError as error:
+        print(f"plot_vprf.py: standard output: {error.strerror}", file=sys.stderr)
+        silence_stdout()
+        return 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(run_main(sys.argv[1:]))

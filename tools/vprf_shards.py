@@ -68,10 +68,34 @@ def read_lines(path):
         return text_lines(stream.read())
 
 
+def write_file(path, write):
+    """Writes the file `path` through write(stream) on a binary stream.  A
+    failed write, flush or close (a full disk) raises OSError naming the file
+    and removes what was written, so that no partial report or output looks
+    finished; only a regular file is removed, never a device or a pipe."""
+    stream = open(path, "wb")
+    try:
+        with stream:
+            write(stream)
+    except BaseException as error:
+        if os.path.isfile(path):
+            os.remove(path)
+        if isinstance(error, OSError) and error.filename is None:
+            raise OSError(error.errno, error.strerror, path) from error
+        raise
+
+
 def write_lines(path, lines):
-    with open(path, "wb") as stream:
-        for line in lines:
-            stream.write(line + b"\n")
+    write_file(path, lambda stream: stream.writelines(line + b"\n" for line in lines))
+
+
+def copy_file(source, target):
+    with open(source, "rb") as origin:
+        write_file(target, lambda stream: shutil.copyfileobj(origin, stream))
+
+
+def write_json(path, value):
+    write_file(path, lambda stream: stream.write(json.dumps(value, indent=1).encode()))
 
 
 # ------------------------------------------------------------- configuration
@@ -278,15 +302,14 @@ class ShardBuilder:
         target = os.path.join(self.shard, path)
         if os.path.islink(target):
             os.unlink(target)
-            shutil.copyfile(os.path.join(self.source, path), target)
+            copy_file(os.path.join(self.source, path), target)
             self.copied.append(path)
 
     def write_file(self, path, data):
         self.make_parents(path)
         directory = os.path.dirname(os.path.join(self.shard, path))
         os.makedirs(directory, exist_ok=True)
-        with open(os.path.join(self.shard, path), "wb") as stream:
-            stream.write(data)
+        write_file(os.path.join(self.shard, path), lambda stream: stream.write(data))
         self.created.append(path)
 
 
@@ -361,15 +384,13 @@ def split(source, root, shards):
             "job_list": job_list, "report": report, "created": builder.created,
             "copied": builder.copied, "last_model_file": setup.name(LAST_MODEL_SLOT),
         }
-        with open(os.path.join(shard, SHARD_META, MANIFEST), "w") as stream:
-            json.dump(manifest, stream, indent=1)
+        write_json(os.path.join(shard, SHARD_META, MANIFEST), manifest)
         last = first + size - 1
         print(f"shard-{index}: jobs {first}-{last}" if size else f"shard-{index}: no jobs")
         first += size
 
-    with open(os.path.join(root, ROOT_MANIFEST), "w") as stream:
-        json.dump({"shards": shards, "jobs": len(jobs), "source": source,
-                   "report": report}, stream, indent=1)
+    write_json(os.path.join(root, ROOT_MANIFEST),
+               {"shards": shards, "jobs": len(jobs), "source": source, "report": report})
     return 0
 
 
@@ -385,8 +406,7 @@ def run(shard, vprf):
             open(os.path.join(meta, "console.err"), "wb") as err:
         status = subprocess.run([binary], cwd=shard, stdout=out, stderr=err,
                                 stdin=subprocess.DEVNULL, check=False).returncode
-    with open(os.path.join(meta, "exit-status"), "w") as stream:
-        stream.write(f"{status}\n")
+    write_file(os.path.join(meta, "exit-status"), lambda stream: stream.write(f"{status}\n".encode()))
     return 0 if status == 0 else 1
 
 
@@ -518,7 +538,7 @@ def gather(root, dest, console_path):
         os.makedirs(os.path.dirname(target) or dest, exist_ok=True)
         if os.path.islink(target):
             os.unlink(target)
-        shutil.copyfile(copies[-1][1], target)
+        copy_file(copies[-1][1], target)
     report_target = os.path.join(dest, plan["report"])
     os.makedirs(os.path.dirname(report_target) or dest, exist_ok=True)
     write_lines(report_target, report_lines)
@@ -552,13 +572,32 @@ def main(argv):
     args = parser.parse_args(argv)
     try:
         if args.command == "split":
-            return split(args.source, args.root, args.shards)
-        if args.command == "run":
-            return run(args.shard, args.vprf)
-        return gather(args.root, args.dest, args.console)
+            status = split(args.source, args.root, args.shards)
+        elif args.command == "run":
+            status = run(args.shard, args.vprf)
+        else:
+            status = gather(args.root, args.dest, args.console)
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        # The reader of standard output has gone (as in `... | head`): end
+        # quietly, as command-line tools do.
+        silence_stdout()
+        return 2
     except (ShardError, OSError) as fault:
+        # Every file the tool writes is named in its OSError; one without a
+        # name comes from standard output.
+        if isinstance(fault, OSError) and fault.filename is None:
+            fault = f"standard output: {fault.strerror}"
+            silence_stdout()
         print(f"vprf_shards {args.command}: {fault}", file=sys.stderr)
         return 2
+
+
+def silence_stdout():
+    """Points standard output at the null device, so that the interpreter's
+    own flush at exit cannot fail again."""
+    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
 
 
 if __name__ == "__main__":
