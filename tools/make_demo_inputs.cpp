@@ -12,13 +12,16 @@
 // same profile at the sounding point with a scatter of about 15 per cent.
 //
 // Usage: make_demo_inputs <demo directory>   (run from anywhere)
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -227,7 +230,17 @@ class Generator {
   void write(const std::string& relative, const std::string& text) {
     const fs::path file = demo_ / relative;
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
+    std::ofstream out(file, std::ios::binary);
+    errno = 0;
+    out << text;
+    out.close();
+    if (!out) {
+      // A partly written input would look whole to the demo.
+      const std::string reason = std::strerror(errno != 0 ? errno : EIO);
+      std::error_code ignored;
+      if (fs::is_regular_file(file, ignored)) fs::remove(file, ignored);
+      throw std::runtime_error("cannot write " + file.string() + ": " + reason);
+    }
   }
 
  private:
@@ -248,12 +261,17 @@ int main(int argc, char** argv) {
   }
   Generator generator{fs::path(argv[1])};
   const Epoch seriesJob{2017, 3, 15, 0, 0};
-  generator.write("tid/I" + seriesJob.tag() + ".dat", generator.series());
-  generator.write("tec/T" + seriesJob.tag() + ".dat", generator.tecMap(seriesJob));
-  for (const Epoch& e : {Epoch{2017, 3, 16, 12, 0}, Epoch{2017, 3, 17, 0, 0}}) {
-    generator.write("tid/I" + e.tag() + ".dat", generator.epochTable(e));
-    generator.write("tec/T" + e.tag() + ".dat", generator.tecMap(e));
-    generator.write("dmt/D" + e.tag() + ".dat", generator.soundings(e));
+  try {
+    generator.write("tid/I" + seriesJob.tag() + ".dat", generator.series());
+    generator.write("tec/T" + seriesJob.tag() + ".dat", generator.tecMap(seriesJob));
+    for (const Epoch& e : {Epoch{2017, 3, 16, 12, 0}, Epoch{2017, 3, 17, 0, 0}}) {
+      generator.write("tid/I" + e.tag() + ".dat", generator.epochTable(e));
+      generator.write("tec/T" + e.tag() + ".dat", generator.tecMap(e));
+      generator.write("dmt/D" + e.tag() + ".dat", generator.soundings(e));
+    }
+  } catch (const std::runtime_error& fault) {
+    std::cerr << "make_demo_inputs: " << fault.what() << '\n';
+    return 1;
   }
   return 0;
 }
