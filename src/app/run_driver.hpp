@@ -4,8 +4,11 @@
 
 namespace vprf {
 
-// Runs in the current working directory; returns the exit status (0, or 2
-// after a fatal input, output or format fault reported on the error stream).
+// Runs in the current working directory; returns the exit status: 0, or 2
+// after a fatal input, output or format fault reported on the error stream
+// (a failed write included: the files being written are then removed, the
+// run report cut back to its last finished job), or 2 without a report when
+// the console's reader has gone (a closed pipe).
 int runProgram(std::ostream& console, std::ostream& errors);
 
 }  // namespace vprf
