@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/profile_model.hpp"
 #include "textio/format.hpp"
 
 namespace vprf {
@@ -26,6 +25,11 @@ const std::array<double, kPrintHeightCount>& printHeights() {
   return heights;
 }
 
+double printedDensity(double h, const ProfileParameters& parameters, double bottomsideRatio) {
+  const double density = profileDensity(h, parameters, bottomsideRatio);
+  return density < kDensityFloor ? kDensityFloor : density;
+}
+
 void printProfile(TextUnit& output, RunConfig& config, double foF2, double hmF2, double hs,
                   double tH, double hp) {
   static const Format layout = Format::parse("(I5,2(1H,,1P E12.5))");
@@ -34,9 +38,8 @@ void printProfile(TextUnit& output, RunConfig& config, double foF2, double hmF2,
   const ProfileParameters parameters = makeProfileParameters(foF2, hmF2, hs, tH, hp);
   for (int i = 1; i <= kPrintHeightCount; ++i) {
     const double h = heights[static_cast<std::size_t>(i - 1)];
-    double density = profileDensity(h, parameters, config.bottomsideRatio);
-    if (density < kDensityFloor) density = kDensityFloor;
-    writeFormatted(output, layout, {std::int32_t{i}, h, density});
+    writeFormatted(output, layout,
+                   {std::int32_t{i}, h, printedDensity(h, parameters, config.bottomsideRatio)});
   }
 }
 

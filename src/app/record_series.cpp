@@ -17,7 +17,6 @@ namespace vprf {
 
 namespace {
 
-constexpr double kTecFloor = 0.7;
 // Rows kept per job by the per-record modes (the table itself holds more).
 constexpr std::int32_t kSeriesRowLimit = 29000;
 // Records read ahead per worker before a block is fitted and written.
@@ -79,19 +78,6 @@ ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, RecordStam
   return ReadResult::Record;
 }
 
-// The fit's inputs from a read record: no seconds, the carried values A and B
-// into values 10 and 11, the magnetic latitude from the map, the TEC at
-// least kTecFloor.
-void prepareRecord(RecordStamp& stamp, RecordValues& v) {
-  stamp(6) = 0;
-  stamp(7) = 0;
-  stamp(8) = 0;
-  v(10) = v(6);
-  v(11) = v(8);
-  v(1) = -100.0;
-  v(6) = std::max(v(7), kTecFloor);
-}
-
 // A record read and prepared, then fitted, waiting for its turn to be written.
 struct PendingRecord {
   RecordStamp stamp;
@@ -137,6 +123,16 @@ void writeTableListing(RunState& run) {
 }
 
 }  // namespace
+
+void prepareRecord(RecordStamp& stamp, RecordValues& v) {
+  stamp(6) = 0;
+  stamp(7) = 0;
+  stamp(8) = 0;
+  v(10) = v(6);
+  v(11) = v(8);
+  v(1) = kMagneticLatitudeFromMap;
+  v(6) = std::max(v(7), kRecordTecFloor);
+}
 
 // Records are read in blocks, fitted side by side and written in input order.
 // A record's fit depends only on what was read for it, unless the read left
