@@ -1,6 +1,6 @@
-"""Seconds per record of vprf.Models.fit against the batch program on the
-same 3000 station records, with one worker and with every CPU the process
-may use: the program run in-process (vprf.run) and as its own process
+"""Microseconds per record (wall clock, and CPU time of all threads) of
+vprf.Models.fit against the batch program on the same 3000 station records,
+with one worker and with every CPU the process may use: the program run in-process (vprf.run) and as its own process
 (build/release/vprf, when built), both including their model data loading
 and text input and output, as a user would run them.
 
@@ -8,6 +8,7 @@ and text input and output, as a user would run them.
 """
 
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -42,16 +43,30 @@ def working_directory(folder: Path) -> np.ndarray:
     return np.loadtxt(chosen)
 
 
-def best(seconds_of, repeats: int) -> float:
-    return min(seconds_of() for _ in range(repeats))
+def best(seconds_of, repeats: int) -> tuple[float, float]:
+    """The shortest wall-clock time and the shortest CPU time of the runs."""
+    runs = [seconds_of() for _ in range(repeats)]
+    return min(r[0] for r in runs), min(r[1] for r in runs)
+
+
+def cpu_seconds() -> float:
+    """CPU time of this process and its finished children, every thread."""
+    own = resource.getrusage(resource.RUSAGE_SELF)
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
 
 
 def timed(call):
     def seconds():
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), cpu_seconds()
         call()
-        return time.perf_counter() - start
+        return time.perf_counter() - start, cpu_seconds() - start_cpu
     return seconds
+
+
+def per_record(name: str, seconds: tuple[float, float]) -> str:
+    wall, cpu = seconds
+    return f"{name} {1e6 * wall / RECORDS:6.1f} ({1e6 * cpu / RECORDS:6.1f} CPU)"
 
 
 def main(repeats: int) -> None:
@@ -74,14 +89,14 @@ def main(repeats: int) -> None:
                 times, rows[:, 5], rows[:, 6], rows[:, 7], rows[:, 8], rows[:, 10],
                 workers=workers)), repeats)
             in_process = best(timed(lambda: vprf.run(folder)), repeats)
-            line = (f"workers {workers}: Models.fit {1e6 * fit / RECORDS:7.1f} us/record, "
-                    f"load_models + fit {1e6 * load_and_fit / RECORDS:7.1f}, "
-                    f"vprf.run {1e6 * in_process / RECORDS:7.1f}")
+            line = (f"workers {workers}, us/record: " + per_record("Models.fit", fit) + ", "
+                    + per_record("load_models + fit", load_and_fit) + ", "
+                    + per_record("vprf.run", in_process))
             if program.exists():
                 process = best(timed(lambda: subprocess.run([str(program)], cwd=folder,
                                                             stdout=subprocess.DEVNULL,
                                                             check=True)), repeats)
-                line += f", program {1e6 * process / RECORDS:7.1f}"
+                line += ", " + per_record("program", process)
             print(line)
         os.sched_setaffinity(0, allowed)
 
