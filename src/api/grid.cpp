@@ -145,14 +145,20 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid, const st
   }
 
   // The whole text at once; a write that fails (a full disk, a missing
-  // folder) is an error, not a short file passed off as complete.
+  // folder) is an error, not a short file passed off as complete, and the
+  // short file it left is removed.
   const std::string content = text.str();
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  const bool opened = file.is_open();
+  if (opened) file.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (file) file.flush();
-  if (file) file.close();
-  if (!file) {
+  if (opened) file.close();
+  if (!opened || !file) {
     const std::error_code cause(errno, std::generic_category());
+    std::error_code ignored;
+    if (opened && std::filesystem::is_regular_file(path, ignored)) {
+      std::filesystem::remove(path, ignored);
+    }
     throw InputError("Cannot write grid file '" + path.string() + "': " + cause.message());
   }
 }
