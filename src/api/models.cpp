@@ -1,5 +1,5 @@
 // The library's fits: the records go through prepareRecord and fitRecord,
-// the two steps the station-series modes take for every record read.
+// the two steps the per-record modes take for every record read.
 #include <vprf/models.hpp>
 
 #include <cmath>
@@ -11,7 +11,6 @@
 
 #include <vprf/errors.hpp>
 
-#include "app/record_series.hpp"
 #include "common/calendar.hpp"
 #include "common/parallel_for.hpp"
 #include "common/run_config.hpp"

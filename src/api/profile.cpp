@@ -1,10 +1,10 @@
-// Densities of the library: the printed profile's own density function.
+// Densities of the library: the density function of the record line and the
+// printed profile.
 #include <vprf/profile.hpp>
 
 #include <cmath>
 #include <stdexcept>
 
-#include "app/printed_profile.hpp"
 #include "model/profile_model.hpp"
 
 namespace vprf {
@@ -26,10 +26,11 @@ void density(const ProfileShape& shape, double bottomsideRatio, std::span<const 
   const ProfileParameters parameters =
       makeProfileParameters(shape.foF2, shape.hmF2, shape.hs, shape.tH, shape.hp);
   for (std::size_t k = 0; k < heights.size(); ++k) {
-    densities[k] = printedDensity(heights[k], parameters, bottomsideRatio);
+    densities[k] = flooredDensity(heights[k], parameters, bottomsideRatio);
   }
 }
 
-std::span<const double> printedHeights() { return printHeights(); }
+// The printed profile lists the fit's heights from the second one, 90 km, on.
+std::span<const double> printedHeights() { return std::span<const double>(heightGrid()).subspan(1); }
 
 }  // namespace vprf

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "model/profile_model.hpp"
 #include "textio/format.hpp"
 
 namespace vprf {
 
 namespace {
-
-constexpr double kDensityFloor = 1e-71;
 
 // The fit's height grid without its first height, 85 km.
 std::array<double, kPrintHeightCount> buildPrintHeights() {
@@ -25,11 +24,6 @@ const std::array<double, kPrintHeightCount>& printHeights() {
   return heights;
 }
 
-double printedDensity(double h, const ProfileParameters& parameters, double bottomsideRatio) {
-  const double density = profileDensity(h, parameters, bottomsideRatio);
-  return density < kDensityFloor ? kDensityFloor : density;
-}
-
 void printProfile(TextUnit& output, RunConfig& config, double foF2, double hmF2, double hs,
                   double tH, double hp) {
   static const Format layout = Format::parse("(I5,2(1H,,1P E12.5))");
@@ -39,7 +33,7 @@ void printProfile(TextUnit& output, RunConfig& config, double foF2, double hmF2,
   for (int i = 1; i <= kPrintHeightCount; ++i) {
     const double h = heights[static_cast<std::size_t>(i - 1)];
     writeFormatted(output, layout,
-                   {std::int32_t{i}, h, printedDensity(h, parameters, config.bottomsideRatio)});
+                   {std::int32_t{i}, h, flooredDensity(h, parameters, config.bottomsideRatio)});
   }
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "common/run_config.hpp"
-#include "model/profile_model.hpp"
 
 namespace vprf {
 
@@ -14,10 +13,6 @@ inline constexpr int kPrintHeightCount = 343;
 // Heights of the listing, km: 90, then 95..495 step 5, 500..990 step 10,
 // 1000..1980 step 20, 2000..4950 step 50, 5000..9900 step 100, 10000..20000 step 200.
 const std::array<double, kPrintHeightCount>& printHeights();
-
-// Density (electrons per cm^3) listed at height h (km): the two-layer
-// profile, floored at 1e-71.
-double printedDensity(double h, const ProfileParameters& parameters, double bottomsideRatio);
 
 // Writes the 343 lines "(I5,2(1H,,1P E12.5))" (index, height, density floored
 // at 1e-71) and sets profilePointCount to 343.

@@ -124,16 +124,6 @@ void writeTableListing(RunState& run) {
 
 }  // namespace
 
-void prepareRecord(RecordStamp& stamp, RecordValues& v) {
-  stamp(6) = 0;
-  stamp(7) = 0;
-  stamp(8) = 0;
-  v(10) = v(6);
-  v(11) = v(8);
-  v(1) = kMagneticLatitudeFromMap;
-  v(6) = std::max(v(7), kRecordTecFloor);
-}
-
 // Records are read in blocks, fitted side by side and written in input order.
 // A record's fit depends only on what was read for it, unless the read left
 // some of its fields out (null values, a slash, a short record): those keep

@@ -1,5 +1,5 @@
-// A run of the batch program in-process: the run driver with its console
-// and error text handed to the caller.
+// The library's run of a working directory (include/vprf/run.hpp): the run
+// driver in this process, its console and error text handed to the caller.
 #include <vprf/run.hpp>
 
 #include <mutex>
