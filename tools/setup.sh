@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test vprf:
 # a C++ compiler, CMake, GoogleTest, Google Benchmark, gfortran (the format
-# cross-check of the tests), matplotlib (the demo's pictures), GDAL (the
-# grid-file check), GNU parallel (the sharding test) and clang with its
-# fuzzer and sanitizer runtime (the short fuzz runs of the tests).
+# cross-check of the tests), matplotlib (the demo's pictures and the Python
+# example), GDAL (the grid-file check), GNU parallel (the sharding test),
+# clang with its fuzzer and sanitizer runtime (the short fuzz runs of the
+# tests), and for the Python module pybind11, the Python headers, numpy,
+# pytest and xarray.
 # Packages already present are not touched; apt-get runs only when needed.
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran python3-matplotlib
-  gdal-bin parallel clang libclang-rt-14-dev)
+  gdal-bin parallel clang libclang-rt-14-dev
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

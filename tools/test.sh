@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds vprf and runs every test: the release build's unit and end-to-end
-# tests, the demo pipeline with its pictures, a GDAL reading of its grids, the
-# sharding test and the demo again on one CPU, a short run of every fuzz
-# target (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, from
-# the seeds in tests/fuzz/seeds), then the unit and end-to-end tests again
-# under the same sanitizers.
+# tests, the Python module's tests and example, the demo pipeline with its
+# pictures, a GDAL reading of its grids, the sharding test and the demo again
+# on one CPU, a short run of every fuzz target (libFuzzer with
+# AddressSanitizer and UndefinedBehaviorSanitizer, from the seeds in
+# tests/fuzz/seeds), then the unit and end-to-end tests again under the same
+# sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -13,6 +14,17 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+# The Python module, imported the way README.md shows, with Debian's python3.
+python_path=build/release/python
+PYTHONPATH=$python_path /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/python || {
+  status=$?
+  # Status 5: no tests collected, which is no failure.
+  [ "$status" -eq 5 ] || exit "$status"
+}
+for example in examples/*.py; do
+  PYTHONPATH=$python_path MPLBACKEND=Agg /usr/bin/python3 "$example" build/example-check
+done
 
 demo=build/demo-check
 bash tools/run_demo.sh build/release/vprf "$demo"

@@ -9,8 +9,6 @@ namespace vprf {
 
 namespace {
 
-constexpr double kDensityFloor = 1e-71;
-
 // The fit's height grid without its first height, 85 km.
 std::array<double, kPrintHeightCount> buildPrintHeights() {
   static_assert(kPrintHeightCount == kHeightGridSize - 1);
@@ -34,9 +32,8 @@ void printProfile(TextUnit& output, RunConfig& config, double foF2, double hmF2,
   const ProfileParameters parameters = makeProfileParameters(foF2, hmF2, hs, tH, hp);
   for (int i = 1; i <= kPrintHeightCount; ++i) {
     const double h = heights[static_cast<std::size_t>(i - 1)];
-    double density = profileDensity(h, parameters, config.bottomsideRatio);
-    if (density < kDensityFloor) density = kDensityFloor;
-    writeFormatted(output, layout, {std::int32_t{i}, h, density});
+    writeFormatted(output, layout,
+                   {std::int32_t{i}, h, flooredDensity(h, parameters, config.bottomsideRatio)});
   }
 }
 

@@ -17,7 +17,6 @@ namespace vprf {
 
 namespace {
 
-constexpr double kTecFloor = 0.7;
 // Rows kept per job by the per-record modes (the table itself holds more).
 constexpr std::int32_t kSeriesRowLimit = 29000;
 // Records read ahead per worker before a block is fitted and written.
@@ -77,19 +76,6 @@ ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, RecordStam
   if (outcome.status == ReadStatus::Error) return ReadResult::Unreadable;
   if (!isValidStamp(stamp(2), stamp(3), stamp(4), stamp(5))) return ReadResult::Unreadable;
   return ReadResult::Record;
-}
-
-// The fit's inputs from a read record: no seconds, the carried values A and B
-// into values 10 and 11, the magnetic latitude from the map, the TEC at
-// least kTecFloor.
-void prepareRecord(RecordStamp& stamp, RecordValues& v) {
-  stamp(6) = 0;
-  stamp(7) = 0;
-  stamp(8) = 0;
-  v(10) = v(6);
-  v(11) = v(8);
-  v(1) = -100.0;
-  v(6) = std::max(v(7), kTecFloor);
 }
 
 // A record read and prepared, then fitted, waiting for its turn to be written.

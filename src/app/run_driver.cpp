@@ -8,7 +8,7 @@
 #include "app/run_state.hpp"
 #include "batch/batch_input.hpp"
 #include "batch/grid_files.hpp"
-#include "modeldata/model_loaders.hpp"
+#include "modeldata/model_set.hpp"
 #include "soundings/sounding_pass.hpp"
 #include "textio/fatal_error.hpp"
 #include "textio/list_input.hpp"
@@ -21,41 +21,13 @@ void writeNotExists(TextUnit& console, std::string_view name) {
   console.writeRecord(" " + std::string(name) + " NOT EXISTS ");
 }
 
-// Loads the six model data files in their fixed order, each followed by its
-// status line. False when a status ends the run.
+// Loads the six model data files named by the configuration. False when a
+// status ends the run.
 bool loadModelData(RunState& run) {
-  ModelTables& tables = *run.tables;
-  TextUnit& console = run.units.console();
-  auto statusLine = [&](std::int32_t status, int slot) {
-    writeList(console, {status, run.slots.trimmed(slot)});
-  };
-  std::int32_t status = 0;
-  loadIndexTable(run.units, kModelUnit, run.slots[sfkFileName], tables.indexTable,
-                 tables.indexRecordCount, status);
-  const std::int32_t recordCount = status == 0 ? tables.indexRecordCount : 0;
-  writeList(console, {status, recordCount, run.slots.trimmed(sfkFileName)});
-  if (status != 0) return false;
-
-  loadTensorModel(run.units, kModelUnit, run.slots[cf4FileName], tables.scaleHeightModel, status);
-  statusLine(status, cf4FileName);
-  if (status != 0) return false;
-
-  loadTensorModel(run.units, kModelUnit, run.slots[cf5FileName], tables.transitionModel, status);
-  statusLine(status, cf5FileName);
-  if (status != 0) return false;
-
-  loadThreeInputModel(run.units, kModelUnit, run.slots[cf3FileName], tables.threeInputModel, status);
-  statusLine(status, cf3FileName);
-  if (status != 0) return false;
-
-  status = run.auxUnitsDigit;
-  loadLatitudeMap(run.units, kModelUnit, run.slots[latFileName], tables.latitudeMap, status);
-  statusLine(status, latFileName);
-  if (status != 0) return false;
-
-  loadTermModel(run.units, kModelUnit, run.slots[cf6FileName], tables.plasmaModel, status);
-  statusLine(status, cf6FileName);
-  return status <= 0;
+  const TextSlots& slots = run.slots;
+  const ModelFileNames names{slots[sfkFileName], slots[cf4FileName], slots[cf5FileName],
+                             slots[cf3FileName], slots[latFileName], slots[cf6FileName]};
+  return loadModelSet(run.units, names, run.auxUnitsDigit, *run.tables);
 }
 
 void writeBatchError(RunState& run, std::int32_t status) {

@@ -6,8 +6,8 @@
 
 #include "common/parallel_for.hpp"
 #include "batch/batch_input.hpp"
+#include "batch/grid_files.hpp"
 #include "textio/format.hpp"
-#include "textio/list_input.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
@@ -47,21 +47,12 @@ int cellIndex(double spacings, int n) {
 std::int32_t readTecMapOntoCoarseGrid(TextUnit& tecMap, const RunConfig& config,
                                       const MapGeometry& geometry, MapWork& work) {
   tecMap.rewind();
-  std::int32_t nx = 0, ny = 0;
-  double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
-  readList(tecMap, {}, false, false);
-  readList(tecMap, {&nx, &ny}, false, false);
-  readList(tecMap, {&x0, &x1}, false, false);
-  readList(tecMap, {&y0, &y1}, false, false);
-  if (!isValidNodeCount(nx) || !isValidNodeCount(ny)) return nodeCountOutOfRange;
-  readList(tecMap, {}, false, false);  // value range
-
   GridArray& z = work.fineGrid;
-  std::array<ListTarget, kMaxNodes> targets{};
-  const std::span<const ListTarget> request(targets.data(), static_cast<std::size_t>(nx));
+  GridBox box;
+  if (readGrid(tecMap, box, z) != 0) return nodeCountOutOfRange;
+  const std::int32_t nx = box.nx, ny = box.ny;
+  const double x0 = box.xFirst, x1 = box.xLast, y0 = box.yFirst, y1 = box.yLast;
   for (int r = 1; r <= ny; ++r) {
-    for (int c = 1; c <= nx; ++c) targets[static_cast<std::size_t>(c - 1)] = &z(c, r);
-    readList(tecMap, request, false, false);
     for (int c = 1; c <= nx; ++c) z(c, r) = z(c, r) * tecMapScale;
   }
   auto rowLatitude = [&](int r) { return y0 + (r - 1) * (y1 - y0) / (ny - 1); };

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "textio/format.hpp"
+#include "textio/list_input.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
@@ -21,35 +22,56 @@ MapStats computeMapStats(const GridArray& z, int i1, int i2, int j1, int j2) {
   return stats;
 }
 
-void writeGridStack(TextUnit& output, const Format& rowFormat, const RunConfig& config,
-                    const MapGeometry& geometry, const MapLayers& layers) {
+void writeGrid(TextUnit& output, const Format& rowFormat, const GridBox& box, const GridArray& z) {
   const Format title = Format::parse("(A)");
   const Format counts = Format::parse("(1x,5I5)");
   const Format range = Format::parse("(1x,15F10.3)");
   const Format valueRange = Format::parse("(1x,15E13.5)");
+  const MapStats stats = computeMapStats(z, 1, box.nx, 1, box.ny);
+  writeFormatted(output, title, {std::string_view("DSAA")});
+  writeFormatted(output, counts, {box.nx, box.ny});
+  writeFormatted(output, range, {box.xFirst, box.xLast});
+  writeFormatted(output, range, {box.yFirst, box.yLast});
+  writeFormatted(output, valueRange, {stats.minimum, stats.maximum});
+  std::array<FormatItem, kMaxNodes> row{};
+  const std::span<const FormatItem> rowItems(row.data(), static_cast<std::size_t>(box.nx));
+  for (int j = 1; j <= box.ny; ++j) {
+    for (int i = 1; i <= box.nx; ++i) row[static_cast<std::size_t>(i - 1)] = z(i, j);
+    writeFormatted(output, rowFormat, rowItems);
+  }
+}
+
+void writeGridStack(TextUnit& output, const Format& rowFormat, const RunConfig& config,
+                    const MapGeometry& geometry, const MapLayers& layers) {
   const int nx = config.fineNx;
   const int ny = config.fineNy;
-  const double xFirst = geometry.xFine[0];
-  const double xLast = geometry.xFine[static_cast<std::size_t>(nx - 1)];
-  const double yFirst = geometry.yFine[0];
-  const double yLast = geometry.yFine[static_cast<std::size_t>(ny - 1)];
-
-  std::array<FormatItem, kMaxNodes> row{};
-  const std::span<const FormatItem> rowItems(row.data(), static_cast<std::size_t>(nx));
-  for (int k = 1; k <= kLayerCount; ++k) {
-    const GridArray& layer = layers.layer(k);
-    const MapStats stats = computeMapStats(layer, 1, nx, 1, ny);
-    writeFormatted(output, title, {std::string_view("DSAA")});
-    writeFormatted(output, counts, {nx, ny});
-    writeFormatted(output, range, {xFirst, xLast});
-    writeFormatted(output, range, {yFirst, yLast});
-    writeFormatted(output, valueRange, {stats.minimum, stats.maximum});
-    for (int j = 1; j <= ny; ++j) {
-      for (int i = 1; i <= nx; ++i) row[static_cast<std::size_t>(i - 1)] = layer(i, j);
-      writeFormatted(output, rowFormat, rowItems);
-    }
-  }
+  const GridBox box{nx,
+                    ny,
+                    geometry.xFine[0],
+                    geometry.xFine[static_cast<std::size_t>(nx - 1)],
+                    geometry.yFine[0],
+                    geometry.yFine[static_cast<std::size_t>(ny - 1)]};
+  for (int k = 1; k <= kLayerCount; ++k) writeGrid(output, rowFormat, box, layers.layer(k));
   output.close();
+}
+
+std::int32_t readGrid(TextUnit& input, GridBox& box, GridArray& z) {
+  std::int32_t nx = 0, ny = 0;
+  double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
+  readList(input, {}, false, false);  // "DSAA"
+  readList(input, {&nx, &ny}, false, false);
+  readList(input, {&xMin, &xMax}, false, false);
+  readList(input, {&yMin, &yMax}, false, false);
+  if (!isValidNodeCount(nx) || !isValidNodeCount(ny)) return nodeCountOutOfRange;
+  readList(input, {}, false, false);  // value range
+  box = GridBox{nx, ny, xMin, xMax, yMin, yMax};
+  std::array<ListTarget, kMaxNodes> targets{};
+  const std::span<const ListTarget> request(targets.data(), static_cast<std::size_t>(nx));
+  for (int j = 1; j <= ny; ++j) {
+    for (int i = 1; i <= nx; ++i) targets[static_cast<std::size_t>(i - 1)] = &z(i, j);
+    readList(input, request, false, false);
+  }
+  return 0;
 }
 
 }  // namespace vprf

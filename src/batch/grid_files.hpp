@@ -1,6 +1,8 @@
 #pragma once
 // Grid files in the Surfer ASCII layout ("DSAA"): the block statistics of
 // their value-range line and the writer of the six-map stack.
+#include <cstdint>
+
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 
@@ -19,10 +21,29 @@ struct MapStats {
 // z(i1, j1); a NaN never replaces either (but a NaN at z(i1, j1) stays).
 MapStats computeMapStats(const GridArray& z, int i1, int i2, int j1, int j2);
 
+// Node counts and first and last node of a grid's axes, as its header gives them.
+struct GridBox {
+  std::int32_t nx = 0, ny = 0;
+  double xFirst = 0.0, xLast = 0.0, yFirst = 0.0, yLast = 0.0;
+};
+
+// Writes one grid of box.nx x box.ny nodes (2..101): "DSAA", the node
+// counts, the x and y ranges, the value range, then the rows south to north,
+// each row one write with rowFormat. The unit stays open.
+void writeGrid(TextUnit& output, const Format& rowFormat, const GridBox& box, const GridArray& z);
+
+// Reads one grid from the unit's current line: the title (skipped), the node
+// counts, the x and y ranges, the value range (skipped) and ny rows of nx
+// values south to north, each row over as many lines as it needs. Returns 0,
+// or nodeCountOutOfRange (nothing more read) when a node count lies outside
+// 2..101. A short or malformed grid throws FatalError.
+std::int32_t readGrid(TextUnit& input, GridBox& box, GridArray& z);
+
 // Writes layers 1..6 (foF2, hmF2, Hs, tH, Hp, TEC) as six grids of fineNx x
 // fineNy nodes (2..101): "DSAA", the node counts, the x and y ranges of the
 // fine axes, the value range, then the rows south to north, each row one
-// write with rowFormat (the gridRowFormat layout). Closes the output unit.
+// write with rowFormat (the gridRowFormat layout); see writeGrid. Closes
+// the output unit.
 void writeGridStack(TextUnit& output, const Format& rowFormat, const RunConfig& config,
                     const MapGeometry& geometry, const MapLayers& layers);
 

@@ -72,6 +72,13 @@ LoadedConfig loadRunConfig(UnitTable& units, RunConfig& config, TextSlots& slots
   }
   TextUnit& file = units[kConfigUnit];
   file.open(slots.trimmed(configFileName));
+  loaded = readRunConfig(file, config, slots);
+  file.close();
+  return loaded;
+}
+
+LoadedConfig readRunConfig(TextUnit& file, RunConfig& config, TextSlots& slots) {
+  LoadedConfig loaded;
   RunConfig& c = config;
   readList(file,
            {&c.tecUnitFactor, &c.transitionHeightRatio, &c.bottomsideRatio, &c.searchStep,
@@ -90,7 +97,6 @@ LoadedConfig loadRunConfig(UnitTable& units, RunConfig& config, TextSlots& slots
              {&c.spareHeights[0], &c.spareHeights[1], &c.spareHeights[2], &c.profilePointCount},
              false, false);
   }
-  file.close();
   loaded.runMode = c.runMode;
   loaded.auxUnitsDigit = c.auxMode % 10;
   return loaded;

@@ -7,6 +7,7 @@
 
 namespace vprf {
 
+class TextUnit;
 class UnitTable;
 
 struct RunConfig {
@@ -93,5 +94,10 @@ struct LoadedConfig {
 // Reads the configuration file named by slot 1, or reports it missing on the
 // console and keeps the built-in values. Malformed or short files throw FatalError.
 LoadedConfig loadRunConfig(UnitTable& units, RunConfig& config, TextSlots& slots);
+
+// Reads the groups of a configuration file from an open unit: the numbers,
+// the map box, the node counts, the 32 text fields and, for units digit 8,
+// the spare heights. Malformed or short content throws FatalError.
+LoadedConfig readRunConfig(TextUnit& file, RunConfig& config, TextSlots& slots);
 
 }  // namespace vprf

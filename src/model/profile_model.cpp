@@ -1,5 +1,7 @@
 #include "model/profile_model.hpp"
 
+#include <algorithm>
+
 #include "model/topside_fit.hpp"
 #include "textio/format.hpp"
 #include "textio/text_unit.hpp"
@@ -8,7 +10,7 @@ namespace vprf {
 
 namespace {
 
-constexpr double kDensityFloor = 1e-71;  // electrons per cm^3, 17-point profile
+constexpr double kDensityFloor = 1e-71;  // electrons per cm^3, listed densities
 
 // 85 km, then runs of equal steps up to 20000 km.
 constexpr std::array<double, kHeightGridSize> buildHeightGrid() {
@@ -44,6 +46,11 @@ ProfileParameters makeProfileParameters(double foF2, double hmF2, double hs, dou
 double profileDensity(double h, const ProfileParameters& p, double bottomsideRatio) {
   const double hb = h < p.hmF2 ? bottomsideRatio * p.hs : p.hs;
   return p.nmF2() * chapmanShape(h, p.hmF2, hb) + p.nT * chapmanShape(h, p.tH, p.hp);
+}
+
+double flooredDensity(double h, const ProfileParameters& p, double bottomsideRatio) {
+  const double n = profileDensity(h, p, bottomsideRatio);
+  return n < kDensityFloor ? kDensityFloor : n;
 }
 
 const std::array<double, kHeightGridSize>& heightGrid() { return kHeightGrid; }
@@ -86,6 +93,16 @@ void storeShape(Values& values, const TopsideFit& fit) {
 
 }  // namespace
 
+void prepareRecord(RecordStamp& stamp, RecordValues& v) {
+  stamp(6) = 0;
+  stamp(7) = 0;
+  stamp(8) = 0;
+  v(10) = v(6);
+  v(11) = v(8);
+  v(1) = kMagneticLatitudeFromMap;
+  v(6) = std::max(v(7), kRecordTecFloor);
+}
+
 TopsideFit fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
                      const RunConfig& config, FitScratch& scratch) {
   const FitInputs in = fitInputs(stamp, values, 6, stamp(6));
@@ -96,9 +113,7 @@ TopsideFit fitRecord(const RecordStamp& stamp, RecordValues& values, const Model
   values(13) = fit.ut;
   const ProfileParameters p = fit.parameters();
   for (int k = 1; k <= 17; ++k) {
-    double n = profileDensity(50.0 + 50.0 * k, p, config.bottomsideRatio);
-    if (n < kDensityFloor) n = kDensityFloor;
-    values(13 + static_cast<std::size_t>(k)) = n;
+    values(13 + static_cast<std::size_t>(k)) = flooredDensity(50.0 + 50.0 * k, p, config.bottomsideRatio);
   }
   return fit;
 }

@@ -41,6 +41,10 @@ ProfileParameters makeProfileParameters(double foF2, double hmF2, double hs, dou
 // layer uses bottomsideRatio * Hs.
 double profileDensity(double h, const ProfileParameters& p, double bottomsideRatio);
 
+// profileDensity floored at 1e-71, as the record line and the printed
+// profile list it.
+double flooredDensity(double h, const ProfileParameters& p, double bottomsideRatio);
+
 // The 344 heights (km) of the fit, 85 to 20000.
 inline constexpr int kHeightGridSize = 344;
 const std::array<double, kHeightGridSize>& heightGrid();
@@ -94,6 +98,17 @@ void writePeakLimitLine(TextUnit& console, std::int32_t status, std::string_view
 
 inline constexpr std::string_view kRecordTag = " PxVPR-err";
 inline constexpr std::string_view kPointTag = " P0VPR-err";
+
+// Smallest TEC (TEC units) a station record is fitted with.
+inline constexpr double kRecordTecFloor = 0.7;
+// Magnetic latitude that makes the fit take it from the latitude map.
+inline constexpr double kMagneticLatitudeFromMap = -100.0;
+
+// The record profiler's inputs from a station record as read (stamp 1-5;
+// values 2-8 latitude, longitude, foF2, hmF2, carried value A, TEC, carried
+// value B): no seconds, A and B into values 10 and 11, the magnetic latitude
+// from the map, the TEC at least kRecordTecFloor into value 6.
+void prepareRecord(RecordStamp& stamp, RecordValues& values);
 
 // Record profiler: reads stamp 1-6 and values 1-6, writes values 1, 3, 6-9,
 // 12, 13 and 14-30; returns the status. Writes the out-of-range line.

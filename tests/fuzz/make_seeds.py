@@ -97,6 +97,11 @@ def main():
     write("fuzz_batch_input", "stack_wrapped", bytes([3]) + (
         b"DSAA\n 30 2\n0 10\n0 10\n0 1\n" + (b" 1.5" * 25 + b"\n" + b" 2.5" * 5 + b"\n") * 2) * 6)
 
+    # Grid files of the library: a TEC map, a stack, a stack cut short.
+    write("fuzz_grid_file", "tec_map", grid)
+    write("fuzz_grid_file", "stack", small * 6)
+    write("fuzz_grid_file", "stack_short", small * 2 + b"\n")
+
     # Coarse 4 x 5, fine 6 x 5 over the demo box, minFitPoints 5, the
     # default weights; with and without a TEC map.
     control = bytes([4, 5, 6, 5, 100, 100, 100, 100, 0, 100, 100])

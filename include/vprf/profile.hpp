@@ -1,0 +1,27 @@
+#pragma once
+// The two-layer density profile of a fit (F2 layer and plasmasphere as two
+// Chapman layers) evaluated on any heights.
+#include <span>
+
+namespace vprf {
+
+// The parameters a profile is drawn from; FitResult carries them.
+struct ProfileShape {
+  double foF2 = 0.0;  // MHz
+  double hmF2 = 0.0;  // km
+  double hs = 0.0;    // km, topside scale height
+  double tH = 0.0;    // km, transition height
+  double hp = 0.0;    // km, plasmaspheric scale height
+};
+
+// Density in electrons per cm^3 at each height (km) into densities (same
+// size): the values of the program's printed profile before formatting,
+// floored at 1e-71. Below hmF2 the F2 layer uses bottomsideRatio * Hs.
+// Throws std::invalid_argument for mismatched sizes or a non-finite value.
+void density(const ProfileShape& shape, double bottomsideRatio, std::span<const double> heights,
+             std::span<double> densities);
+
+// The 343 heights (km) of the printed profile, 90 to 20000.
+std::span<const double> printedHeights();
+
+}  // namespace vprf

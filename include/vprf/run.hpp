@@ -1,0 +1,21 @@
+#pragma once
+// A whole run of the batch program in a working directory, in this process.
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace vprf {
+
+// Receives the text the run prints, piece by piece.
+using TextSink = std::function<void(std::string_view)>;
+
+// Runs the batch program in the directory (its VPRF.INI, model data, job
+// list and job files) and returns its exit status: 0, or 2 after a fatal
+// input, output or layout fault, whose diagnostic goes to `errors`. Progress
+// and status lines go to `console`. The process's working directory is the
+// run's directory while it runs (runs are serialised) and is restored after.
+// Throws filesystem_error when the directory does not exist.
+int runDirectory(const std::filesystem::path& directory, const TextSink& console,
+                 const TextSink& errors);
+
+}  // namespace vprf

@@ -1,0 +1,245 @@
+// vprf._core: the library's fits, densities, grid files and runs for Python.
+// Arguments arrive already broadcast, converted and flattened by the pure
+// Python layer (vprf/__init__.py); this layer copies them into the
+// library's records, releases the interpreter lock while the library works
+// and hands back numpy arrays.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <vprf/errors.hpp>
+#include <vprf/grid.hpp>
+#include <vprf/models.hpp>
+#include <vprf/profile.hpp>
+#include <vprf/run.hpp>
+
+namespace py = pybind11;
+
+namespace {
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Ints = py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>;
+
+void requireLength(const py::array& array, py::ssize_t length, const char* name) {
+  if (array.ndim() != 1 || array.shape(0) != length) {
+    throw std::invalid_argument(std::string(name) + " must be 1-D with one value per record");
+  }
+}
+
+vprf::FitConfig fitConfigFromDict(const py::dict& values) {
+  vprf::FitConfig config;
+  for (const auto& [key, value] : values) {
+    const std::string name = py::str(key);
+    if (name == "tecUnitFactor") config.tecUnitFactor = value.cast<double>();
+    else if (name == "transitionHeightRatio") config.transitionHeightRatio = value.cast<double>();
+    else if (name == "bottomsideRatio") config.bottomsideRatio = value.cast<double>();
+    else if (name == "searchStep") config.searchStep = value.cast<double>();
+    else if (name == "searchStepsMax") config.searchStepsMax = value.cast<std::int32_t>();
+    else if (name == "searchRounds") config.searchRounds = value.cast<std::int32_t>();
+    else if (name == "auxMode") config.auxMode = value.cast<std::int32_t>();
+    else {
+      throw std::invalid_argument(
+          "unknown configuration field '" + name +
+          "' (known: tecUnitFactor, transitionHeightRatio, bottomsideRatio, searchStep, "
+          "searchStepsMax, searchRounds, auxMode)");
+    }
+  }
+  return config;
+}
+
+py::dict fitConfigToDict(const vprf::FitConfig& c) {
+  py::dict d;
+  d["tecUnitFactor"] = c.tecUnitFactor;
+  d["transitionHeightRatio"] = c.transitionHeightRatio;
+  d["bottomsideRatio"] = c.bottomsideRatio;
+  d["searchStep"] = c.searchStep;
+  d["searchStepsMax"] = c.searchStepsMax;
+  d["searchRounds"] = c.searchRounds;
+  d["auxMode"] = c.auxMode;
+  return d;
+}
+
+vprf::Models loadModels(const std::string& directory, const py::object& configFile,
+                        const py::object& configValues) {
+  if (!configFile.is_none()) {
+    const std::string file = py::str(configFile);
+    py::gil_scoped_release unlocked;
+    return vprf::Models::load(directory, std::filesystem::path(file));
+  }
+  const vprf::FitConfig config =
+      configValues.is_none() ? vprf::FitConfig{} : fitConfigFromDict(configValues.cast<py::dict>());
+  py::gil_scoped_release unlocked;
+  return vprf::Models::load(directory, config);
+}
+
+// One column of the results as a new array.
+template <class T, class Field>
+py::array_t<T> column(const std::vector<vprf::FitResult>& results, Field field) {
+  py::array_t<T> out(static_cast<py::ssize_t>(results.size()));
+  T* data = out.mutable_data();
+  for (std::size_t k = 0; k < results.size(); ++k) data[k] = static_cast<T>(results[k].*field);
+  return out;
+}
+
+py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, const Ints& day,
+             const Ints& hour, const Ints& minute, const Doubles& latitude,
+             const Doubles& longitude, const Doubles& foF2, const Doubles& hmF2, const Doubles& tec,
+             const py::object& magneticLatitude, std::size_t workers) {
+  const py::ssize_t n = year.size();
+  for (const auto& [array, name] :
+       {std::pair<const py::array&, const char*>{year, "year"}, {month, "month"}, {day, "day"},
+        {hour, "hour"}, {minute, "minute"}, {latitude, "latitude"}, {longitude, "longitude"},
+        {foF2, "foF2"}, {hmF2, "hmF2"}, {tec, "tec"}}) {
+    requireLength(array, n, name);
+  }
+  Doubles magnetic;
+  if (!magneticLatitude.is_none()) {
+    magnetic = magneticLatitude.cast<Doubles>();
+    requireLength(magnetic, n, "magnetic_latitude");
+  }
+  std::vector<vprf::StationRecord> records(static_cast<std::size_t>(n));
+  for (py::ssize_t k = 0; k < n; ++k) {
+    vprf::StationRecord& r = records[static_cast<std::size_t>(k)];
+    r.year = year.at(k);
+    r.month = month.at(k);
+    r.day = day.at(k);
+    r.hour = hour.at(k);
+    r.minute = minute.at(k);
+    r.latitude = latitude.at(k);
+    r.longitude = longitude.at(k);
+    r.foF2 = foF2.at(k);
+    r.hmF2 = hmF2.at(k);
+    r.tec = tec.at(k);
+    if (!magneticLatitude.is_none()) r.magneticLatitude = magnetic.at(k);
+  }
+  std::vector<vprf::FitResult> results(records.size());
+  {
+    py::gil_scoped_release unlocked;
+    models.fit(records, results, workers);
+  }
+  using R = vprf::FitResult;
+  py::dict d;
+  d["hs"] = column<double>(results, &R::hs);
+  d["tH"] = column<double>(results, &R::tH);
+  d["nT"] = column<double>(results, &R::nT);
+  d["hp"] = column<double>(results, &R::hp);
+  d["misfit"] = column<double>(results, &R::misfit);
+  d["status"] = column<std::int32_t>(results, &R::status);
+  d["ut"] = column<double>(results, &R::ut);
+  d["foF2"] = column<double>(results, &R::foF2);
+  d["hmF2"] = column<double>(results, &R::hmF2);
+  d["magnetic_latitude"] = column<double>(results, &R::magneticLatitude);
+  d["longitude"] = column<double>(results, &R::longitude);
+  d["tec"] = column<double>(results, &R::tec);
+  return d;
+}
+
+py::array_t<double> density(const Doubles& heights, const Doubles& foF2, const Doubles& hmF2,
+                            const Doubles& hs, const Doubles& tH, const Doubles& hp,
+                            double bottomsideRatio) {
+  if (heights.ndim() != 1) throw std::invalid_argument("heights must be 1-D");
+  const py::ssize_t n = foF2.size();
+  for (const auto& [array, name] :
+       {std::pair<const py::array&, const char*>{foF2, "foF2"}, {hmF2, "hmF2"}, {hs, "hs"},
+        {tH, "tH"}, {hp, "hp"}}) {
+    requireLength(array, n, name);
+  }
+  const py::ssize_t count = heights.shape(0);
+  py::array_t<double> out({n, count});
+  const double* h = heights.data();
+  double* data = out.mutable_data();
+  const double *f = foF2.data(), *m = hmF2.data(), *s = hs.data(), *t = tH.data(), *p = hp.data();
+  {
+    py::gil_scoped_release unlocked;
+    const std::span<const double> at(h, static_cast<std::size_t>(count));
+    for (py::ssize_t k = 0; k < n; ++k) {
+      vprf::density({f[k], m[k], s[k], t[k], p[k]}, bottomsideRatio, at,
+                    std::span<double>(data + k * count, static_cast<std::size_t>(count)));
+    }
+  }
+  return out;
+}
+
+py::tuple readGrid(const std::string& path) {
+  vprf::Grid grid;
+  {
+    py::gil_scoped_release unlocked;
+    grid = vprf::readGridFile(path);
+  }
+  const py::ssize_t nx = static_cast<py::ssize_t>(grid.x.size());
+  const py::ssize_t ny = static_cast<py::ssize_t>(grid.y.size());
+  py::list layers;
+  for (const std::vector<double>& values : grid.layers) {
+    py::array_t<double> layer({ny, nx});
+    std::copy(values.begin(), values.end(), layer.mutable_data());
+    layers.append(layer);
+  }
+  return py::make_tuple(py::array_t<double>(nx, grid.x.data()),
+                        py::array_t<double>(ny, grid.y.data()), layers);
+}
+
+void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, const py::list& layers,
+               const std::string& rowFormat) {
+  if (x.ndim() != 1 || y.ndim() != 1) throw std::invalid_argument("lon and lat must be 1-D");
+  vprf::Grid grid;
+  grid.x.assign(x.data(), x.data() + x.size());
+  grid.y.assign(y.data(), y.data() + y.size());
+  for (const py::handle& item : layers) {
+    const Doubles layer = item.cast<Doubles>();
+    if (layer.ndim() != 2 || layer.shape(0) != y.size() || layer.shape(1) != x.size()) {
+      throw std::invalid_argument("each layer must have the shape (len(lat), len(lon))");
+    }
+    grid.layers.emplace_back(layer.data(), layer.data() + layer.size());
+  }
+  py::gil_scoped_release unlocked;
+  vprf::writeGridFile(path, grid, rowFormat);
+}
+
+py::tuple run(const std::string& directory) {
+  std::string console, errors;
+  int status = 0;
+  {
+    py::gil_scoped_release unlocked;
+    status = vprf::runDirectory(
+        directory, [&](std::string_view text) { console.append(text); },
+        [&](std::string_view text) { errors.append(text); });
+  }
+  return py::make_tuple(status, py::bytes(console), py::bytes(errors));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "Compiled core of the vprf package; use the functions of vprf itself.";
+
+  py::register_exception<vprf::InputError>(m, "InputError", PyExc_RuntimeError);
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const std::filesystem::filesystem_error& e) {
+      const std::string text = std::string(e.code().message()) + ": '" + e.path1().string() + "'";
+      PyErr_SetString(e.code() == std::errc::no_such_file_or_directory ? PyExc_FileNotFoundError
+                                                                       : PyExc_OSError,
+                      text.c_str());
+    }
+  });
+
+  py::class_<vprf::Models>(m, "Models")
+      .def_property_readonly("config", [](const vprf::Models& models) {
+        return fitConfigToDict(models.config());
+      })
+      .def_property_readonly("load_report",
+                             [](const vprf::Models& models) { return models.loadReport(); })
+      .def("fit", &fit);
+  m.def("load_models", &loadModels);
+  m.def("density", &density);
+  m.def("read_grid", &readGrid);
+  m.def("write_grid", &writeGrid);
+  m.def("run", &run);
+  m.def("available_cpus", &vprf::availableCpus);
+}

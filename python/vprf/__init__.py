@@ -1,0 +1,383 @@
+"""vprf: vertical electron-density profiles of the ionosphere and
+plasmasphere from foF2, hmF2 and TEC, for numpy.
+
+The profile is the sum of two Chapman layers, the F2 layer and a
+plasmaspheric layer above the transition height tH; the topside scale
+height Hs is searched until the profile's content matches the measured TEC.
+The fits, densities, grid files and runs are those of the batch program
+``vprf``, computed by the same code::
+
+    import vprf
+    models = vprf.load_models("demo")
+    fit = models.fit("2017-03-15T12:00", 50.0, 14.6, foF2=7.2, hmF2=280.0, tec=15.0)
+    fit.hs, fit.tH, fit.hp                      # km
+    fit.density([100.0, 300.0, 1000.0])         # electrons per cm^3
+
+Functions: load_models, density, read_grid, write_grid, run.
+Errors: InputError (a RuntimeError) for model data, configuration or grid
+files the program refuses; ValueError, TypeError and FileNotFoundError for
+bad arguments.
+"""
+
+from __future__ import annotations
+
+import os
+from dataclasses import dataclass
+
+import numpy as np
+
+from . import _core
+from ._core import InputError
+from ._times import record_times
+
+__all__ = [
+    "InputError",
+    "Models",
+    "Fit",
+    "Grid",
+    "RunResult",
+    "load_models",
+    "density",
+    "read_grid",
+    "write_grid",
+    "run",
+    "STACK_LAYERS",
+    "PRINTED_HEIGHTS",
+]
+
+#: Names of the six layers of a grid stack, in file order, and their units.
+STACK_LAYERS = ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")
+_LAYER_UNITS = {"foF2": "MHz", "hmF2": "km", "Hs": "km", "tH": "km", "Hp": "km", "TEC": "TECU"}
+
+#: The 343 heights (km) of the printed profile: 90, 95..495 step 5, 500..990
+#: step 10, 1000..1980 step 20, 2000..4950 step 50, 5000..9900 step 100,
+#: 10000..20000 step 200.
+PRINTED_HEIGHTS = np.concatenate([
+    [90.0],
+    np.arange(95, 500, 5), np.arange(500, 1000, 10), np.arange(1000, 2000, 20),
+    np.arange(2000, 5000, 50), np.arange(5000, 10000, 100), np.arange(10000, 20001, 200),
+]).astype(float)
+PRINTED_HEIGHTS.setflags(write=False)
+
+
+def _path(value, what: str) -> str:
+    if not isinstance(value, (str, bytes, os.PathLike)):
+        raise TypeError(f"{what} must be a path (str or os.PathLike), not {type(value).__name__}")
+    return os.fsdecode(os.fspath(value))
+
+
+def _existing_directory(value, what: str) -> str:
+    path = _path(value, what)
+    if not os.path.isdir(path):
+        raise FileNotFoundError(f"{what} does not exist: {path!r}")
+    return path
+
+
+def _floats(value, name: str) -> np.ndarray:
+    try:
+        array = np.asarray(value, dtype=np.float64)
+    except (TypeError, ValueError) as error:
+        raise TypeError(f"{name} must be numbers: {error}") from None
+    if not np.isfinite(array).all():
+        raise ValueError(f"{name} holds NaN or infinite values")
+    return array
+
+
+def _broadcast(named: dict[str, np.ndarray]) -> tuple[tuple[int, ...], dict[str, np.ndarray]]:
+    """The arrays broadcast together and flattened, with their common shape."""
+    try:
+        arrays = np.broadcast_arrays(*named.values())
+    except ValueError:
+        shapes = ", ".join(f"{k} {np.shape(v)}" for k, v in named.items())
+        raise ValueError(f"shapes do not broadcast together: {shapes}") from None
+    shape = arrays[0].shape
+    if arrays[0].size == 0:
+        raise ValueError("no records: the arrays are empty")
+    flat = {k: np.ascontiguousarray(a).reshape(-1) for k, a in zip(named, arrays)}
+    return shape, flat
+
+
+class Models:
+    """The six model data files of a directory, loaded once, with the
+    configuration values that change a fit. Make one with load_models();
+    it is read-only and may be shared between threads."""
+
+    def __init__(self, core: _core.Models):
+        self._core = core
+
+    @property
+    def config(self) -> dict:
+        """The fit configuration in use: tecUnitFactor, transitionHeightRatio,
+        bottomsideRatio, searchStep, searchStepsMax, searchRounds, auxMode."""
+        return self._core.config
+
+    @property
+    def load_report(self) -> str:
+        """The status lines the program prints while loading the files."""
+        return self._core.load_report
+
+    def fit(self, time, latitude, longitude, foF2, hmF2, tec, magnetic_latitude=None,
+            workers=None) -> "Fit":
+        """Fits station records: the fit the batch program makes for every
+        record of a station series, bit for bit.
+
+        time: UTC as numpy datetime64 (any unit), datetime objects or ISO 8601
+            strings; seconds are dropped (floored to the minute) as a station
+            series has none.
+        latitude, longitude: degrees north and east.
+        foF2: MHz; hmF2: km; both limited as the program limits them.
+        tec: TEC units; below 0.7 the fit uses 0.7, as the program does.
+        magnetic_latitude: degrees, or None to take it from the latitude map
+            (as the program's -100; any value outside -90..90 does the same).
+        workers: threads fitting side by side (None: every CPU the process
+            may use). The results do not depend on it.
+
+        The arguments broadcast together; every attribute of the Fit has
+        their common shape. Raises ValueError for NaN or infinite values,
+        an invalid time, shapes that do not broadcast or no records.
+        """
+        stamps = record_times(time)
+        named = dict(stamps)
+        named.update(latitude=_floats(latitude, "latitude"),
+                     longitude=_floats(longitude, "longitude"),
+                     foF2=_floats(foF2, "foF2"), hmF2=_floats(hmF2, "hmF2"),
+                     tec=_floats(tec, "tec"))
+        if magnetic_latitude is not None:
+            named["magnetic_latitude"] = _floats(magnetic_latitude, "magnetic_latitude")
+        shape, flat = _broadcast(named)
+        if workers is None:
+            workers = _core.available_cpus()
+        if isinstance(workers, bool) or not isinstance(workers, (int, np.integer)):
+            raise TypeError("workers must be an integer")
+        if workers < 1:
+            raise ValueError("workers must be at least 1")
+        columns = self._core.fit(
+            flat["year"], flat["month"], flat["day"], flat["hour"], flat["minute"],
+            flat["latitude"], flat["longitude"], flat["foF2"], flat["hmF2"], flat["tec"],
+            flat.get("magnetic_latitude"), int(workers))
+        return Fit(self.config["bottomsideRatio"],
+                   **{name: values.reshape(shape) for name, values in columns.items()})
+
+    def __repr__(self) -> str:
+        return f"vprf.Models(config={self.config!r})"
+
+
+@dataclass(frozen=True, eq=False)
+class Fit:
+    """Results of Models.fit, one value per record (arrays of the records'
+    broadcast shape).
+
+    hs: topside scale height Hs, km; tH: transition height, km;
+    nT: F2 density at tH, electrons per cm^3; hp: plasmaspheric scale
+    height Hp, km; misfit: |modelled - measured TEC|, TEC units;
+    status: warning digits (units: foF2 limited, tens: hmF2 limited,
+    1000: Hs at its limit, 2000: tH at its limit; 0 when none);
+    ut: universal time, hours; foF2 (MHz) and hmF2 (km) after the peak
+    limits; magnetic_latitude and longitude (degrees) as used; tec: the
+    TEC fitted (after the floor), TEC units.
+    """
+
+    bottomside_ratio: float
+    hs: np.ndarray
+    tH: np.ndarray
+    nT: np.ndarray
+    hp: np.ndarray
+    misfit: np.ndarray
+    status: np.ndarray
+    ut: np.ndarray
+    foF2: np.ndarray
+    hmF2: np.ndarray
+    magnetic_latitude: np.ndarray
+    longitude: np.ndarray
+    tec: np.ndarray
+
+    def __len__(self) -> int:
+        return self.hs.size
+
+    def density(self, heights) -> np.ndarray:
+        """Density (electrons per cm^3) of every record's profile at the
+        heights (km, 1-D): shape (records, heights) for 1-D records, the
+        records' shape + (heights,) in general. Equal to the program's
+        printed profile before formatting (floored at 1e-71)."""
+        return density(heights, self.foF2, self.hmF2, self.hs, self.tH, self.hp,
+                       bottomside_ratio=self.bottomside_ratio)
+
+
+def load_models(directory, config=None) -> Models:
+    """Loads VPRF.SFK, VPRF.CF4, VPRF.CF5, VPRF.CF3, VPRF.LAT and VPRF.CF6.
+
+    directory: the folder holding the model data files.
+    config: None for the program's defaults; a path to a VPRF.INI (its
+        values, and its model file names taken relative to directory); or a
+        dict of configuration fields (tecUnitFactor, transitionHeightRatio,
+        bottomsideRatio, searchStep, searchStepsMax, searchRounds, auxMode),
+        the others keeping their defaults.
+
+    Raises FileNotFoundError for a missing directory or configuration file,
+    InputError (with the program's diagnostic or status lines) for a missing
+    or malformed model file or configuration file, ValueError for an
+    unknown or non-finite configuration value.
+    """
+    folder = _existing_directory(directory, "model directory")
+    if config is None:
+        return Models(_core.load_models(folder, None, None))
+    if isinstance(config, dict):
+        return Models(_core.load_models(folder, None, config))
+    path = _path(config, "config")
+    if not os.path.isfile(path):
+        raise FileNotFoundError(f"configuration file does not exist: {path!r}")
+    return Models(_core.load_models(folder, path, None))
+
+
+def density(heights, foF2, hmF2, hs, tH, hp, bottomside_ratio=2.5) -> np.ndarray:
+    """Density (electrons per cm^3) of two-layer profiles at the heights.
+
+    heights: km, 1-D (or a scalar). foF2 (MHz), hmF2, hs, tH, hp (km)
+    broadcast together to the records' shape; the result has that shape
+    + (len(heights),), so (records, heights) for 1-D records. Below hmF2 the
+    F2 layer's scale height is bottomside_ratio * hs. Equal to the program's
+    printed profile before formatting (floored at 1e-71).
+    """
+    h = _floats(heights, "heights")
+    if h.ndim > 1:
+        raise ValueError("heights must be 1-D")
+    h = np.ascontiguousarray(h.reshape(-1))
+    ratio = float(_floats(bottomside_ratio, "bottomside_ratio"))
+    named = {"foF2": _floats(foF2, "foF2"), "hmF2": _floats(hmF2, "hmF2"),
+             "hs": _floats(hs, "hs"), "tH": _floats(tH, "tH"), "hp": _floats(hp, "hp")}
+    shape, flat = _broadcast(named)
+    values = _core.density(h, flat["foF2"], flat["hmF2"], flat["hs"], flat["tH"], flat["hp"],
+                           ratio)
+    return values.reshape(shape + (h.size,))
+
+
+@dataclass(frozen=True, eq=False)
+class Grid:
+    """A grid file: 1-D lon and lat (degrees, ascending as stored: west to
+    east, south to north) and 2-D layers indexed [lat, lon]. A six-grid stack
+    has layers foF2, hmF2, Hs, tH, Hp and TEC (see STACK_LAYERS); a single
+    grid (such as a TEC map, in tenths of TEC units) has the layer values."""
+
+    lon: np.ndarray
+    lat: np.ndarray
+    layers: dict
+
+    @property
+    def is_stack(self) -> bool:
+        """True for a six-grid stack."""
+        return "values" not in self.layers
+
+    def __getattr__(self, name):
+        layers = self.__dict__.get("layers", {})
+        if name in layers:
+            return layers[name]
+        raise AttributeError(f"Grid has no layer or attribute {name!r}")
+
+    def to_xarray(self):
+        """The grid as an xarray.Dataset with coordinates lat and lon
+        (degrees) and one variable per layer with its units. Needs xarray."""
+        try:
+            import xarray as xr
+        except ImportError:
+            raise ImportError("Grid.to_xarray needs xarray (Debian: python3-xarray)") from None
+        variables = {}
+        for name, values in self.layers.items():
+            attributes = {"units": _LAYER_UNITS[name]} if name in _LAYER_UNITS else {}
+            variables[name] = (("lat", "lon"), values, attributes)
+        return xr.Dataset(variables, coords={
+            "lat": ("lat", self.lat, {"units": "degrees_north"}),
+            "lon": ("lon", self.lon, {"units": "degrees_east"}),
+        })
+
+
+def read_grid(path) -> Grid:
+    """Reads a grid file (Surfer ASCII "DSAA"): a single grid or the stack of
+    six the map modes write. The axes are the program's: n nodes from the
+    header's first to last value. Raises FileNotFoundError for a missing
+    file, InputError (with the reader's diagnostic) for a malformed one."""
+    name = _path(path, "path")
+    if not os.path.isfile(name):
+        raise FileNotFoundError(f"grid file does not exist: {name!r}")
+    lon, lat, layers = _core.read_grid(name)
+    if len(layers) == 1:
+        named = {"values": layers[0]}
+    else:
+        named = dict(zip(STACK_LAYERS, layers))
+    return Grid(lon, lat, named)
+
+
+def write_grid(path, lon, lat, values_or_layers, row_format=None) -> None:
+    """Writes a grid file the program's readers read back.
+
+    lon, lat: 1-D axes, 2 to 101 nodes each, evenly spaced and ascending
+        as the file stores only their first and last node.
+    values_or_layers: one 2-D array [lat, lon] (a single grid), or six of
+        them (a stack) as a sequence or a dict keyed by STACK_LAYERS.
+    row_format: the layout of each row (default the program's
+        "(1x,25F8.2)").
+
+    Raises ValueError for malformed arguments and InputError when the file
+    cannot be written (nothing is reported written that is not).
+    """
+    name = _path(path, "path")
+    x = _floats(lon, "lon")
+    y = _floats(lat, "lat")
+    for axis, values in (("lon", x), ("lat", y)):
+        if values.ndim != 1 or not 2 <= values.size <= 101:
+            raise ValueError(f"{axis} must be 1-D with 2 to 101 nodes")
+        steps = np.diff(values)
+        if not (steps > 0).all():
+            raise ValueError(f"{axis} must be ascending")
+        span = values[-1] - values[0]
+        even = values[0] + np.arange(values.size) * (span / (values.size - 1))
+        if np.abs(values - even).max() > 1e-6 * max(abs(span), 1.0):
+            raise ValueError(f"{axis} must be evenly spaced")
+    if isinstance(values_or_layers, dict):
+        missing = [k for k in STACK_LAYERS if k not in values_or_layers]
+        if missing or len(values_or_layers) != len(STACK_LAYERS):
+            raise ValueError(f"a stack's layers are {', '.join(STACK_LAYERS)}")
+        layers = [values_or_layers[k] for k in STACK_LAYERS]
+    else:
+        array = values_or_layers
+        if not isinstance(array, (list, tuple)):
+            array = np.asarray(array)
+            layers = list(array) if array.ndim == 3 else [array]
+        else:
+            layers = list(array)
+            if len(layers) and np.ndim(layers[0]) < 2:
+                layers = [np.asarray(array)]
+    if len(layers) not in (1, len(STACK_LAYERS)):
+        raise ValueError("a grid file holds one layer or a stack of six")
+    arrays = []
+    for layer in layers:
+        values = _floats(layer, "values")
+        if values.shape != (y.size, x.size):
+            raise ValueError(f"a layer must have the shape (len(lat), len(lon)) = "
+                             f"{(y.size, x.size)}, not {values.shape}")
+        arrays.append(np.ascontiguousarray(values))
+    layout = "(1x,25F8.2)" if row_format is None else row_format
+    if not isinstance(layout, str):
+        raise TypeError("row_format must be a string")
+    _core.write_grid(name, x, y, arrays, layout)
+
+
+@dataclass(frozen=True)
+class RunResult:
+    """What a run of the batch program gives: status 0, or 2 after a fatal
+    input, output or layout fault; console: the text it prints on standard
+    output; errors: its diagnostic on standard error (empty for status 0)."""
+
+    status: int
+    console: str
+    errors: str
+
+
+def run(directory) -> RunResult:
+    """Runs the batch program in a working directory (its VPRF.INI, model
+    data, job list and job files), in this process, writing the files the
+    program writes. While it runs, the process's working directory is that
+    directory (runs take turns). Raises FileNotFoundError when the directory
+    does not exist."""
+    folder = _existing_directory(directory, "working directory")
+    status, console, errors = _core.run(folder)
+    return RunResult(status, console.decode("utf-8", "replace"), errors.decode("utf-8", "replace"))

@@ -1,0 +1,71 @@
+"""Times of station records: anything numpy, Python or ISO 8601 calls a time,
+turned into the year, month, day, hour and minute a station series holds."""
+
+from __future__ import annotations
+
+import datetime as _dt
+
+import numpy as np
+
+_UTC = _dt.timezone.utc
+
+
+def _one_time(value) -> np.datetime64:
+    """One element of an object or string array as a naive UTC datetime64."""
+    if isinstance(value, np.datetime64):
+        return value
+    if isinstance(value, bytes):
+        value = value.decode("ascii", "replace")
+    if isinstance(value, str):
+        text = value.strip()
+        try:
+            value = _dt.datetime.fromisoformat(text)
+        except ValueError:
+            try:
+                return np.datetime64(text)
+            except ValueError:
+                raise ValueError(f"invalid time {text!r}: not an ISO 8601 date and time") from None
+    if isinstance(value, _dt.datetime):
+        if value.tzinfo is not None:
+            value = value.astimezone(_UTC).replace(tzinfo=None)
+        return np.datetime64(value, "us")
+    if isinstance(value, _dt.date):
+        return np.datetime64(value, "D")
+    raise TypeError(
+        f"invalid time {value!r}: expected numpy datetime64, datetime or an ISO 8601 string"
+    )
+
+
+def record_times(time) -> dict[str, np.ndarray]:
+    """Year, month, day, hour and minute (int32 arrays of time's shape) of
+    UTC times. Seconds and fractions are dropped, as a station series has
+    none: the time is floored to its minute. Raises ValueError for NaT, an
+    unreadable string or a year outside 1-9999, TypeError for values that
+    are not times."""
+    array = np.asarray(time)
+    if array.dtype.kind == "M":
+        times = array
+    elif array.dtype.kind in "OUS":
+        flat = [_one_time(v) for v in array.ravel()]
+        times = np.array(flat, dtype="datetime64[us]").reshape(array.shape) if flat else \
+            np.empty(array.shape, dtype="datetime64[us]")
+    else:
+        raise TypeError(
+            f"time must be numpy datetime64, datetime objects or ISO 8601 strings, not {array.dtype}"
+        )
+    if np.isnat(times).any():
+        raise ValueError("invalid time: NaT")
+    years = times.astype("datetime64[Y]").astype(np.int64) + 1970
+    if years.size and (years.min() < 1 or years.max() > 9999):
+        raise ValueError("invalid time: years 1 to 9999 only")
+    minutes = times.astype("datetime64[m]")
+    months = minutes.astype("datetime64[M]")
+    days = minutes.astype("datetime64[D]")
+    of_day = (minutes - days).astype(np.int64)
+    return {
+        "year": years.astype(np.int32),
+        "month": ((months - minutes.astype("datetime64[Y]")).astype(np.int64) + 1).astype(np.int32),
+        "day": ((days - months).astype(np.int64) + 1).astype(np.int32),
+        "hour": (of_day // 60).astype(np.int32),
+        "minute": (of_day % 60).astype(np.int32),
+    }

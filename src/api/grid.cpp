@@ -1,0 +1,166 @@
+// Grid files of the library: the program's grid readers and writer.
+#include <vprf/grid.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <vprf/errors.hpp>
+
+#include "batch/batch_input.hpp"
+#include "batch/batch_tables.hpp"
+#include "batch/grid_files.hpp"
+#include "common/run_config.hpp"
+#include "common/unit_numbers.hpp"
+#include "textio/fatal_error.hpp"
+#include "textio/format.hpp"
+#include "textio/text_unit.hpp"
+
+namespace vprf {
+
+namespace {
+
+// The node axes the program builds for a box (single-precision fractions).
+void takeAxes(const RunConfig& box, Grid& grid) {
+  MapGeometry geometry;
+  buildGridAxes(box, geometry);
+  grid.x.assign(geometry.xFine.begin(), geometry.xFine.begin() + box.fineNx);
+  grid.y.assign(geometry.yFine.begin(), geometry.yFine.begin() + box.fineNy);
+}
+
+std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
+  std::vector<double> values;
+  values.reserve(static_cast<std::size_t>(nx * ny));
+  for (int j = 1; j <= ny; ++j) {
+    for (int i = 1; i <= nx; ++i) values.push_back(z(i, j));
+  }
+  return values;
+}
+
+bool onlyBlankLinesFollow(TextUnit& input) {
+  while (const auto line = input.nextLine()) {
+    if (line->find_first_not_of(" \t\r") != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::string nodeCountMessage(const std::filesystem::path& path) {
+  return "Grid file '" + path.string() + "': node counts outside 2..101";
+}
+
+}  // namespace
+
+Grid readGridFile(const std::filesystem::path& path) {
+  if (!std::filesystem::is_regular_file(path)) {
+    throw std::filesystem::filesystem_error(
+        "grid file does not exist", path, std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  Grid grid;
+  try {
+    TextUnit input(kJobInputUnit);
+    input.open(path.string());
+    auto single = std::make_unique<GridArray>();
+    GridBox box;
+    if (readGrid(input, box, *single) != 0) throw InputError(nodeCountMessage(path));
+    if (onlyBlankLinesFollow(input)) {
+      RunConfig axes;
+      axes.fineNx = box.nx;
+      axes.fineNy = box.ny;
+      axes.mapXMin = box.xFirst;
+      axes.mapXMax = box.xLast;
+      axes.mapYMin = box.yFirst;
+      axes.mapYMax = box.yLast;
+      takeAxes(axes, grid);
+      grid.layers.push_back(layerValues(*single, box.nx, box.ny));
+      return grid;
+    }
+    // A stack, read as the sounding modes read it.
+    single.reset();
+    input.rewind();
+    RunConfig config;
+    MapGeometry geometry;
+    auto layers = std::make_unique<MapLayers>();
+    if (readGridStack(input, config, geometry, *layers) != 0) {
+      throw InputError(nodeCountMessage(path));
+    }
+    takeAxes(config, grid);
+    for (int k = 1; k <= kLayerCount; ++k) {
+      grid.layers.push_back(layerValues(layers->layer(k), config.fineNx, config.fineNy));
+    }
+  } catch (const FatalError& fault) {
+    throw InputError(fault.what());
+  }
+  return grid;
+}
+
+void writeGridFile(const std::filesystem::path& path, const Grid& grid, const std::string& rowFormat) {
+  const std::size_t nx = grid.x.size();
+  const std::size_t ny = grid.y.size();
+  if (!isValidNodeCount(static_cast<std::int32_t>(std::min<std::size_t>(nx, 1000))) ||
+      !isValidNodeCount(static_cast<std::int32_t>(std::min<std::size_t>(ny, 1000)))) {
+    throw std::invalid_argument("a grid has 2 to 101 nodes along each axis, not " +
+                                std::to_string(nx) + " x " + std::to_string(ny));
+  }
+  if (grid.layers.size() != 1 && grid.layers.size() != kStackLayerCount) {
+    throw std::invalid_argument("a grid file holds 1 or 6 layers, not " +
+                                std::to_string(grid.layers.size()));
+  }
+  for (const double v : grid.x) {
+    if (!std::isfinite(v)) throw std::invalid_argument("a longitude is not finite");
+  }
+  for (const double v : grid.y) {
+    if (!std::isfinite(v)) throw std::invalid_argument("a latitude is not finite");
+  }
+  std::optional<Format> layout;
+  try {
+    layout = Format::parse(rowFormat);
+  } catch (const FatalError& fault) {
+    throw std::invalid_argument(std::string("row format: ") + fault.what());
+  }
+
+  const GridBox box{static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), grid.x.front(),
+                    grid.x.back(), grid.y.front(), grid.y.back()};
+  auto z = std::make_unique<GridArray>();
+  std::ostringstream text;
+  try {
+    TextUnit output(kJobOutputUnit, &text);
+    for (const std::vector<double>& layer : grid.layers) {
+      if (layer.size() != nx * ny) {
+        throw std::invalid_argument("a layer has " + std::to_string(layer.size()) +
+                                    " values, not nx ny = " + std::to_string(nx * ny));
+      }
+      for (std::size_t j = 0; j < ny; ++j) {
+        for (std::size_t i = 0; i < nx; ++i) {
+          const double v = layer[i + nx * j];
+          if (!std::isfinite(v)) throw std::invalid_argument("a grid value is not finite");
+          (*z)(static_cast<int>(i + 1), static_cast<int>(j + 1)) = v;
+        }
+      }
+      writeGrid(output, *layout, box, *z);
+    }
+  } catch (const FatalError& fault) {
+    throw std::invalid_argument(std::string("row format: ") + fault.what());
+  }
+
+  // The whole text at once; a write that fails (a full disk, a missing
+  // folder) is an error, not a short file passed off as complete, and the
+  // short file it left is removed.
+  const std::string content = text.str();
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const bool opened = file.is_open();
+  if (opened) file.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (file) file.flush();
+  if (opened) file.close();
+  if (!opened || !file) {
+    const std::error_code cause(errno, std::generic_category());
+    std::error_code ignored;
+    if (opened && std::filesystem::is_regular_file(path, ignored)) {
+      std::filesystem::remove(path, ignored);
+    }
+    throw InputError("Cannot write grid file '" + path.string() + "': " + cause.message());
+  }
+}
+
+}  // namespace vprf

@@ -1,0 +1,211 @@
+// The library's fits: the records go through prepareRecord and fitRecord,
+// the two steps the per-record modes take for every record read.
+#include <vprf/models.hpp>
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <vprf/errors.hpp>
+
+#include "common/calendar.hpp"
+#include "common/parallel_for.hpp"
+#include "common/run_config.hpp"
+#include "common/unit_numbers.hpp"
+#include "model/profile_model.hpp"
+#include "modeldata/model_set.hpp"
+#include "textio/fatal_error.hpp"
+#include "textio/text_unit.hpp"
+
+namespace vprf {
+
+static_assert(FitConfig{}.tecUnitFactor == RunConfig{}.tecUnitFactor &&
+              FitConfig{}.transitionHeightRatio == RunConfig{}.transitionHeightRatio &&
+              FitConfig{}.bottomsideRatio == RunConfig{}.bottomsideRatio &&
+              FitConfig{}.searchStep == RunConfig{}.searchStep &&
+              FitConfig{}.searchStepsMax == RunConfig{}.searchStepsMax &&
+              FitConfig{}.searchRounds == RunConfig{}.searchRounds &&
+              FitConfig{}.auxMode == RunConfig{}.auxMode);
+static_assert(kFromLatitudeMap == kMagneticLatitudeFromMap);
+
+struct FitWorkspace::Storage {
+  FitScratch scratch;
+};
+
+FitWorkspace::FitWorkspace() : storage_(std::make_unique<Storage>()) {}
+FitWorkspace::~FitWorkspace() = default;
+FitWorkspace::FitWorkspace(FitWorkspace&&) noexcept = default;
+FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
+
+struct Models::Tables {
+  ModelTables tables;
+  RunConfig runConfig;
+  FitConfig config;
+  std::string loadReport;
+};
+
+namespace {
+
+void requireFinite(double value, std::string_view name) {
+  if (!std::isfinite(value)) {
+    throw std::invalid_argument("configuration value " + std::string(name) + " is not finite");
+  }
+}
+
+void applyFitConfig(const FitConfig& from, RunConfig& to) {
+  requireFinite(from.tecUnitFactor, "tecUnitFactor");
+  requireFinite(from.transitionHeightRatio, "transitionHeightRatio");
+  requireFinite(from.bottomsideRatio, "bottomsideRatio");
+  requireFinite(from.searchStep, "searchStep");
+  to.tecUnitFactor = from.tecUnitFactor;
+  to.transitionHeightRatio = from.transitionHeightRatio;
+  to.bottomsideRatio = from.bottomsideRatio;
+  to.searchStep = from.searchStep;
+  to.searchStepsMax = from.searchStepsMax;
+  to.searchRounds = from.searchRounds;
+  to.auxMode = from.auxMode;
+}
+
+FitConfig fitConfigOf(const RunConfig& from) {
+  return {from.tecUnitFactor, from.transitionHeightRatio, from.bottomsideRatio, from.searchStep,
+          from.searchStepsMax, from.searchRounds,         from.auxMode};
+}
+
+void requireDirectory(const std::filesystem::path& directory) {
+  if (!std::filesystem::is_directory(directory)) {
+    throw std::filesystem::filesystem_error(
+        "model directory does not exist", directory,
+        std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+}
+
+// Loads the six files as the run does, its status lines kept as the report.
+void loadTables(Models::Tables& loaded, const std::filesystem::path& directory,
+                const TextSlots& slots) {
+  auto name = [&](int slot) { return (directory / std::string(slots.trimmed(slot))).string(); };
+  const ModelFileNames names{name(sfkFileName), name(cf4FileName), name(cf5FileName),
+                             name(cf3FileName), name(latFileName), name(cf6FileName)};
+  std::ostringstream console;
+  bool complete = false;
+  try {
+    UnitTable units(console);
+    complete = loadModelSet(units, names, loaded.runConfig.auxMode % 10, loaded.tables);
+  } catch (const FatalError& fault) {
+    throw InputError(fault.what());
+  }
+  loaded.loadReport = console.str();
+  if (!complete) throw InputError("model data not loaded:\n" + loaded.loadReport);
+}
+
+void checkRecord(const StationRecord& r, std::size_t index) {
+  auto fail = [&](const std::string& what) {
+    throw std::invalid_argument("record " + std::to_string(index) + ": " + what);
+  };
+  const std::pair<double, const char*> values[] = {
+      {r.latitude, "latitude"}, {r.longitude, "longitude"}, {r.foF2, "foF2"},
+      {r.hmF2, "hmF2"},         {r.tec, "tec"},             {r.magneticLatitude, "magnetic latitude"}};
+  for (const auto& [value, name] : values) {
+    if (!std::isfinite(value)) fail(std::string(name) + " is not finite");
+  }
+  if (!isValidStamp(r.month, r.day, r.hour, r.minute)) fail("impossible date or time");
+}
+
+FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const RunConfig& config,
+                     FitScratch& scratch) {
+  // The record as the series reader leaves it: stamp 1-5 and values 2-8.
+  RecordStamp stamp;
+  stamp(1) = r.year;
+  stamp(2) = r.month;
+  stamp(3) = r.day;
+  stamp(4) = r.hour;
+  stamp(5) = r.minute;
+  RecordValues values;
+  values(2) = r.latitude;
+  values(3) = r.longitude;
+  values(4) = r.foF2;
+  values(5) = r.hmF2;
+  values(7) = r.tec;
+  prepareRecord(stamp, values);
+  values(1) = r.magneticLatitude;
+  const TopsideFit fit = fitRecord(stamp, values, tables, config, scratch);
+  FitResult result;
+  result.status = fit.status;
+  result.magneticLatitude = fit.magneticLatitude;
+  result.longitude = fit.longitude;
+  result.foF2 = fit.foF2;
+  result.hmF2 = fit.hmF2;
+  result.hs = fit.hs;
+  result.tH = fit.tH;
+  result.nT = fit.nT;
+  result.hp = fit.hp;
+  result.tec = values(9);
+  result.misfit = fit.misfit;
+  result.ut = fit.ut;
+  return result;
+}
+
+}  // namespace
+
+Models::Models(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
+
+Models Models::load(const std::filesystem::path& directory, const FitConfig& config) {
+  requireDirectory(directory);
+  auto loaded = std::make_shared<Tables>();
+  applyFitConfig(config, loaded->runConfig);
+  loaded->config = config;
+  loadTables(*loaded, directory, TextSlots());
+  return Models(std::move(loaded));
+}
+
+Models Models::load(const std::filesystem::path& directory, const std::filesystem::path& configFile) {
+  requireDirectory(directory);
+  if (!std::filesystem::is_regular_file(configFile)) {
+    throw std::filesystem::filesystem_error(
+        "configuration file does not exist", configFile,
+        std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  auto loaded = std::make_shared<Tables>();
+  TextSlots slots;
+  try {
+    TextUnit file(kListUnit);
+    file.open(configFile.string());
+    readRunConfig(file, loaded->runConfig, slots);
+  } catch (const FatalError& fault) {
+    throw InputError(fault.what());
+  }
+  loaded->config = fitConfigOf(loaded->runConfig);
+  applyFitConfig(loaded->config, loaded->runConfig);
+  loadTables(*loaded, directory, slots);
+  return Models(std::move(loaded));
+}
+
+const FitConfig& Models::config() const { return tables_->config; }
+
+const std::string& Models::loadReport() const { return tables_->loadReport; }
+
+FitResult Models::fit(const StationRecord& record, FitWorkspace& workspace) const {
+  checkRecord(record, 0);
+  return fitChecked(record, tables_->tables, tables_->runConfig, workspace.storage().scratch);
+}
+
+void Models::fit(std::span<const StationRecord> records, std::span<FitResult> results,
+                 std::size_t workers) const {
+  if (records.size() != results.size()) {
+    throw std::invalid_argument("records and results differ in size");
+  }
+  for (std::size_t k = 0; k < records.size(); ++k) checkRecord(records[k], k);
+  if (workers == 0) workers = availableWorkers();
+  workers = std::min(workers, std::max<std::size_t>(records.size(), 1));
+  std::vector<FitScratch> scratches(workers);
+  parallelFor(records.size(), workers, [&](std::size_t index, std::size_t worker) {
+    results[index] =
+        fitChecked(records[index], tables_->tables, tables_->runConfig, scratches[worker]);
+  });
+}
+
+std::size_t availableCpus() { return availableWorkers(); }
+
+}  // namespace vprf

@@ -1,0 +1,89 @@
+// The library's run of a working directory (include/vprf/run.hpp): the run
+// driver in this process, its console and error text handed to the caller.
+#include <vprf/run.hpp>
+
+#include <mutex>
+#include <ostream>
+#include <streambuf>
+#include <system_error>
+
+#include "app/run_driver.hpp"
+
+namespace vprf {
+
+namespace {
+
+// Hands everything written to it to a TextSink, a buffer at a time.
+class SinkBuffer : public std::streambuf {
+ public:
+  explicit SinkBuffer(const TextSink& sink) : sink_(sink) { setp(buffer_, buffer_ + sizeof buffer_); }
+  ~SinkBuffer() override { sync(); }
+
+ protected:
+  int overflow(int c) override {
+    sync();
+    if (c != traits_type::eof()) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    if (pptr() > pbase()) {
+      if (sink_) sink_(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+      setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    return 0;
+  }
+
+ private:
+  const TextSink& sink_;
+  char buffer_[4096];
+};
+
+// The process's working directory is one for all threads: runs take turns.
+std::mutex& runLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Enters a directory for its lifetime and returns to the previous one.
+class DirectoryVisit {
+ public:
+  explicit DirectoryVisit(const std::filesystem::path& directory)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~DirectoryVisit() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  DirectoryVisit(const DirectoryVisit&) = delete;
+  DirectoryVisit& operator=(const DirectoryVisit&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace
+
+int runDirectory(const std::filesystem::path& directory, const TextSink& console,
+                 const TextSink& errors) {
+  if (!std::filesystem::is_directory(directory)) {
+    throw std::filesystem::filesystem_error(
+        "working directory does not exist", directory,
+        std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  const std::lock_guard<std::mutex> turn(runLock());
+  SinkBuffer consoleBuffer(console);
+  SinkBuffer errorBuffer(errors);
+  std::ostream consoleStream(&consoleBuffer);
+  std::ostream errorStream(&errorBuffer);
+  const DirectoryVisit visit(directory);
+  const int status = runProgram(consoleStream, errorStream);
+  consoleStream.flush();
+  errorStream.flush();
+  return status;
+}
+
+}  // namespace vprf

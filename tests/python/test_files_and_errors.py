@@ -1,0 +1,187 @@
+"""Grid files, in-process runs, times and the module's errors."""
+
+import datetime as dt
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import vprf
+from conftest import DEMO, SOURCE, demo_config
+
+# Two 3 x 2 grids of a stack, then four more with the same header: a row
+# continued on a second line, a header with commas.
+STACK_HEADER = "DSAA\n    3    2\n    -30.000    50.000\n     30.000,    72.500\n 1 6\n"
+
+
+def stack_text():
+    rows = []
+    for k in range(6):
+        rows.append(STACK_HEADER + f" {k}.25 1.5\n 2.5\n {k}.75 4.5 5.5\n")
+    return "".join(rows)
+
+
+def test_read_grid_of_a_demo_tec_map():
+    grid = vprf.read_grid(DEMO / "tec" / "T201703150000.dat")
+    assert not grid.is_stack
+    assert grid.values.shape == (23, 21)
+    assert (grid.lon[0], grid.lon[-1], grid.lat[0], grid.lat[-1]) == (-40.0, 60.0, 25.0, 80.0)
+    assert np.all(np.diff(grid.lon) > 0) and np.all(np.diff(grid.lat) > 0)
+    # The program's axes: fractions of the box in single precision.
+    assert grid.lon[1] == -40.0 + float(np.float32(1) / np.float32(20)) * 100.0
+    np.testing.assert_array_equal(grid.values[0, :10],
+                                  [28.6, 29.6, 29.0, 28.2, 29.1, 28.2, 26.7, 27.9, 26.8, 26.4])
+    latitude_map = vprf.read_grid(DEMO / "VPRF.LAT")
+    assert latitude_map.values.shape == (19, 37)
+
+
+def test_read_grid_of_a_stack(tmp_path):
+    path = tmp_path / "stack.dat"
+    path.write_text(stack_text())
+    grid = vprf.read_grid(path)
+    assert grid.is_stack and list(grid.layers) == list(vprf.STACK_LAYERS)
+    np.testing.assert_array_equal(grid.lon, [-30.0, 10.0, 50.0])
+    np.testing.assert_array_equal(grid.lat, [30.0, 72.5])
+    np.testing.assert_array_equal(grid.foF2, [[0.25, 1.5, 2.5], [0.75, 4.5, 5.5]])
+    assert grid.TEC[1, 0] == 5.75
+
+
+def test_write_grid_reads_back(tmp_path):
+    lon = np.linspace(-30.0, 50.0, 5)
+    lat = np.linspace(30.0, 72.5, 4)
+    values = np.arange(20.0).reshape(4, 5) * 1.25
+    single = tmp_path / "single.dat"
+    vprf.write_grid(single, lon, lat, values)
+    back = vprf.read_grid(single)
+    np.testing.assert_array_equal(back.values, np.round(values, 2))
+    np.testing.assert_array_equal(back.lon, lon)
+    assert single.read_text().splitlines()[:5] == [
+        "DSAA", "     5    4", "    -30.000    50.000", "     30.000    72.500",
+        "   0.00000E+00  0.23750E+02"]
+
+    layers = {name: values + k for k, name in enumerate(vprf.STACK_LAYERS)}
+    stack = tmp_path / "stack.dat"
+    vprf.write_grid(stack, lon, lat, layers, row_format="(1x,5E16.8)")
+    back = vprf.read_grid(stack)
+    for name in vprf.STACK_LAYERS:
+        np.testing.assert_array_equal(getattr(back, name), layers[name])
+    vprf.write_grid(stack, lon, lat, [layers[name] for name in vprf.STACK_LAYERS])
+    assert vprf.read_grid(stack).is_stack
+
+
+def test_grid_to_xarray():
+    xr = pytest.importorskip("xarray")
+    data = vprf.read_grid(DEMO / "tec" / "T201703150000.dat").to_xarray()
+    assert isinstance(data, xr.Dataset)
+    assert data["values"].dims == ("lat", "lon")
+    assert data["lat"].attrs["units"] == "degrees_north"
+    assert float(data["values"].sel(lat=25.0, lon=-40.0)) == 28.6
+
+
+def test_write_grid_failures_raise(tmp_path):
+    lon, lat, values = [0.0, 1.0], [0.0, 1.0], np.zeros((2, 2))
+    with pytest.raises(vprf.InputError, match="Cannot write grid file"):
+        vprf.write_grid(tmp_path / "missing" / "g.dat", lon, lat, values)
+    if os.path.exists("/dev/full"):
+        with pytest.raises(vprf.InputError, match="No space left"):
+            vprf.write_grid("/dev/full", lon, lat, values)
+
+
+def test_run_gives_status_console_and_files(tmp_path):
+    work = tmp_path / "run"
+    shutil.copytree(DEMO, work)
+    os.makedirs(work / "ion")
+    (work / "VPRF.INI").write_text(demo_config("series"))
+    before = os.getcwd()
+    result = vprf.run(work)
+    assert os.getcwd() == before
+    assert result.status == 0 and result.errors == ""
+    lines = result.console.splitlines()
+    assert lines[0].split() == ["0", "1095", "VPRF.SFK"]
+    assert "vprf demo step 'series' (mode 100): station series -> output lines and printed profiles" in lines
+    assert (work / "ion" / "I201703150000.dat").stat().st_size > 0
+    program = SOURCE / "build" / "release" / "vprf"
+    if program.exists():
+        done = subprocess.run([str(program)], cwd=work, capture_output=True, text=True)
+        assert (done.returncode, done.stdout) == (result.status, result.console)
+
+    # A malformed configuration: status 2 and the program's diagnostic.
+    (work / "VPRF.INI").write_text("1e-16 2.2 x\n")
+    bad = vprf.run(work)
+    assert bad.status == 2
+    assert "VPRF.INI" in bad.errors and "item 3" in bad.errors
+
+
+def test_load_models_errors(tmp_path):
+    for name in ("VPRF.SFK", "VPRF.CF4", "VPRF.CF5", "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"):
+        shutil.copy(DEMO / name, tmp_path / name)
+    (tmp_path / "VPRF.CF3").unlink()
+    with pytest.raises(vprf.InputError, match=r"(?s)NOT EXISTS.*2000 .*VPRF\.CF3"):
+        vprf.load_models(tmp_path)
+    shutil.copy(DEMO / "VPRF.CF3", tmp_path / "VPRF.CF3")
+    (tmp_path / "VPRF.CF5").write_text("0 1 0 1\nbad\n")
+    with pytest.raises(vprf.InputError, match=r"VPRF\.CF5"):
+        vprf.load_models(tmp_path)
+    assert issubclass(vprf.InputError, RuntimeError)
+
+
+@pytest.mark.parametrize("time", [
+    np.datetime64("2017-03-15T12:30:45.5"),
+    np.datetime64("2017-03-15T12:30", "m"),
+    "2017-03-15T12:30:59Z",
+    "2017-03-15T14:30:10+02:00",
+    dt.datetime(2017, 3, 15, 12, 30, 1),
+    dt.datetime(2017, 3, 15, 7, 30, tzinfo=dt.timezone(dt.timedelta(hours=-5))),
+])
+def test_times_of_every_kind_give_the_same_record(demo_models, time):
+    fit = demo_models.fit(time, 50.0, 14.6, 7.2, 280.0, 15.0)
+    assert fit.ut == 12.5
+    reference = demo_models.fit("2017-03-15T12:30", 50.0, 14.6, 7.2, 280.0, 15.0)
+    assert fit.hs == reference.hs
+
+
+def _fit(**changes):
+    args = {"time": "2017-03-15T12:00", "latitude": 50.0, "longitude": 14.6, "foF2": 7.2,
+            "hmF2": 280.0, "tec": 15.0}
+    args.update(changes)
+    return lambda models: models.fit(**args)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (_fit(latitude=[1.0, 2.0], foF2=[1.0, 2.0, 3.0]), ValueError, "do not broadcast"),
+    (_fit(tec=np.nan), ValueError, "tec holds NaN"),
+    (_fit(hmF2=[280.0, np.inf]), ValueError, "hmF2 holds NaN or infinite"),
+    (_fit(magnetic_latitude=np.nan), ValueError, "magnetic_latitude"),
+    (_fit(latitude=[]), ValueError, "no records"),
+    (_fit(time="2017-13-45T00:00"), ValueError, "invalid time"),
+    (_fit(time=np.datetime64("NaT")), ValueError, "NaT"),
+    (_fit(time=1489579200), TypeError, "time must be"),
+    (_fit(time=[dt.datetime(2017, 3, 15), 5]), TypeError, "invalid time"),
+    (_fit(foF2="seven"), TypeError, "foF2 must be numbers"),
+    (lambda m: m.fit("2017-03-15", 50, 14, 7, 280, 15, workers=0), ValueError, "workers"),
+    (lambda m: vprf.density([[1.0]], 7, 280, 40, 800, 700), ValueError, "heights must be 1-D"),
+    (lambda m: vprf.density([100.0], 7, 280, np.nan, 800, 700), ValueError, "hs holds NaN"),
+    (lambda m: vprf.load_models("/nonexistent/vprf"), FileNotFoundError, "does not exist"),
+    (lambda m: vprf.load_models(DEMO, "/nonexistent/VPRF.INI"), FileNotFoundError, "VPRF.INI"),
+    (lambda m: vprf.load_models(DEMO, {"bottomside": 3}), ValueError, "unknown configuration"),
+    (lambda m: vprf.load_models(DEMO, {"searchStep": float("nan")}), ValueError, "not finite"),
+    (lambda m: vprf.load_models(DEMO, 3), TypeError, "config must be a path"),
+    (lambda m: vprf.run("/nonexistent/vprf"), FileNotFoundError, "does not exist"),
+    (lambda m: vprf.read_grid("/nonexistent/g.dat"), FileNotFoundError, "does not exist"),
+    (lambda m: vprf.read_grid(DEMO / "VPRF.CF4"), vprf.InputError, "VPRF.CF4"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1], [0, 1], np.zeros((3, 2))), ValueError, "shape"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1, 3], [0, 1], np.zeros((2, 3))), ValueError,
+     "evenly spaced"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1], [0, 1], [np.zeros((2, 2))] * 2), ValueError,
+     "one layer or a stack of six"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1], [0, 1], np.zeros((2, 2)), row_format="(1x,Q)"),
+     ValueError, "row format"),
+])
+def test_bad_arguments_raise(demo_models, tmp_path, monkeypatch, call, error, message):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(error, match=message):
+        call(demo_models)
+    assert not (tmp_path / "g.dat").exists()

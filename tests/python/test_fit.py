@@ -1,0 +1,110 @@
+"""Fits and densities of the Python module against the batch program's own
+output for the demo series, and their independence of the worker count."""
+
+import numpy as np
+import pytest
+
+import vprf
+
+# Columns of a record line (after the five stamp fields): value k at k - 1.
+# Values 4 and 5 are foF2 and hmF2 as read; the fit's are after the peak limits.
+OUTPUT_VALUES = {"magnetic_latitude": 1, "longitude": 3, "hs": 6, "tH": 7, "hp": 8, "tec": 9,
+                 "misfit": 12, "ut": 13}
+# Heights of values 14-30 of a record line: 100 to 900 km.
+LINE_HEIGHTS = 50.0 + 50.0 * np.arange(1, 18)
+
+
+def times_of(records):
+    stamps = records[:, :5].astype(int)
+    return np.array([f"{y:04d}-{m:02d}-{d:02d}T{h:02d}:{mi:02d}" for y, m, d, h, mi in stamps],
+                    dtype="datetime64[m]")
+
+
+def fit_records(models, records, **options):
+    lat, lon, foF2, hmF2, _, tec, _ = records[:, 5:12].T
+    return models.fit(times_of(records), lat, lon, foF2, hmF2, tec, **options)
+
+
+def printed_lines(densities):
+    return [f"{i + 1:5d},{h:12.5E},{n:12.5E}"
+            for i, (h, n) in enumerate(zip(vprf.PRINTED_HEIGHTS, densities))]
+
+
+def test_fit_equals_the_program_record_by_record(demo_models, demo_series):
+    records, outputs = demo_series["records"], demo_series["outputs"]
+    assert len(outputs) == len(records) > 200
+    fit = fit_records(demo_models, records)
+    for name, value in OUTPUT_VALUES.items():
+        np.testing.assert_array_equal(getattr(fit, name), outputs[:, 4 + value], err_msg=name)
+    # The peak limits: records inside them keep foF2 and hmF2.
+    limited = fit.status % 100 != 0
+    assert 0 < limited.sum() < len(records)
+    np.testing.assert_array_equal(fit.foF2[~limited], records[~limited, 7])
+    np.testing.assert_array_equal(fit.hmF2[~limited], records[~limited, 8])
+    # The densities of the line, before formatting, are the fitted profile's.
+    np.testing.assert_array_equal(fit.density(LINE_HEIGHTS), outputs[:, 4 + 14:])
+    # The printed profile: the fitted profile where no peak limit applied;
+    # the program draws it with foF2 and hmF2 as read.
+    printed = fit.density(vprf.PRINTED_HEIGHTS)
+    as_read = vprf.density(vprf.PRINTED_HEIGHTS, records[:, 7], records[:, 8], fit.hs, fit.tH,
+                           fit.hp)
+    for k in range(len(records)):
+        assert demo_series["profiles"][k] == printed_lines(as_read[k])
+        if not limited[k]:
+            np.testing.assert_array_equal(printed[k], as_read[k])
+
+
+def test_fit_details_follow_the_program(demo_models):
+    # TEC below 0.7 is fitted as 0.7; seconds are dropped; a magnetic latitude
+    # given is used, None takes it from the map; the results take the
+    # broadcast shape.
+    fit = demo_models.fit(["2017-03-15T12:30:00", "2017-03-15T12:30:59"], 50.0, 14.6, 7.2,
+                          280.0, [0.3, 0.7])
+    assert fit.hs.shape == (2,)
+    np.testing.assert_array_equal(fit.tec, [0.7, 0.7])
+    assert fit.hs[0] == fit.hs[1] and fit.ut[0] == 12.5
+    mapped = fit.magnetic_latitude[0]
+    given = demo_models.fit("2017-03-15T12:30", 50.0, 14.6, 7.2, 280.0, 15.0,
+                            magnetic_latitude=[[mapped], [-100.0], [40.0]])
+    assert given.hs.shape == (3, 1)
+    assert given.magnetic_latitude.ravel().tolist() == [mapped, mapped, 40.0]
+    assert given.hs[0, 0] == given.hs[1, 0] != given.hs[2, 0]
+
+
+def test_one_worker_and_all_workers_agree(demo_models, demo_series):
+    records = np.tile(demo_series["records"], (4, 1))
+    one = fit_records(demo_models, records, workers=1)
+    for workers in (None, 3):
+        other = fit_records(demo_models, records, workers=workers)
+        for name in OUTPUT_VALUES:
+            np.testing.assert_array_equal(getattr(one, name), getattr(other, name))
+        np.testing.assert_array_equal(one.status, other.status)
+
+
+def test_config_values_change_the_fit(tmp_path, demo_models):
+    args = ("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0)
+    ratio = vprf.load_models(vprf_demo(), {"bottomsideRatio": 3.0})
+    assert ratio.config["bottomsideRatio"] == 3.0
+    assert ratio.fit(*args).hs != demo_models.fit(*args).hs
+    # A VPRF.INI gives its values; the defaults as a file give the defaults.
+    from conftest import demo_config
+    (tmp_path / "VPRF.INI").write_text(demo_config("series").replace(" 2.5 0.05 ", " 3.0 0.05 ", 1))
+    from_file = vprf.load_models(vprf_demo(), tmp_path / "VPRF.INI")
+    assert from_file.config == ratio.config
+    assert from_file.fit(*args).hs == ratio.fit(*args).hs
+
+
+def vprf_demo():
+    from conftest import DEMO
+    return DEMO
+
+
+def test_density_free_function_matches_fit_density(demo_models):
+    fit = demo_models.fit("2017-03-15T12:00", [50.0, 40.0], 14.6, 7.2, 280.0, 15.0)
+    heights = np.array([85.0, 250.0, 280.0, 5000.0])
+    direct = vprf.density(heights, fit.foF2, fit.hmF2, fit.hs, fit.tH, fit.hp)
+    np.testing.assert_array_equal(direct, fit.density(heights))
+    assert direct.shape == (2, 4)
+    assert vprf.density(heights, 7.2, 280.0, 40.0, 800.0, 700.0).shape == (4,)
+    peak = vprf.density([280.0], 7.2, 280.0, 40.0, 1e9, 700.0)
+    assert peak[0] == pytest.approx(12400.0 * 7.2 ** 2, rel=1e-12)
