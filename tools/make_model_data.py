@@ -241,18 +241,18 @@ def scale_height_model():
     ]
     phase = TWO_PI * LT_PEAK / 24.0
     c = {
-        (1, 1, 1, 1, 1): 22.0,
+        (1, 1, 1, 1, 1): 33.5,
         # season: a little thicker in northern summer
-        (2, 1, 1, 1, 1): 1.5, (3, 1, 1, 1, 1): -1.0,
-        # local time: 4 km diurnal wave peaking at 14 LT, 0.8 km semidiurnal
-        (1, 2, 1, 1, 1): 4.0 * math.sin(phase), (1, 3, 1, 1, 1): 4.0 * math.cos(phase),
-        (1, 5, 1, 1, 1): 0.8,
-        # magnetic latitude: larger towards the poles
-        (1, 1, 2, 1, 1): 3.0, (1, 1, 3, 1, 1): 0.5,
+        (2, 1, 1, 1, 1): 0.6, (3, 1, 1, 1, 1): -0.4,
+        # local time: 2 km diurnal wave peaking at 14 LT, 0.4 km semidiurnal
+        (1, 2, 1, 1, 1): 2.0 * math.sin(phase), (1, 3, 1, 1, 1): 2.0 * math.cos(phase),
+        (1, 5, 1, 1, 1): 0.4,
+        # magnetic latitude: a little larger towards the poles
+        (1, 1, 2, 1, 1): 0.5, (1, 1, 3, 1, 1): 0.2,
         # diurnal amplitude growing with latitude
-        (1, 3, 2, 1, 1): 1.0,
-        # activity: daily index (x = F/300) and three-hour index (x = K/100)
-        (1, 1, 1, 2, 1): 20.0, (1, 1, 1, 1, 2): 40.0,
+        (1, 3, 2, 1, 1): 0.3,
+        # activity heats the topside: daily index (x = F/300), three-hour index (x = K/100)
+        (1, 1, 1, 2, 1): 6.0, (1, 1, 1, 1, 2): 15.0,
     }
     counts = [a["basis"][2] for a in axes]
     return {"axes": axes, "coefficients": tensor_coefficients(counts, c)}
@@ -268,15 +268,15 @@ def transition_model():
         axis(0, 100, 0, 1, 1, 3, 2, "three-hour index"),
     ]
     c = {
-        (1, 1, 1, 1, 1): 0.085,
-        (2, 1, 1, 1, 1): 0.005,
+        (1, 1, 1, 1, 1): 0.1285,
+        (2, 1, 1, 1, 1): 0.002,
         # a higher transition (smaller r) by day
-        (1, 2, 1, 1, 1): -0.015, (1, 3, 1, 1, 1): 0.004,
-        (1, 1, 2, 1, 1): 0.02, (1, 1, 3, 1, 1): -0.005,
+        (1, 2, 1, 1, 1): -0.0095, (1, 3, 1, 1, 1): 0.001,
+        (1, 1, 2, 1, 1): 0.004, (1, 1, 3, 1, 1): -0.002,
         # higher activity lifts the transition
-        (1, 1, 1, 2, 1): -0.01,
-        (1, 1, 1, 1, 2): 0.02,
-        (1, 2, 2, 1, 1): -0.004,
+        (1, 1, 1, 2, 1): -0.005,
+        (1, 1, 1, 1, 2): 0.01,
+        (1, 2, 2, 1, 1): -0.002,
     }
     counts = [a["basis"][2] for a in axes]
     return {"axes": axes, "coefficients": tensor_coefficients(counts, c)}
@@ -299,25 +299,82 @@ def three_input_model():
 # ----------------------------------------------------------------------------
 # Term model.
 
+# Output row of the plasmasphere model: R = Hp/Hs through a logistic
+# transform of order 3 from v in -3..3 onto R_LOW..R_HIGH. With R_LOW = 1 the
+# transform is R = (0.5 + 500.5 Q)/(1 + Q), Q = 10^v: close to 500 Q, a
+# power law in v, up to R of about 100, and saturating below 500.
+R_LOW, R_HIGH, R_ORDER = 1.0, 500.0, 3
+LN_NT_REFERENCE = 8.5  # ln NT of a typical profile (NT about 5000 per cm3)
+NT_EXPONENT = -0.45  # R falls as NT^-0.6
+
+
+def logistic_inverse(value, lo, hi, order):
+    """The model-space v that the logistic transform of the order maps onto value."""
+    d = (hi - lo) / (10.0 ** order - 1.0)
+    return math.log10((value - lo + d) / (hi + d - value))
+
+
+def plasmasphere_ratio(magnetic_latitude):
+    """R = Hp/Hs at the reference ln NT: about 90 under the magnetic equator,
+    where a vertical profile stays inside the plasmasphere up to 20000 km
+    (L about 4), falling across the plasmapause near 40 degrees to about 28
+    poleward of it, where the profile reaches high L shells."""
+    return 38.0 + 45.0 / (1.0 + math.exp((abs(magnetic_latitude) - 38.0) / 6.0))
+
+
+def even_chebyshev_fit(function, count):
+    """Least-squares coefficients of T0, T2, ..., T(2 count - 2) in x = latitude/90
+    for the function of magnetic latitude, on a 1-degree grid."""
+    rows, targets = [], []
+    for degrees in range(0, 91):
+        x = degrees / 90.0
+        rows.append(fill_basis(x, count, 2, 2))
+        targets.append(function(degrees))
+    normal = [[sum(r[i] * r[j] for r in rows) for j in range(count)] for i in range(count)]
+    right = [sum(r[i] * t for r, t in zip(rows, targets)) for i in range(count)]
+    for k in range(count):  # Gaussian elimination; the matrix is well conditioned
+        for i in range(k + 1, count):
+            f = normal[i][k] / normal[k][k]
+            for j in range(k, count):
+                normal[i][j] -= f * normal[k][j]
+            right[i] -= f * right[k]
+    solution = [0.0] * count
+    for k in range(count - 1, -1, -1):
+        solution[k] = (right[k] - sum(normal[k][j] * solution[j]
+                                      for j in range(k + 1, count))) / normal[k][k]
+    return solution
+
+
 def plasma_model():
     axes = [
         axis(0, 12, 0, TWO_PI, 3, 1, 3, "season (months) -> radians; SYNTHETIC stand-in model"),
         axis(0, 24, 0, TWO_PI, 3, 1, 5, "local time (hours) -> radians"),
         axis(-90, 90, -1, 1, 2, 2, 5, "magnetic latitude (degrees)"),
-        axis(-20, 20, -1, 1, 2, 1, 4, "ln NT, NT the F2 density at tH (per cm3)"),
+        axis(-4, 16, -1, 1, 2, 1, 4, "ln NT, NT the F2 density at tH (per cm3)"),
         axis(-1, 1, -1, 1, 1, 1, 2, "input 5 (the program passes 0)"),
         axis(-1, 1, -1, 1, 1, 3, 2, "input 6 (the program passes 0)"),
     ]
-    # Model-space value v in -1..1, mapped by the logistic transform onto 3..12.
-    main = {
-        (1, 1, 1, 1): 0.08,
-        (2, 1, 1, 1): 0.04, (3, 1, 1, 1): -0.03,              # season
-        (1, 2, 1, 1): -0.06, (1, 3, 1, 1): -0.05,             # local time, larger at night
-        (1, 4, 1, 1): 0.01,
-        (1, 1, 2, 1): -0.45, (1, 1, 3, 1): 0.06,             # large at the magnetic equator
-        (1, 1, 1, 2): 0.15, (1, 1, 1, 3): -0.02,              # denser transition, thicker layer
-        (1, 1, 2, 2): -0.05,
-    }
+    # Model-space value v: the latitude profile of plasmasphere_ratio, then
+    # R falling as NT^-0.6: a denser transition gives a steeper upper layer,
+    # which keeps the density at 20000 km within the observed magnitudes and
+    # the upper layer's content growing with Hs, so that the content still
+    # rises with Hs although tH rises faster; small season and local-time
+    # waves.
+    latitude = even_chebyshev_fit(
+        lambda degrees: logistic_inverse(plasmasphere_ratio(degrees), R_LOW, R_HIGH, R_ORDER), 5)
+    ln_nt_axis = axes[3]["range"]
+    # v per unit of the normalised ln NT (10 units of ln NT on the axis)
+    ln_nt_slope = NT_EXPONENT * 0.5 * (ln_nt_axis[1] - ln_nt_axis[0]) / math.log(10.0)
+    u_reference = normalise(LN_NT_REFERENCE, {"range": ln_nt_axis})[0]
+    main = {(1, 1, k + 1, 1): c for k, c in enumerate(latitude)}
+    main[(1, 1, 1, 1)] -= ln_nt_slope * u_reference
+    main.update({
+        (2, 1, 1, 1): 0.02, (3, 1, 1, 1): -0.015,             # season
+        (1, 2, 1, 1): -0.03, (1, 3, 1, 1): -0.02,             # local time
+        (1, 4, 1, 1): 0.005,
+        (1, 1, 1, 2): ln_nt_slope, (1, 1, 1, 3): -0.02,
+        (1, 1, 2, 2): -0.03,
+    })
     random = Lcg(20170101)
     terms = []
     for i4 in range(1, 5):
@@ -332,8 +389,8 @@ def plasma_model():
                   (1, 2, 1, 1, 1, 2), (1, 1, 2, 1, 2, 2), (1, 1, 1, 2, 2, 1)]:
         terms.append((index, rounded(0.05 * random.symmetric())))
     largest = max(sum(index) for index, _ in terms)
-    output = {"range": (3, 12, -1, 1), "basis": (1, -1, largest),
-              "note": "output: R = Hp/Hs, logistic order 1, silent clamp, index-sum limit"}
+    output = {"range": (R_LOW, R_HIGH, -R_ORDER, R_ORDER), "basis": (R_ORDER, -1, largest),
+              "note": "output: R = Hp/Hs, logistic order 3, silent clamp, index-sum limit"}
     return {"axes": axes, "output": output, "terms": terms}
 
 
