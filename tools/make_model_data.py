@@ -319,7 +319,7 @@ def plasmasphere_ratio(magnetic_latitude):
     where a vertical profile stays inside the plasmasphere up to 20000 km
     (L about 4), falling across the plasmapause near 40 degrees to about 28
     poleward of it, where the profile reaches high L shells."""
-    return 38.0 + 45.0 / (1.0 + math.exp((abs(magnetic_latitude) - 38.0) / 6.0))
+    return 42.0 + 40.0 / (1.0 + math.exp((abs(magnetic_latitude) - 38.0) / 6.0))
 
 
 def even_chebyshev_fit(function, count):

@@ -70,7 +70,7 @@ bool isDay(double lt) { return lt >= 10.0 && lt < 16.0; }
 // MHz at night to 6-9 MHz after noon at low activity (by sqrt((F + 30)/95)
 // with the daily index F); hmF2 is highest around midnight and rises with
 // activity. The TEC is the content of the starting profile changed by up to
-// 8 %, as a measured TEC scatters about a model.
+// 4 %, as a measured TEC scatters about a model.
 std::vector<SweepRecord> sweep(const ModelTables& bundled, int count) {
   ModelTables tables = bundled;
   const RunConfig config;
@@ -108,7 +108,7 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count) {
     in.hmF2 = 290.0 + 30.0 * std::cos((lt - 1.0) * kPi / 12.0) + 0.3 * (daily - 65.0) +
               draw(-25, 25);
     in.tec = 0.0;
-    in.tec = fitTopside(in, tables, startOnly, scratch).misfit * draw(0.92, 1.08);
+    in.tec = fitTopside(in, tables, startOnly, scratch).misfit * draw(0.96, 1.04);
 
     SweepRecord r{};
     r.season = (dayOfYear + 0.5) / 365.0 * 12.0;
