@@ -21,14 +21,16 @@ VPRF.SFK  activity indices 2017-01-01 .. 2019-12-31, one record per day:
           rotation and day-to-day noise); three-hour values 0-60 in steps of
           a third (quiet days with occasional disturbed spells).
 VPRF.CF4  ScaleHeightModel, five-input tensor expansion of the modelled
-          topside scale height Hs0 (km), about 18-39 km for realistic inputs
-          (the fit starts at 2.5 Hs0). Inputs and bases:
+          topside scale height Hs0 (km), about 32-42 km for realistic inputs
+          (the fit starts at 2.5 Hs0, 80-104 km), a little larger by day and
+          with activity. Inputs and bases:
             season 0..12 months      Fourier, all terms, n 3
             local time 0..24 h       Fourier, all terms, n 5
             magnetic latitude +-90   Chebyshev, even terms, n 3
             daily index 0..300       powers, all terms, n 2
             three-hour index 0..100  powers, all terms, n 2
-VPRF.CF5  TransitionModel, same inputs, ratio r = Hs / tH about 0.07-0.14:
+VPRF.CF5  TransitionModel, same inputs, ratio r = Hs / tH about 0.12 by day
+          (tH about 800 km) to 0.15 at night, where 2.2 hmF2 sets tH:
             season                   Fourier, sines, n 2
             local time               Fourier, cosines about 14 LT, n 3
             magnetic latitude        powers, even terms, n 3
@@ -44,10 +46,25 @@ VPRF.LAT  dipole magnetic latitude (geomagnetic north pole 80.4 N, 72.6 W,
 VPRF.CF6  PlasmaModel, term-list expansion of the ratio R = Hp / Hs, 306
           terms over six inputs (season, local time, magnetic latitude,
           ln NT, and two inputs that the program feeds with 0), output
-          through a logistic transform of order 1 onto 3..12 with a silent
-          output clamp. R is largest at the magnetic equator.
+          through a logistic transform of order 3 onto 1..500 with a silent
+          output clamp (close to a power law up to R of about 100). R is
+          about 80-100 under the magnetic equator, where a vertical profile stays
+          inside the plasmasphere up to 20000 km, falls across the
+          plasmapause near 40 degrees to about 45 poleward of it, and falls
+          with the density NT at the transition height as NT^-0.45.
           Its declared index-sum limit equals the largest index sum, so the
           load status is 0.
+
+What the profiles look like
+---------------------------
+The models are shaped so that the program's own fits of realistic records
+(tests/model/bundled_set_physics_test.cpp) give the magnitudes observed in
+the ionosphere and plasmasphere: a density of 1-3000 per cm3 at 20000 km
+(10^2-10^3 inside the plasmasphere near the equatorial plane, 1-10 beyond
+the plasmapause, which a vertical profile over a mid-latitude station
+reaches at that height), 5-70 % of the content above 1000 km, more at night
+(30-60 %) than by day (10-20 %), transition heights of 450-2000 km and
+topside scale heights of 30-120 km.
 
 Every basis family (powers, Chebyshev, Fourier) and every term selection
 (mode 1 all, 2 even/cosines, 3 odd/sines) occurs in the set. The axis
@@ -315,9 +332,9 @@ def logistic_inverse(value, lo, hi, order):
 
 
 def plasmasphere_ratio(magnetic_latitude):
-    """R = Hp/Hs at the reference ln NT: about 90 under the magnetic equator,
+    """R = Hp/Hs at the reference ln NT: about 80 under the magnetic equator,
     where a vertical profile stays inside the plasmasphere up to 20000 km
-    (L about 4), falling across the plasmapause near 40 degrees to about 28
+    (L about 4), falling across the plasmapause near 40 degrees to about 42
     poleward of it, where the profile reaches high L shells."""
     return 42.0 + 40.0 / (1.0 + math.exp((abs(magnetic_latitude) - 38.0) / 6.0))
 
@@ -566,25 +583,30 @@ def print_ranges(cf4, cf5, cf3, cf6, map_rows, index_lines):
     season = steps(0, 12, 1)
     local_time = steps(0, 24, 2)
     latitude = steps(-90, 90, 10)
-    realistic = [season, local_time, latitude, [65, 77.5, 90], [0, 3, 6]]
+    realistic = [season, local_time, latitude, [65, 132.5, 200], [0, 3, 6]]
     full = [season, local_time, latitude, [0, 150, 300], [0, 50, 100]]
 
     lo, hi, c = tensor_range(cf4, realistic)
-    print("CF4 Hs0 (km), daily index 65-90, three-hour 0-6: %.2f .. %.2f (clamped %d)" % (lo, hi, c))
+    print("CF4 Hs0 (km), daily index 65-200, three-hour 0-6: %.2f .. %.2f (clamped %d)" % (lo, hi, c))
     print("    start Hs = 2.5 Hs0 (km): %.2f .. %.2f" % (2.5 * lo, 2.5 * hi))
     lo, hi, c = tensor_range(cf4, full)
     print("CF4 Hs0 (km), whole index axes: %.2f .. %.2f (clamped %d)" % (lo, hi, c))
     lo, hi, c = tensor_range(cf5, realistic)
-    print("CF5 r, daily index 65-90, three-hour 0-6: %.4f .. %.4f (clamped %d)" % (lo, hi, c))
+    print("CF5 r, daily index 65-200, three-hour 0-6: %.4f .. %.4f (clamped %d)" % (lo, hi, c))
     lo, hi, c = tensor_range(cf5, full)
     print("CF5 r, whole index axes: %.4f .. %.4f (clamped %d)" % (lo, hi, c))
     lo, hi, c = tensor_range(cf3, [season, local_time, latitude])
     print("CF3 value: %.4f .. %.4f (clamped %d), output limits %s .. %s"
           % (lo, hi, c, cf3["limits"][0], cf3["limits"][1]))
-    for label, ln_nt in (("ln NT 4..14", steps(4, 14, 2)), ("ln NT -20..20", steps(-20, 20, 4))):
+    for label, ln_nt in (("ln NT 6..11", steps(6, 11, 1)), ("ln NT -4..16", steps(-4, 16, 2))):
         lo, hi, raw_lo, raw_hi, c = term_range(cf6, [steps(0, 12, 2), local_time, latitude, ln_nt])
         print("CF6 R, %s: %.3f .. %.3f (v %.3f .. %.3f, clamped %d)"
               % (label, lo, hi, raw_lo, raw_hi, c))
+    by_latitude = []
+    for mlat in (0, 30, 45, 60, 70):
+        lo, hi, _, _, _ = term_range(cf6, [steps(0, 12, 2), local_time, [mlat], [LN_NT_REFERENCE]])
+        by_latitude.append("%d: %.0f-%.0f" % (mlat, lo, hi))
+    print("CF6 R at ln NT %.1f by magnetic latitude: %s" % (LN_NT_REFERENCE, ", ".join(by_latitude)))
     print("CF6 terms: %d, largest index sum %d, declared limit %d"
           % (len(cf6["terms"]), max(sum(i) for i, _ in cf6["terms"]), cf6["output"]["basis"][2]))
     values = [v for row in map_rows for v in row]
