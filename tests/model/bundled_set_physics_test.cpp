@@ -58,10 +58,11 @@ class Draw {
 struct SweepRecord {
   double season, localTime, magneticLatitude, daily, threeHourly;
   double foF2, hmF2, tec;
-  TopsideFit fit;
+  double hs, tH, hp, misfit;  // of the fit
   double density20000, shareAbove1000;
 };
 
+// Night 22-04 LT, day 10-16 LT.
 bool isNight(double lt) { return lt >= 22.0 || lt < 4.0; }
 bool isDay(double lt) { return lt >= 10.0 && lt < 16.0; }
 
@@ -119,8 +120,12 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count) {
     r.foF2 = in.foF2;
     r.hmF2 = in.hmF2;
     r.tec = in.tec;
-    r.fit = fitTopside(in, tables, config, scratch);
-    const ProfileParameters p = r.fit.parameters();
+    const TopsideFit fit = fitTopside(in, tables, config, scratch);
+    r.hs = fit.hs;
+    r.tH = fit.tH;
+    r.hp = fit.hp;
+    r.misfit = fit.misfit;
+    const ProfileParameters p = fit.parameters();
     r.density20000 = profileDensity(20000.0, p, config.bottomsideRatio);
     const auto& h = heightGrid();
     double all = 0.0, above = 0.0;
@@ -137,13 +142,32 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count) {
   return records;
 }
 
+// A figure of the fitted profiles and the range every record must meet.
 struct Figure {
   const char* name;
-  double SweepRecord::*value;  // or null for a value of the fit
-  double TopsideFit::*fitValue;
-  double low, high;  // the accepted range
-  double get(const SweepRecord& r) const { return value != nullptr ? r.*value : r.fit.*fitValue; }
+  double SweepRecord::*value;
+  double low, high;
 };
+
+// Smallest and largest value of a figure, and its means at night and by day.
+struct Summary {
+  double low = INFINITY, high = -INFINITY, night = 0.0, day = 0.0;
+};
+
+Summary summarise(const std::vector<SweepRecord>& records, double SweepRecord::*value) {
+  Summary s;
+  int nights = 0, days = 0;
+  for (const SweepRecord& r : records) {
+    const double v = r.*value;
+    s.low = std::min(s.low, v);
+    s.high = std::max(s.high, v);
+    if (isNight(r.localTime)) s.night += v, ++nights;
+    if (isDay(r.localTime)) s.day += v, ++days;
+  }
+  s.night /= nights;
+  s.day /= days;
+  return s;
+}
 
 TEST(BundledSetPhysics, SweepOfRealisticRecordsGivesObservedMagnitudes) {
   const ModelTables tables = loadBundledSet();
@@ -156,57 +180,44 @@ TEST(BundledSetPhysics, SweepOfRealisticRecordsGivesObservedMagnitudes) {
   const std::vector<SweepRecord> records = sweep(tables, count);
 
   const Figure figures[] = {
-      {"density at 20000 km (cm-3)", &SweepRecord::density20000, nullptr, 0.5, 3000.0},
-      {"share above 1000 km", &SweepRecord::shareAbove1000, nullptr, 0.05, 0.70},
-      {"tH (km)", nullptr, &TopsideFit::tH, 450.0, 2000.0},
-      {"Hs (km)", nullptr, &TopsideFit::hs, 30.0, 120.0},
-      {"Hp (km)", nullptr, &TopsideFit::hp, 0.0, 1e9},
-      {"TEC (TEC units)", &SweepRecord::tec, nullptr, 0.0, 1e9},
+      {"density at 20000 km (cm-3)", &SweepRecord::density20000, 0.5, 3000.0},
+      {"share above 1000 km", &SweepRecord::shareAbove1000, 0.05, 0.70},
+      {"tH (km)", &SweepRecord::tH, 450.0, 2000.0},
+      {"Hs (km)", &SweepRecord::hs, 30.0, 120.0},
+      {"Hp (km)", &SweepRecord::hp, 0.0, INFINITY},
+      {"TEC (TEC units)", &SweepRecord::tec, 0.0, INFINITY},
   };
   std::string table = "figure                        min          max          night mean   day mean\n";
   std::string faults;
+  char line[240];
   for (const Figure& f : figures) {
-    double low = INFINITY, high = -INFINITY, night = 0.0, day = 0.0;
-    int nights = 0, days = 0, outside = 0;
-    const SweepRecord* first = nullptr;
-    for (const SweepRecord& r : records) {
-      const double v = f.get(r);
-      low = std::min(low, v);
-      high = std::max(high, v);
-      if (isNight(r.localTime)) night += v, ++nights;
-      if (isDay(r.localTime)) day += v, ++days;
-      if (!(v >= f.low && v <= f.high)) {
-        ++outside;
-        if (first == nullptr) first = &r;
-      }
-    }
-    char line[200];
-    std::snprintf(line, sizeof line, "%-28s %12.4g %12.4g %12.4g %12.4g\n", f.name, low, high,
-                  night / nights, day / days);
+    const Summary s = summarise(records, f.value);
+    std::snprintf(line, sizeof line, "%-28s %12.4g %12.4g %12.4g %12.4g\n", f.name, s.low, s.high,
+                  s.night, s.day);
     table += line;
-    if (outside > 0) {
+    const auto outside = [&](const SweepRecord& r) {
+      return !(r.*f.value >= f.low && r.*f.value <= f.high);
+    };
+    const auto first = std::find_if(records.begin(), records.end(), outside);
+    if (first != records.end()) {
       std::snprintf(line, sizeof line,
                     "%s outside %g..%g in %d of %d records; the first: season %.2f, LT %.2f, "
                     "mlat %.1f, daily %.1f, 3-hourly %.1f, foF2 %.3f, hmF2 %.1f, TEC %.2f -> %g\n",
-                    f.name, f.low, f.high, outside, count, first->season, first->localTime,
-                    first->magneticLatitude, first->daily, first->threeHourly, first->foF2,
-                    first->hmF2, first->tec, f.get(*first));
+                    f.name, f.low, f.high,
+                    static_cast<int>(std::count_if(records.begin(), records.end(), outside)),
+                    count, first->season, first->localTime, first->magneticLatitude, first->daily,
+                    first->threeHourly, first->foF2, first->hmF2, first->tec, (*first).*f.value);
       faults += line;
     }
   }
-  double night = 0.0, day = 0.0;
-  int nights = 0, days = 0, converged = 0;
-  for (const SweepRecord& r : records) {
-    if (isNight(r.localTime)) night += r.shareAbove1000, ++nights;
-    if (isDay(r.localTime)) day += r.shareAbove1000, ++days;
-    if (r.fit.misfit < 0.01) ++converged;
-  }
-  if (!(night / nights > day / days)) {
+  const Summary share = summarise(records, &SweepRecord::shareAbove1000);
+  if (!(share.night > share.day)) {
     faults += "the share above 1000 km is not larger at night than by day on average\n";
   }
-  char line[120];
-  std::snprintf(line, sizeof line, "%d of %d fits converged below 0.01 TEC units\n", converged,
-                count);
+  const auto converged = std::count_if(records.begin(), records.end(),
+                                       [](const SweepRecord& r) { return r.misfit < 0.01; });
+  std::snprintf(line, sizeof line, "%d of %d fits converged below 0.01 TEC units\n",
+                static_cast<int>(converged), count);
   table += line;
   if (faults.empty()) {
     std::printf("%s", table.c_str());
