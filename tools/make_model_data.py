@@ -51,7 +51,8 @@ VPRF.CF6  PlasmaModel, term-list expansion of the ratio R = Hp / Hs, 306
           about 80-100 under the magnetic equator, where a vertical profile stays
           inside the plasmasphere up to 20000 km, falls across the
           plasmapause near 40 degrees to about 45 poleward of it, and falls
-          with the density NT at the transition height as NT^-0.45.
+          with the density NT at the transition height as NT^-0.7 under
+          the equator and NT^-0.3 at 70 degrees.
           Its declared index-sum limit equals the largest index sum, so the
           load status is 0.
 
@@ -322,7 +323,9 @@ def three_input_model():
 # power law in v, up to R of about 100, and saturating below 500.
 R_LOW, R_HIGH, R_ORDER = 1.0, 500.0, 3
 LN_NT_REFERENCE = 8.5  # ln NT of a typical profile (NT about 5000 per cm3)
-NT_EXPONENT = -0.45  # R falls as NT^-0.6
+# R falls as NT^NT_EXPONENT: -0.7 under the magnetic equator, -0.3 at 70
+# degrees magnetic latitude (a term in T0 and one in T2 of latitude/90).
+NT_EXPONENT_EQUATOR, NT_EXPONENT_70 = -0.7, -0.3
 
 
 def logistic_inverse(value, lo, hi, order):
@@ -372,25 +375,33 @@ def plasma_model():
         axis(-1, 1, -1, 1, 1, 3, 2, "input 6 (the program passes 0)"),
     ]
     # Model-space value v: the latitude profile of plasmasphere_ratio, then
-    # R falling as NT^-0.6: a denser transition gives a steeper upper layer,
-    # which keeps the density at 20000 km within the observed magnitudes and
-    # the upper layer's content growing with Hs, so that the content still
-    # rises with Hs although tH rises faster; small season and local-time
-    # waves.
+    # R falling with NT: a denser transition gives a steeper upper layer,
+    # which keeps the density at 20000 km within the observed magnitudes,
+    # and keeps the upper layer's content rising with Hs although tH = Hs/r
+    # (and with it the fall from the peak to the transition) rises faster, so
+    # that the fit still finds the TEC. The fall is weaker poleward, where a
+    # steep Hp(NT) would empty the profile at 20000 km and where the upper
+    # layer holds less of the content. Then small season and local-time waves.
     latitude = even_chebyshev_fit(
         lambda degrees: logistic_inverse(plasmasphere_ratio(degrees), R_LOW, R_HIGH, R_ORDER), 5)
     ln_nt_axis = axes[3]["range"]
-    # v per unit of the normalised ln NT (10 units of ln NT on the axis)
-    ln_nt_slope = NT_EXPONENT * 0.5 * (ln_nt_axis[1] - ln_nt_axis[0]) / math.log(10.0)
     u_reference = normalise(LN_NT_REFERENCE, {"range": ln_nt_axis})[0]
+    # Exponent e(x) = e0 + e2 T2(x), x = latitude/90: T2 is -1 at the equator.
+    t2_at_70 = 2.0 * (70.0 / 90.0) ** 2 - 1.0
+    e2 = (NT_EXPONENT_70 - NT_EXPONENT_EQUATOR) / (t2_at_70 + 1.0)
+    e0 = NT_EXPONENT_EQUATOR + e2
+    # v per unit of the normalised ln NT (10 units of ln NT on the axis)
+    per_unit = 0.5 * (ln_nt_axis[1] - ln_nt_axis[0]) / math.log(10.0)
     main = {(1, 1, k + 1, 1): c for k, c in enumerate(latitude)}
-    main[(1, 1, 1, 1)] -= ln_nt_slope * u_reference
+    main[(1, 1, 1, 1)] -= e0 * per_unit * u_reference
+    main[(1, 1, 2, 1)] -= e2 * per_unit * u_reference
+    main[(1, 1, 1, 2)] = e0 * per_unit
+    main[(1, 1, 2, 2)] = e2 * per_unit
     main.update({
         (2, 1, 1, 1): 0.02, (3, 1, 1, 1): -0.015,             # season
         (1, 2, 1, 1): -0.03, (1, 3, 1, 1): -0.02,             # local time
         (1, 4, 1, 1): 0.005,
-        (1, 1, 1, 2): ln_nt_slope, (1, 1, 1, 3): -0.02,
-        (1, 1, 2, 2): -0.03,
+        (1, 1, 1, 3): -0.02,
     })
     random = Lcg(20170101)
     terms = []
