@@ -4,9 +4,9 @@
 // generator (raw std::mt19937 output, no library distributions).
 //
 // The ionosphere is a smooth synthetic field over Europe: foF2 follows local
-// time (about 3 MHz at night, up to 8 MHz after local noon, as in a spring of low
-// solar activity) and falls
-// poleward; hmF2 peaks around local midnight (about 250-330 km). The TEC of a
+// time (about 3 MHz at night, up to 8 MHz after local noon, as in a spring of
+// low solar activity) and falls poleward; hmF2 peaks around local midnight
+// (about 250-330 km). The TEC of a
 // station record is the content of the model profile at its starting scale
 // height, changed by a few per cent, so that the fit converges a few km away
 // from its start as it does on real data. Sounding densities come from the

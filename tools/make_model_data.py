@@ -48,8 +48,8 @@ VPRF.CF6  PlasmaModel, term-list expansion of the ratio R = Hp / Hs, 306
           ln NT, and two inputs that the program feeds with 0), output
           through a logistic transform of order 3 onto 1..500 with a silent
           output clamp (close to a power law up to R of about 100). R is
-          about 80-100 under the magnetic equator, where a vertical profile stays
-          inside the plasmasphere up to 20000 km, falls across the
+          about 80-100 under the magnetic equator, where a vertical profile
+          stays inside the plasmasphere up to 20000 km, falls across the
           plasmapause near 40 degrees to about 45 poleward of it, and falls
           with the density NT at the transition height as NT^-0.7 under
           the equator and NT^-0.3 at 70 degrees.
@@ -60,7 +60,7 @@ What the profiles look like
 ---------------------------
 The models are shaped so that the program's own fits of realistic records
 (tests/model/bundled_set_physics_test.cpp) give the magnitudes observed in
-the ionosphere and plasmasphere: a density of 1-3000 per cm3 at 20000 km
+the ionosphere and plasmasphere: a density of 0.5-3000 per cm3 at 20000 km
 (10^2-10^3 inside the plasmasphere near the equatorial plane, 1-10 beyond
 the plasmapause, which a vertical profile over a mid-latitude station
 reaches at that height), 5-70 % of the content above 1000 km, more at night
