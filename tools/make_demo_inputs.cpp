@@ -4,8 +4,9 @@
 // generator (raw std::mt19937 output, no library distributions).
 //
 // The ionosphere is a smooth synthetic field over Europe: foF2 follows local
-// time (about 3 MHz at night, up to 12 MHz after local noon) and falls
-// poleward; hmF2 peaks around local midnight (about 250-330 km). The TEC of a
+// time (about 3 MHz at night, up to 8 MHz after local noon, as in a spring of
+// low solar activity) and falls poleward; hmF2 peaks around local midnight
+// (about 250-330 km). The TEC of a
 // station record is the content of the model profile at its starting scale
 // height, changed by a few per cent, so that the fit converges a few km away
 // from its start as it does on real data. Sounding densities come from the
@@ -74,7 +75,7 @@ double localTime(double longitude, double ut) {
 
 double syntheticFoF2(double latitude, double longitude, double ut) {
   const double day = std::max(0.0, std::cos((localTime(longitude, ut) - 14.0) * kPi / 12.0));
-  return (3.0 + 8.5 * std::pow(day, 0.8)) * (1.0 - 0.25 * ((latitude - 45.0) / 30.0));
+  return (2.8 + 5.0 * std::pow(day, 0.8)) * (1.0 - 0.25 * ((latitude - 45.0) / 30.0));
 }
 
 double syntheticHmF2(double latitude, double longitude, double ut) {
@@ -145,7 +146,7 @@ class Generator {
       const Station& s = kStations[k];
       const double foF2 = syntheticFoF2(s.latitude, s.longitude, e.hour) * noise_.uniform(0.97, 1.03);
       const double hmF2 = syntheticHmF2(s.latitude, s.longitude, e.hour) + noise_.uniform(-8, 8);
-      text += stationRecord(k, e, foF2, hmF2, noise_.uniform(-0.08, 0.08));
+      text += stationRecord(k, e, foF2, hmF2, noise_.uniform(-0.04, 0.04));
     }
     return text;
   }

@@ -21,14 +21,16 @@ VPRF.SFK  activity indices 2017-01-01 .. 2019-12-31, one record per day:
           rotation and day-to-day noise); three-hour values 0-60 in steps of
           a third (quiet days with occasional disturbed spells).
 VPRF.CF4  ScaleHeightModel, five-input tensor expansion of the modelled
-          topside scale height Hs0 (km), about 18-39 km for realistic inputs
-          (the fit starts at 2.5 Hs0). Inputs and bases:
+          topside scale height Hs0 (km), about 32-42 km for realistic inputs
+          (the fit starts at 2.5 Hs0, 80-104 km), a little larger by day and
+          with activity. Inputs and bases:
             season 0..12 months      Fourier, all terms, n 3
             local time 0..24 h       Fourier, all terms, n 5
             magnetic latitude +-90   Chebyshev, even terms, n 3
             daily index 0..300       powers, all terms, n 2
             three-hour index 0..100  powers, all terms, n 2
-VPRF.CF5  TransitionModel, same inputs, ratio r = Hs / tH about 0.07-0.14:
+VPRF.CF5  TransitionModel, same inputs, ratio r = Hs / tH about 0.12 by day
+          (tH about 800 km) to 0.15 at night, where 2.2 hmF2 sets tH:
             season                   Fourier, sines, n 2
             local time               Fourier, cosines about 14 LT, n 3
             magnetic latitude        powers, even terms, n 3
@@ -44,10 +46,26 @@ VPRF.LAT  dipole magnetic latitude (geomagnetic north pole 80.4 N, 72.6 W,
 VPRF.CF6  PlasmaModel, term-list expansion of the ratio R = Hp / Hs, 306
           terms over six inputs (season, local time, magnetic latitude,
           ln NT, and two inputs that the program feeds with 0), output
-          through a logistic transform of order 1 onto 3..12 with a silent
-          output clamp. R is largest at the magnetic equator.
+          through a logistic transform of order 3 onto 1..500 with a silent
+          output clamp (close to a power law up to R of about 100). R is
+          about 80-100 under the magnetic equator, where a vertical profile
+          stays inside the plasmasphere up to 20000 km, falls across the
+          plasmapause near 40 degrees to about 45 poleward of it, and falls
+          with the density NT at the transition height as NT^-0.7 under
+          the equator and NT^-0.3 at 70 degrees.
           Its declared index-sum limit equals the largest index sum, so the
           load status is 0.
+
+What the profiles look like
+---------------------------
+The models are shaped so that the program's own fits of realistic records
+(tests/model/bundled_set_physics_test.cpp) give the magnitudes observed in
+the ionosphere and plasmasphere: a density of 0.5-3000 per cm3 at 20000 km
+(10^2-10^3 inside the plasmasphere near the equatorial plane, 1-10 beyond
+the plasmapause, which a vertical profile over a mid-latitude station
+reaches at that height), 5-70 % of the content above 1000 km, more at night
+(30-60 %) than by day (10-20 %), transition heights of 450-2000 km and
+topside scale heights of 30-120 km.
 
 Every basis family (powers, Chebyshev, Fourier) and every term selection
 (mode 1 all, 2 even/cosines, 3 odd/sines) occurs in the set. The axis
@@ -241,18 +259,18 @@ def scale_height_model():
     ]
     phase = TWO_PI * LT_PEAK / 24.0
     c = {
-        (1, 1, 1, 1, 1): 22.0,
+        (1, 1, 1, 1, 1): 33.5,
         # season: a little thicker in northern summer
-        (2, 1, 1, 1, 1): 1.5, (3, 1, 1, 1, 1): -1.0,
-        # local time: 4 km diurnal wave peaking at 14 LT, 0.8 km semidiurnal
-        (1, 2, 1, 1, 1): 4.0 * math.sin(phase), (1, 3, 1, 1, 1): 4.0 * math.cos(phase),
-        (1, 5, 1, 1, 1): 0.8,
-        # magnetic latitude: larger towards the poles
-        (1, 1, 2, 1, 1): 3.0, (1, 1, 3, 1, 1): 0.5,
+        (2, 1, 1, 1, 1): 0.6, (3, 1, 1, 1, 1): -0.4,
+        # local time: 2 km diurnal wave peaking at 14 LT, 0.4 km semidiurnal
+        (1, 2, 1, 1, 1): 2.0 * math.sin(phase), (1, 3, 1, 1, 1): 2.0 * math.cos(phase),
+        (1, 5, 1, 1, 1): 0.4,
+        # magnetic latitude: a little larger towards the poles
+        (1, 1, 2, 1, 1): 0.5, (1, 1, 3, 1, 1): 0.2,
         # diurnal amplitude growing with latitude
-        (1, 3, 2, 1, 1): 1.0,
-        # activity: daily index (x = F/300) and three-hour index (x = K/100)
-        (1, 1, 1, 2, 1): 20.0, (1, 1, 1, 1, 2): 40.0,
+        (1, 3, 2, 1, 1): 0.3,
+        # activity heats the topside: daily index (x = F/300), three-hour index (x = K/100)
+        (1, 1, 1, 2, 1): 6.0, (1, 1, 1, 1, 2): 15.0,
     }
     counts = [a["basis"][2] for a in axes]
     return {"axes": axes, "coefficients": tensor_coefficients(counts, c)}
@@ -268,15 +286,15 @@ def transition_model():
         axis(0, 100, 0, 1, 1, 3, 2, "three-hour index"),
     ]
     c = {
-        (1, 1, 1, 1, 1): 0.085,
-        (2, 1, 1, 1, 1): 0.005,
+        (1, 1, 1, 1, 1): 0.1285,
+        (2, 1, 1, 1, 1): 0.002,
         # a higher transition (smaller r) by day
-        (1, 2, 1, 1, 1): -0.015, (1, 3, 1, 1, 1): 0.004,
-        (1, 1, 2, 1, 1): 0.02, (1, 1, 3, 1, 1): -0.005,
+        (1, 2, 1, 1, 1): -0.0095, (1, 3, 1, 1, 1): 0.001,
+        (1, 1, 2, 1, 1): 0.004, (1, 1, 3, 1, 1): -0.002,
         # higher activity lifts the transition
-        (1, 1, 1, 2, 1): -0.01,
-        (1, 1, 1, 1, 2): 0.02,
-        (1, 2, 2, 1, 1): -0.004,
+        (1, 1, 1, 2, 1): -0.005,
+        (1, 1, 1, 1, 2): 0.01,
+        (1, 2, 2, 1, 1): -0.002,
     }
     counts = [a["basis"][2] for a in axes]
     return {"axes": axes, "coefficients": tensor_coefficients(counts, c)}
@@ -299,25 +317,92 @@ def three_input_model():
 # ----------------------------------------------------------------------------
 # Term model.
 
+# Output row of the plasmasphere model: R = Hp/Hs through a logistic
+# transform of order 3 from v in -3..3 onto R_LOW..R_HIGH. With R_LOW = 1 the
+# transform is R = (0.5 + 500.5 Q)/(1 + Q), Q = 10^v: close to 500 Q, a
+# power law in v, up to R of about 100, and saturating below 500.
+R_LOW, R_HIGH, R_ORDER = 1.0, 500.0, 3
+LN_NT_REFERENCE = 8.5  # ln NT of a typical profile (NT about 5000 per cm3)
+# R falls as NT^NT_EXPONENT: -0.7 under the magnetic equator, -0.3 at 70
+# degrees magnetic latitude (a term in T0 and one in T2 of latitude/90).
+NT_EXPONENT_EQUATOR, NT_EXPONENT_70 = -0.7, -0.3
+
+
+def logistic_inverse(value, lo, hi, order):
+    """The model-space v that the logistic transform of the order maps onto value."""
+    d = (hi - lo) / (10.0 ** order - 1.0)
+    return math.log10((value - lo + d) / (hi + d - value))
+
+
+def plasmasphere_ratio(magnetic_latitude):
+    """R = Hp/Hs at the reference ln NT: about 80 under the magnetic equator,
+    where a vertical profile stays inside the plasmasphere up to 20000 km
+    (L about 4), falling across the plasmapause near 40 degrees to about 42
+    poleward of it, where the profile reaches high L shells."""
+    return 42.0 + 40.0 / (1.0 + math.exp((abs(magnetic_latitude) - 38.0) / 6.0))
+
+
+def even_chebyshev_fit(function, count):
+    """Least-squares coefficients of T0, T2, ..., T(2 count - 2) in x = latitude/90
+    for the function of magnetic latitude, on a 1-degree grid."""
+    rows, targets = [], []
+    for degrees in range(0, 91):
+        x = degrees / 90.0
+        rows.append(fill_basis(x, count, 2, 2))
+        targets.append(function(degrees))
+    normal = [[sum(r[i] * r[j] for r in rows) for j in range(count)] for i in range(count)]
+    right = [sum(r[i] * t for r, t in zip(rows, targets)) for i in range(count)]
+    for k in range(count):  # Gaussian elimination; the matrix is well conditioned
+        for i in range(k + 1, count):
+            f = normal[i][k] / normal[k][k]
+            for j in range(k, count):
+                normal[i][j] -= f * normal[k][j]
+            right[i] -= f * right[k]
+    solution = [0.0] * count
+    for k in range(count - 1, -1, -1):
+        solution[k] = (right[k] - sum(normal[k][j] * solution[j]
+                                      for j in range(k + 1, count))) / normal[k][k]
+    return solution
+
+
 def plasma_model():
     axes = [
         axis(0, 12, 0, TWO_PI, 3, 1, 3, "season (months) -> radians; SYNTHETIC stand-in model"),
         axis(0, 24, 0, TWO_PI, 3, 1, 5, "local time (hours) -> radians"),
         axis(-90, 90, -1, 1, 2, 2, 5, "magnetic latitude (degrees)"),
-        axis(-20, 20, -1, 1, 2, 1, 4, "ln NT, NT the F2 density at tH (per cm3)"),
+        axis(-4, 16, -1, 1, 2, 1, 4, "ln NT, NT the F2 density at tH (per cm3)"),
         axis(-1, 1, -1, 1, 1, 1, 2, "input 5 (the program passes 0)"),
         axis(-1, 1, -1, 1, 1, 3, 2, "input 6 (the program passes 0)"),
     ]
-    # Model-space value v in -1..1, mapped by the logistic transform onto 3..12.
-    main = {
-        (1, 1, 1, 1): 0.08,
-        (2, 1, 1, 1): 0.04, (3, 1, 1, 1): -0.03,              # season
-        (1, 2, 1, 1): -0.06, (1, 3, 1, 1): -0.05,             # local time, larger at night
-        (1, 4, 1, 1): 0.01,
-        (1, 1, 2, 1): -0.45, (1, 1, 3, 1): 0.06,             # large at the magnetic equator
-        (1, 1, 1, 2): 0.15, (1, 1, 1, 3): -0.02,              # denser transition, thicker layer
-        (1, 1, 2, 2): -0.05,
-    }
+    # Model-space value v: the latitude profile of plasmasphere_ratio, then
+    # R falling with NT: a denser transition gives a steeper upper layer,
+    # which keeps the density at 20000 km within the observed magnitudes,
+    # and keeps the upper layer's content rising with Hs although tH = Hs/r
+    # (and with it the fall from the peak to the transition) rises faster, so
+    # that the fit still finds the TEC. The fall is weaker poleward, where a
+    # steep Hp(NT) would empty the profile at 20000 km and where the upper
+    # layer holds less of the content. Then small season and local-time waves.
+    latitude = even_chebyshev_fit(
+        lambda degrees: logistic_inverse(plasmasphere_ratio(degrees), R_LOW, R_HIGH, R_ORDER), 5)
+    ln_nt_axis = axes[3]["range"]
+    u_reference = normalise(LN_NT_REFERENCE, {"range": ln_nt_axis})[0]
+    # Exponent e(x) = e0 + e2 T2(x), x = latitude/90: T2 is -1 at the equator.
+    t2_at_70 = 2.0 * (70.0 / 90.0) ** 2 - 1.0
+    e2 = (NT_EXPONENT_70 - NT_EXPONENT_EQUATOR) / (t2_at_70 + 1.0)
+    e0 = NT_EXPONENT_EQUATOR + e2
+    # v per unit of the normalised ln NT (10 units of ln NT on the axis)
+    per_unit = 0.5 * (ln_nt_axis[1] - ln_nt_axis[0]) / math.log(10.0)
+    main = {(1, 1, k + 1, 1): c for k, c in enumerate(latitude)}
+    main[(1, 1, 1, 1)] -= e0 * per_unit * u_reference
+    main[(1, 1, 2, 1)] -= e2 * per_unit * u_reference
+    main[(1, 1, 1, 2)] = e0 * per_unit
+    main[(1, 1, 2, 2)] = e2 * per_unit
+    main.update({
+        (2, 1, 1, 1): 0.02, (3, 1, 1, 1): -0.015,             # season
+        (1, 2, 1, 1): -0.03, (1, 3, 1, 1): -0.02,             # local time
+        (1, 4, 1, 1): 0.005,
+        (1, 1, 1, 3): -0.02,
+    })
     random = Lcg(20170101)
     terms = []
     for i4 in range(1, 5):
@@ -332,8 +417,8 @@ def plasma_model():
                   (1, 2, 1, 1, 1, 2), (1, 1, 2, 1, 2, 2), (1, 1, 1, 2, 2, 1)]:
         terms.append((index, rounded(0.05 * random.symmetric())))
     largest = max(sum(index) for index, _ in terms)
-    output = {"range": (3, 12, -1, 1), "basis": (1, -1, largest),
-              "note": "output: R = Hp/Hs, logistic order 1, silent clamp, index-sum limit"}
+    output = {"range": (R_LOW, R_HIGH, -R_ORDER, R_ORDER), "basis": (R_ORDER, -1, largest),
+              "note": "output: R = Hp/Hs, logistic order 3, silent clamp, index-sum limit"}
     return {"axes": axes, "output": output, "terms": terms}
 
 
@@ -509,25 +594,30 @@ def print_ranges(cf4, cf5, cf3, cf6, map_rows, index_lines):
     season = steps(0, 12, 1)
     local_time = steps(0, 24, 2)
     latitude = steps(-90, 90, 10)
-    realistic = [season, local_time, latitude, [65, 77.5, 90], [0, 3, 6]]
+    realistic = [season, local_time, latitude, [65, 132.5, 200], [0, 3, 6]]
     full = [season, local_time, latitude, [0, 150, 300], [0, 50, 100]]
 
     lo, hi, c = tensor_range(cf4, realistic)
-    print("CF4 Hs0 (km), daily index 65-90, three-hour 0-6: %.2f .. %.2f (clamped %d)" % (lo, hi, c))
+    print("CF4 Hs0 (km), daily index 65-200, three-hour 0-6: %.2f .. %.2f (clamped %d)" % (lo, hi, c))
     print("    start Hs = 2.5 Hs0 (km): %.2f .. %.2f" % (2.5 * lo, 2.5 * hi))
     lo, hi, c = tensor_range(cf4, full)
     print("CF4 Hs0 (km), whole index axes: %.2f .. %.2f (clamped %d)" % (lo, hi, c))
     lo, hi, c = tensor_range(cf5, realistic)
-    print("CF5 r, daily index 65-90, three-hour 0-6: %.4f .. %.4f (clamped %d)" % (lo, hi, c))
+    print("CF5 r, daily index 65-200, three-hour 0-6: %.4f .. %.4f (clamped %d)" % (lo, hi, c))
     lo, hi, c = tensor_range(cf5, full)
     print("CF5 r, whole index axes: %.4f .. %.4f (clamped %d)" % (lo, hi, c))
     lo, hi, c = tensor_range(cf3, [season, local_time, latitude])
     print("CF3 value: %.4f .. %.4f (clamped %d), output limits %s .. %s"
           % (lo, hi, c, cf3["limits"][0], cf3["limits"][1]))
-    for label, ln_nt in (("ln NT 4..14", steps(4, 14, 2)), ("ln NT -20..20", steps(-20, 20, 4))):
+    for label, ln_nt in (("ln NT 6..11", steps(6, 11, 1)), ("ln NT -4..16", steps(-4, 16, 2))):
         lo, hi, raw_lo, raw_hi, c = term_range(cf6, [steps(0, 12, 2), local_time, latitude, ln_nt])
         print("CF6 R, %s: %.3f .. %.3f (v %.3f .. %.3f, clamped %d)"
               % (label, lo, hi, raw_lo, raw_hi, c))
+    by_latitude = []
+    for mlat in (0, 30, 45, 60, 70):
+        lo, hi, _, _, _ = term_range(cf6, [steps(0, 12, 2), local_time, [mlat], [LN_NT_REFERENCE]])
+        by_latitude.append("%d: %.0f-%.0f" % (mlat, lo, hi))
+    print("CF6 R at ln NT %.1f by magnetic latitude: %s" % (LN_NT_REFERENCE, ", ".join(by_latitude)))
     print("CF6 terms: %d, largest index sum %d, declared limit %d"
           % (len(cf6["terms"]), max(sum(i) for i, _ in cf6["terms"]), cf6["output"]["basis"][2]))
     values = [v for row in map_rows for v in row]

@@ -445,12 +445,14 @@ def plot_grids(stack_path, out, stations_path=None):
 
 def density_limits(values, floor_decades=12):
     """Log-axis limits around positive densities: the largest value rounded
-    up to a decade, and at most floor_decades decades below it."""
+    up to a decade and the smallest rounded down to one, each with a margin
+    of a tenth of a decade so that no curve runs along the frame, and at
+    most floor_decades decades between them."""
     positive = [v for v in values if math.isfinite(v) and v > 0]
     if not positive:
         return (1e-2, 1e7)
     top = 10.0 ** math.ceil(math.log10(max(positive)) + 0.1)
-    bottom = 10.0 ** math.floor(math.log10(min(positive)))
+    bottom = 10.0 ** math.floor(math.log10(min(positive)) - 0.1)
     return (max(bottom, top / 10.0 ** floor_decades), top)
 
 
