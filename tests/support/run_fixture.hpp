@@ -27,8 +27,8 @@ class WorkDir : public ScratchDir {
   // 0.9 x latitude, an empty index file; plus narrow.cf4 and narrow.cf5,
   // which clamp magnetic latitudes outside -10..10.
   void writeConstantModels() const;
-  // Runs the program in this directory.
-  RunResult run() const;
+  // Runs the program in this directory with the given command-line arguments.
+  RunResult run(const std::vector<std::string>& arguments = {}) const;
 };
 
 // A configuration file: the numeric groups as given, then the 32 default text
