@@ -2,13 +2,14 @@
 # Installs what a fresh Debian machine lacks to build and test vprf:
 # a C++ compiler, CMake, GoogleTest, Google Benchmark, gfortran (the format
 # cross-check of the tests), matplotlib (the demo's pictures), GDAL (the
-# grid-file check), GNU parallel (the sharding test) and clang with its
-# fuzzer and sanitizer runtime (the short fuzz runs of the tests).
+# grid-file check), GNU parallel (the sharding test), clang with its
+# fuzzer and sanitizer runtime (the short fuzz runs of the tests) and
+# dpkg-dev (the library dependencies of the Debian package).
 # Packages already present are not touched; apt-get runs only when needed.
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran python3-matplotlib
-  gdal-bin parallel clang libclang-rt-14-dev)
+  gdal-bin parallel clang libclang-rt-14-dev dpkg-dev)
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
