@@ -4,8 +4,8 @@
 # sharding test and the demo again on one CPU, a short run of every fuzz
 # target (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer, from
 # the seeds in tests/fuzz/seeds), then the unit and end-to-end tests again
-# under the same sanitizers. Between them, the installation: a prefix install
-# and the Debian package, each with the demo run from its installed commands.
+# under the same sanitizers. Before the fuzz runs, the installation: a prefix
+# install and the Debian package, each with the demo run from its commands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
