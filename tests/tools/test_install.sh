@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed vprf, as a user gets it:
-#   prefix  `cmake --install` into a temporary prefix; every command answers
+#   prefix  `cmake --install` into a temporary prefix, which must not name
+#           the checkout or the build tree anywhere; every command answers
 #           --version with the project's version and --help with status 0,
 #           and rejects an unknown argument with status 2; vprf-demo, run
 #           from an empty directory with the prefix's bin/ on the PATH, gives
@@ -89,6 +90,8 @@ check_demo() {
 prefix=$work/prefix
 if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   ok "cmake --install into a prefix"
+  check "no installed file names the source tree or the build tree" \
+    eval '! grep -rlF -e "$repo" -e "$build" "$prefix"'
   check_commands "$prefix/bin" prefix
   check_demo "$prefix/bin" prefix
 else
