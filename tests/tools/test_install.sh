@@ -136,7 +136,11 @@ check "the package holds the program, the tools, the model set, the demo and the
 check "the package's programs are executable and owned by root" \
   eval '[ "$(dpkg-deb -c "$deb" | awk '\''$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root")'\'' | wc -l)" -eq 0 ]'
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libstdc++6 python3; do
+needed_packages=(libc6 libstdc++6 python3)
+if dpkg-deb -c "$deb" | grep -q '\./usr/lib/python3/dist-packages/vprf/'; then
+  needed_packages+=(python3-numpy)
+fi
+for needed in "${needed_packages[@]}"; do
   check "the package depends on $needed" \
     eval 'tr "," "\n" <<<"$depends" | awk "{print \$1}" | grep -qxF "$needed"'
 done
