@@ -13,6 +13,7 @@ series, maps (Surfer ASCII grids) and soundings. The package holds the batch
 program, the plotting, sharding and demo commands, a synthetic model set with
 a demo, and the documentation.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

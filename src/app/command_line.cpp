@@ -22,7 +22,7 @@ const std::string_view kUsage =
     "  --help     print this text and exit\n"
     "\n"
     "The bundled demo: vprf-demo [DIRECTORY]. Pictures: vprf-plot --help.\n"
-    "User guide: share/doc/vprf/user-guide.md of the installation.\n";
+    "User guide: share/doc/vprf/docs/user-guide.md of the installation.\n";
 
 int runCommandLine(std::span<const std::string_view> arguments, std::ostream& console,
                    std::ostream& errors) {
