@@ -51,6 +51,24 @@ SOUNDINGS_SIZE = (16.0, 6.0)
 
 INSTALL_HINT = "apt-get install python3-matplotlib"
 
+# The command's name: vprf-plot when installed, plot_vprf.py in a checkout.
+PROG = os.path.basename(sys.argv[0]) or "plot_vprf.py"
+
+# The release, written here when the build installs the tool; a checkout's
+# copy reads it from the project's CMakeLists.txt.
+VERSION = None
+
+
+def version():
+    if VERSION:
+        return VERSION
+    cmake = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..",
+                         "CMakeLists.txt")
+    with open(cmake, encoding="utf-8") as lists:
+        match = re.search(r"^project\(vprf VERSION ([^ )]+)", lists.read(),
+                          re.MULTILINE)
+    return match.group(1)
+
 
 class InputError(Exception):
     """A file that does not have the layout its subcommand expects."""
@@ -672,8 +690,10 @@ def other_interpreter():
 
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(
-        prog="plot_vprf.py",
+        prog=PROG,
         description="Pictures of vprf output files; grid stack splitter.")
+    parser.add_argument("--version", action="version",
+                        version=f"{PROG} {version()}")
     commands = parser.add_subparsers(dest="command", required=True)
 
     grids = commands.add_parser("grids", help="six maps of a grid stack")
@@ -716,7 +736,7 @@ def main(argv):
             if other:
                 os.environ["VPRF_PLOT_REEXEC"] = "1"
                 os.execv(other, [other, os.path.abspath(__file__)] + argv)
-        print(f"plot_vprf.py: matplotlib is missing; install it with: "
+        print(f"{PROG}: matplotlib is missing; install it with: "
               f"{INSTALL_HINT}", file=sys.stderr)
         return 3
     if args.command == "grids":
@@ -749,7 +769,7 @@ def run_main(argv):
         # name comes from standard output.
         if isinstance(error, OSError) and error.filename is None:
             error = f"standard output: {error.strerror}"
-        print(f"plot_vprf.py: {error}", file=sys.stderr)
+        print(f"{PROG}: {error}", file=sys.stderr)
         status = 1
     try:
         sys.stdout.flush()
@@ -757,7 +777,7 @@ def run_main(argv):
         silence_stdout()
         return 1
     except OSError as error:
-        print(f"plot_vprf.py: standard output: {error.strerror}", file=sys.stderr)
+        print(f"{PROG}: standard output: {error.strerror}", file=sys.stderr)
         silence_stdout()
         return 1
     return status

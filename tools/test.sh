@@ -5,7 +5,8 @@
 # on one CPU, a short run of every fuzz target (libFuzzer with
 # AddressSanitizer and UndefinedBehaviorSanitizer, from the seeds in
 # tests/fuzz/seeds), then the unit and end-to-end tests again under the same
-# sanitizers.
+# sanitizers. Before the fuzz runs, the installation: a prefix install and the
+# Debian package, each with the demo run from its commands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -33,6 +34,7 @@ bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/
 python3 -m unittest discover -s tests/tools -p 'test_*.py'
 bash tests/tools/test_sharding.sh build/release/vprf
 bash tests/tools/test_workers.sh build/release/vprf "$demo"
+bash tests/tools/test_install.sh build/release "$demo"
 
 # A short run of every fuzz target, 20 s each (VPRF_FUZZ_SECONDS=0 skips it).
 fuzz_seconds=${VPRF_FUZZ_SECONDS:-20}

@@ -3,7 +3,7 @@
 back together into exactly what a single run over the whole list writes.
 
   vprf_shards.py split  SOURCE_DIR SHARD_ROOT --shards N
-  vprf_shards.py run    SHARD_DIR --vprf BINARY
+  vprf_shards.py run    SHARD_DIR [--vprf BINARY]
   vprf_shards.py gather SHARD_ROOT DEST_DIR [--console FILE]
 
 split   reads SOURCE_DIR/VPRF.INI and the job list it names, cuts the list
@@ -14,7 +14,8 @@ split   reads SOURCE_DIR/VPRF.INI and the job list it names, cuts the list
         its jobs read linked one by one (symbolic links to SOURCE_DIR, which is
         never written), and real directories for everything the run creates.
 run     runs vprf in one shard; standard output, standard error and the exit
-        status go to SHARD_DIR/.shard/.
+        status go to SHARD_DIR/.shard/. Installed as vprf-shards, the tool runs
+        the vprf installed beside it unless --vprf names another.
 gather  copies every file the shards wrote into DEST_DIR under its relative
         name, joins the run reports and the consoles with the job numbers of
         one run over the whole list, and reports shards that failed and output
@@ -45,6 +46,30 @@ LAST_MODEL_SLOT = 16
 DEFAULT_SLOTS = {2: "VPRF.INP", 3: "VPRF.CF5", 5: "VPRF.OUT", 11: "VPRF.CF4",
                  12: "VPRF.SFK", 13: "VPRF.CF3", 14: "VPRF.LAT", 16: "VPRF.CF6"}
 BANNER_LINES = 6
+
+# The command's name: vprf-shards when installed, vprf_shards.py in a checkout.
+PROG = os.path.basename(sys.argv[0]) or "vprf_shards.py"
+
+# The release, written here when the build installs the tool; a checkout's
+# copy reads it from the project's CMakeLists.txt.
+VERSION = None
+
+# The directory of the tool; an installed tool's vprf program lies beside it.
+HERE = os.path.dirname(os.path.realpath(__file__))
+
+
+def version():
+    if VERSION:
+        return VERSION
+    with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as lists:
+        match = re.search(r"^project\(vprf VERSION ([^ )]+)", lists.read(), re.MULTILINE)
+    return match.group(1)
+
+
+def installed_vprf():
+    """The vprf program installed beside the tool, or None in a checkout."""
+    beside = os.path.join(HERE, "vprf")
+    return beside if VERSION and os.access(beside, os.X_OK) else None
 
 
 class ShardError(Exception):
@@ -556,7 +581,8 @@ def gather(root, dest, console_path):
 # ----------------------------------------------------------------------- main
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(prog=PROG, description=__doc__.split("\n\n")[0])
+    parser.add_argument("--version", action="version", version=f"{PROG} {version()}")
     commands = parser.add_subparsers(dest="command", required=True)
     p_split = commands.add_parser("split", help="make shard working directories")
     p_split.add_argument("source", help="working directory prepared for one run")
@@ -564,7 +590,9 @@ def main(argv):
     p_split.add_argument("--shards", type=int, required=True)
     p_run = commands.add_parser("run", help="run vprf in one shard")
     p_run.add_argument("shard")
-    p_run.add_argument("--vprf", required=True, help="the vprf program")
+    default_vprf = installed_vprf()
+    p_run.add_argument("--vprf", required=default_vprf is None, default=default_vprf,
+                       help="the vprf program" + (f" (default: {default_vprf})" if default_vprf else ""))
     p_gather = commands.add_parser("gather", help="collect the shards' outputs")
     p_gather.add_argument("root")
     p_gather.add_argument("dest")
@@ -590,7 +618,7 @@ def main(argv):
         if isinstance(fault, OSError) and fault.filename is None:
             fault = f"standard output: {fault.strerror}"
             silence_stdout()
-        print(f"vprf_shards {args.command}: {fault}", file=sys.stderr)
+        print(f"{PROG} {args.command}: {fault}", file=sys.stderr)
         return 2
 
 

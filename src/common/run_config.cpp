@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/version.hpp"
 #include "textio/format.hpp"
 #include "textio/list_input.hpp"
 #include "textio/text_unit.hpp"
@@ -42,7 +43,8 @@ TextSlots::TextSlots() {
   set(cf6FileName, "VPRF.CF6");
   set(tecMapFileName, "tec/TyyyyMMddhhmm.dat");
   set(soundingFileName, "VPRF.DAT");
-  set(21, "vprf 0.1.0 - vertical electron-density profiles from 85 km to 20000 km");
+  set(21, "vprf " + std::string(kVersion) +
+             " - vertical electron-density profiles from 85 km to 20000 km");
   set(22, "F2 layer and plasmasphere as two Chapman layers, fitted to foF2, hmF2, TEC");
   set(23, "topside scale height Hs searched until the profile content matches the TEC");
   set(24, "outputs: record profiles, station tables, maps of foF2 hmF2 Hs tH Hp TEC,");

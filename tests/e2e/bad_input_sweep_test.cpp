@@ -490,7 +490,7 @@ TEST(BadInputSweep, EveryInputFile) {
       case Make::fullConsole:
         break;
     }
-    const RunResult result = dir.run(c.make == Make::fullConsole ? "/dev/full" : ".stdout");
+    const RunResult result = dir.run({}, c.make == Make::fullConsole ? "/dev/full" : ".stdout");
     EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
     EXPECT_EQ(result.err, c.err) << label;
     const auto out = splitLines(result.out);

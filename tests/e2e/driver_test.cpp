@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/command_line.hpp"
+#include "common/version.hpp"
 #include "support/run_fixture.hpp"
 
 namespace vprf::testing {
 namespace {
 
 const std::string kBanner =
-    "vprf 0.1.0 - vertical electron-density profiles from 85 km to 20000 km\n"
+    "vprf " + std::string(kVersion) + " - vertical electron-density profiles from 85 km to 20000 km\n"
     "F2 layer and plasmasphere as two Chapman layers, fitted to foF2, hmF2, TEC\n"
     "topside scale height Hs searched until the profile content matches the TEC\n"
     "outputs: record profiles, station tables, maps of foF2 hmF2 Hs tH Hp TEC,\n"
@@ -41,6 +44,39 @@ TEST(Startup, MissingConfigurationAndJobList) {
                             " VPRF.INP NOT EXISTS \n");
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(dir.exists("VPRF.OUT"));
+}
+
+// Arguments never start a run: --version and --help print and exit 0, any
+// other argument (a working directory given by mistake, a short option, a
+// second argument) is named on the error stream with the usage, exit 2.
+TEST(CommandLine, PrintsOrRejectsWithoutRunning) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string out, err;
+  };
+  const std::string usage(kUsage);
+  const Case cases[] = {
+      {{"--version"}, 0, "vprf " + std::string(kVersion) + "\n", ""},
+      {{"--help"}, 0, usage, ""},
+      {{"."}, 2, "", "vprf: unexpected argument '.'\n" + usage},
+      {{"VPRF.INI"}, 2, "", "vprf: unexpected argument 'VPRF.INI'\n" + usage},
+      {{"-h"}, 2, "", "vprf: unexpected argument '-h'\n" + usage},
+      {{"--version", "--help"}, 2, "", "vprf: unexpected argument '--help'\n" + usage},
+      {{"--help", "run"}, 2, "", "vprf: unexpected argument 'run'\n" + usage},
+      {{""}, 2, "", "vprf: unexpected argument ''\n" + usage},
+  };
+  for (const Case& c : cases) {
+    WorkDir dir;
+    dir.copyModelData();
+    dir.write("VPRF.INI", configForMode(0));
+    dir.write("VPRF.INP", "");
+    const RunResult result = dir.run(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.arguments[0];
+    EXPECT_EQ(result.out, c.out) << c.arguments[0];
+    EXPECT_EQ(result.err, c.err) << c.arguments[0];
+    EXPECT_FALSE(dir.exists("VPRF.OUT")) << c.arguments[0];
+  }
 }
 
 TEST(Startup, EmptyJobListPrintsTheBanner) {

@@ -55,10 +55,11 @@ void WorkDir::writeConstantModels() const {
   write("VPRF.CF6", kTermModel);
 }
 
-RunResult WorkDir::run(const std::string& console) const {
+RunResult WorkDir::run(const std::vector<std::string>& arguments, const std::string& console) const {
   // A run that hangs is ended after ten minutes and fails (status 124).
-  const std::string command = "cd '" + path().string() + "' && timeout 600 '" +
-                              std::string(VPRF_BINARY) + "' > '" + console + "' 2> .stderr";
+  std::string command = "cd '" + path().string() + "' && timeout 600 '" + std::string(VPRF_BINARY) + "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  command += " > '" + console + "' 2> .stderr";
   const int raw = std::system(command.c_str());
   RunResult result;
   result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

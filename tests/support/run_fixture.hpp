@@ -27,10 +27,12 @@ class WorkDir : public ScratchDir {
   // 0.9 x latitude, an empty index file; plus narrow.cf4 and narrow.cf5,
   // which clamp magnetic latitudes outside -10..10.
   void writeConstantModels() const;
-  // Runs the program in this directory. Standard output goes to `console`
-  // (a name in the directory, or an absolute one such as /dev/full); only
-  // the default is read back into RunResult::out.
-  RunResult run(const std::string& console = ".stdout") const;
+  // Runs the program in this directory with the given command-line arguments.
+  // Standard output goes to `console` (a name in the directory, or an
+  // absolute one such as /dev/full); only the default is read back into
+  // RunResult::out.
+  RunResult run(const std::vector<std::string>& arguments = {},
+                const std::string& console = ".stdout") const;
 };
 
 // A configuration file: the numeric groups as given, then the 32 default text

@@ -1,0 +1,69 @@
+# What `cmake --install` puts under the prefix, and the Debian package that
+# `cpack -G DEB` makes of it:
+#   bin/vprf                      the program
+#   bin/vprf-prep                 the preparation command, when it is built
+#   bin/vprf-plot, bin/vprf-shards, bin/vprf-demo
+#                                 the plotting tool, the shard tool and the demo
+#   share/vprf/models/            the bundled synthetic model set (six files)
+#   share/vprf/demo/              the demo's inputs, job lists and configurations
+#   share/doc/vprf/               README, CHANGELOG and the documentation
+#   lib/python3/dist-packages/vprf/
+#                                 the Python module, when it is built
+# The tools find the program and the data from their own place in bin/, so a
+# prefix can be moved or loaded as an environment module.
+include(GNUInstallDirs)
+
+set(VPRF_PYTHON /usr/bin/python3 CACHE STRING
+    "Interpreter named in the first line of the installed Python tools")
+set(VPRF_INSTALL_PYTHONDIR lib/python3/dist-packages CACHE STRING
+    "Folder under the prefix for the Python module (Debian's layout)")
+
+install(TARGETS vprf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET vprf_prep)
+  # Installed as vprf-prep whatever its file name in the build tree, and
+  # stripped as the targets are when the installation strips (cpack does).
+  install(PROGRAMS $<TARGET_FILE:vprf_prep> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vprf-prep)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vprf-prep\")
+  endif()")
+endif()
+
+# Installs a tool of tools/ as a command: the placeholder lines replaced by
+# the installed values (the release, where the data lie) and, for a Python
+# tool, the interpreter written into its first line. The command is made at
+# configure time, which runs again when the tool changes.
+function(vprf_install_command source command placeholder replacement)
+  file(READ ${PROJECT_SOURCE_DIR}/tools/${source} text)
+  string(FIND "${text}" "\n${placeholder}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "tools/${source}: no line '${placeholder}' to write the installed values into")
+  endif()
+  string(REPLACE "\n${placeholder}\n" "\n${replacement}\n" text "${text}")
+  string(REPLACE "#!/usr/bin/env python3\n" "#!${VPRF_PYTHON}\n" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/commands/${command} "${text}")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/tools/${source})
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/commands/${command} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+file(RELATIVE_PATH vprf_data_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/vprf)
+vprf_install_command(plot_vprf.py vprf-plot "VERSION = None" "VERSION = \"${PROJECT_VERSION}\"")
+vprf_install_command(vprf_shards.py vprf-shards "VERSION = None" "VERSION = \"${PROJECT_VERSION}\"")
+vprf_install_command(vprf_demo.sh vprf-demo "VERSION=\"\"\nDATA_FROM_BIN=\"\""
+                     "VERSION=\"${PROJECT_VERSION}\"\nDATA_FROM_BIN=\"${vprf_data_from_bin}\"")
+
+install(FILES demo/VPRF.SFK demo/VPRF.CF4 demo/VPRF.CF5 demo/VPRF.CF3 demo/VPRF.LAT demo/VPRF.CF6
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/vprf/models)
+install(DIRECTORY demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vprf/demo PATTERN "VPRF.*" EXCLUDE)
+
+install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# The Python module: the package folder the build assembles (__init__.py, the
+# compiled _core extension and its stubs).
+if(TARGET vprf_python)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/python/vprf DESTINATION ${VPRF_INSTALL_PYTHONDIR}
+          PATTERN "__pycache__" EXCLUDE)
+endif()

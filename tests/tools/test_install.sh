@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The installed vprf, as a user gets it:
+#   prefix  `cmake --install` into a temporary prefix, which must not name
+#           the checkout or the build tree anywhere; every command answers
+#           --version with the project's version and --help with status 0,
+#           and rejects an unknown argument with status 2; vprf-demo, run
+#           from an empty directory with the prefix's bin/ on the PATH, gives
+#           the outputs of the checkout's demo byte for byte and as many
+#           pictures; it refuses a directory that is not empty.
+#   package `cpack -G DEB`: vprf_<version>_<arch>.deb with the expected
+#           files and dependencies. As root, and when no vprf package is
+#           installed already, it is installed with dpkg -i, its vprf and
+#           demo are run as above, and it is removed and purged; nothing of
+#           it may be left behind.
+# Usage: test_install.sh <release build dir> <demo run made from the checkout>
+# Prints one "ok"/"not ok" line per check and "install: N passed, N failed".
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(realpath "$1")
+reference=$(realpath "$2")
+[ -d "$reference/out" ] || { echo "test_install: no demo run at $reference" >&2; exit 2; }
+version=$(sed -n 's/^project(vprf VERSION \([^ )]*\).*/\1/p' "$repo/CMakeLists.txt")
+
+work=$(mktemp -d)
+package_installed_here=0
+cleanup() {
+  if [ "$package_installed_here" = 1 ]; then dpkg_locked --purge vprf >/dev/null 2>&1; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok - $1"; }
+not_ok() { failed=$((failed + 1)); echo "not ok - $1"; }
+check() {  # check <description> <command...>
+  local description=$1
+  shift
+  if "$@"; then ok "$description"; else not_ok "$description"; fi
+}
+
+# dpkg, waiting while another package tool holds the database lock.
+dpkg_locked() {
+  local attempt output
+  for attempt in $(seq 120); do
+    if output=$(dpkg "$@" 2>&1); then return 0; fi
+    grep -q "lock" <<<"$output" || { echo "$output" >&2; return 1; }
+    sleep 2
+  done
+  echo "$output" >&2
+  return 1
+}
+
+# --version, --help and an unknown argument of every command in a bin folder.
+check_commands() {
+  local bin=$1 where=$2 command output status
+  for command in vprf vprf-plot vprf-shards vprf-demo; do
+    output=$("$bin/$command" --version 2>&1)
+    check "$where: $command --version prints '$command $version'" [ "$output" = "$command $version" ]
+    "$bin/$command" --help >"$work/help.out" 2>&1
+    status=$?
+    check "$where: $command --help exits 0 with a usage" \
+      eval '[ "$status" -eq 0 ] && grep -qi "usage" "$work/help.out"'
+    "$bin/$command" --no-such-option >/dev/null 2>&1
+    status=$?
+    check "$where: $command --no-such-option exits 2" [ "$status" -eq 2 ]
+  done
+}
+
+# The installed demo from an empty directory, against the checkout's demo.
+check_demo() {
+  local bin=$1 where=$2 run=$work/$2-demo
+  mkdir -p "$run"
+  if (cd "$run" && PATH="$bin:$PATH" vprf-demo >"$work/demo.log" 2>&1); then
+    ok "$where: vprf-demo runs in an empty directory"
+  else
+    not_ok "$where: vprf-demo runs in an empty directory: $(tail -n 3 "$work/demo.log")"
+    return
+  fi
+  check "$where: the installed demo writes the checkout demo's outputs" \
+    diff -r -x plots "$reference/out" "$run/out"
+  local expected actual
+  expected=$(find "$reference/out" -name '*.png' | wc -l)
+  actual=$(find "$run/out" -name '*.png' | wc -l)
+  check "$where: the installed demo draws $expected pictures" [ "$actual" -eq "$expected" ]
+  (cd "$run" && PATH="$bin:$PATH" vprf-demo >/dev/null 2>&1)
+  check "$where: vprf-demo refuses a directory that is not empty" [ $? -eq 2 ]
+}
+
+# ---------------------------------------------------------------- prefix
+prefix=$work/prefix
+if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  ok "cmake --install into a prefix"
+  check "no installed file names the source tree or the build tree" \
+    eval '! grep -rlF -e "$repo" -e "$build" "$prefix"'
+  check_commands "$prefix/bin" prefix
+  check_demo "$prefix/bin" prefix
+else
+  not_ok "cmake --install into a prefix: $(tail -n 3 "$work/install.log")"
+fi
+
+# --------------------------------------------------------------- package
+arch=$(dpkg --print-architecture)
+deb=$build/vprf_${version}_${arch}.deb
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1)
+if [ ! -f "$deb" ]; then
+  not_ok "cpack -G DEB makes $(basename "$deb"): $(tail -n 3 "$work/cpack.log")"
+  echo "install: $passed passed, $((failed)) failed"
+  exit 1
+fi
+ok "cpack -G DEB makes $(basename "$deb")"
+
+# The files of the package: exactly these, plus the preparation command and
+# the Python module's folder once they are built.
+expected_files="usr/bin/vprf usr/bin/vprf-demo usr/bin/vprf-plot usr/bin/vprf-shards
+usr/share/doc/vprf/CHANGELOG.md usr/share/doc/vprf/README.md
+usr/share/doc/vprf/docs/console-messages.md usr/share/doc/vprf/docs/file-formats.md
+usr/share/doc/vprf/docs/model-data.md usr/share/doc/vprf/docs/pictures-and-gis.md
+usr/share/doc/vprf/docs/scale-out.md usr/share/doc/vprf/docs/user-guide.md
+usr/share/vprf/demo/configs/direct.ini usr/share/vprf/demo/configs/maps.ini
+usr/share/vprf/demo/configs/series.ini usr/share/vprf/demo/configs/soundings.ini
+usr/share/vprf/demo/configs/tables.ini
+usr/share/vprf/demo/dmt/D201703161200.dat usr/share/vprf/demo/dmt/D201703170000.dat
+usr/share/vprf/demo/jobs/epochs.inp usr/share/vprf/demo/jobs/series.inp
+usr/share/vprf/demo/tec/T201703150000.dat usr/share/vprf/demo/tec/T201703161200.dat
+usr/share/vprf/demo/tec/T201703170000.dat
+usr/share/vprf/demo/tid/I201703150000.dat usr/share/vprf/demo/tid/I201703161200.dat
+usr/share/vprf/demo/tid/I201703170000.dat
+usr/share/vprf/models/VPRF.CF3 usr/share/vprf/models/VPRF.CF4 usr/share/vprf/models/VPRF.CF5
+usr/share/vprf/models/VPRF.CF6 usr/share/vprf/models/VPRF.LAT usr/share/vprf/models/VPRF.SFK"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | LC_ALL=C sort \
+  | grep -v -E '^usr/bin/vprf-prep$|^usr/lib/python3/dist-packages/vprf/' >"$work/files.txt"
+tr ' ' '\n' <<<"$expected_files" | LC_ALL=C sort >"$work/expected.txt"
+check "the package holds the program, the tools, the model set, the demo and the docs" \
+  diff "$work/expected.txt" "$work/files.txt"
+check "the package's programs are executable and owned by root" \
+  eval '[ "$(dpkg-deb -c "$deb" | awk '\''$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root")'\'' | wc -l)" -eq 0 ]'
+depends=$(dpkg-deb -f "$deb" Depends)
+needed_packages=(libc6 libstdc++6 python3)
+if dpkg-deb -c "$deb" | grep -q '\./usr/lib/python3/dist-packages/vprf/'; then
+  needed_packages+=(python3-numpy)
+fi
+for needed in "${needed_packages[@]}"; do
+  check "the package depends on $needed" \
+    eval 'tr "," "\n" <<<"$depends" | awk "{print \$1}" | grep -qxF "$needed"'
+done
+check "the package suggests python3-matplotlib" \
+  [ "$(dpkg-deb -f "$deb" Suggests)" = python3-matplotlib ]
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "test_install: the package's installation skipped (needs root)"
+elif dpkg-query -W -f='${Status}' vprf 2>/dev/null | grep -q "installed"; then
+  echo "test_install: the package's installation skipped (a vprf package is installed already)"
+else
+  if dpkg_locked -i "$deb" >"$work/dpkg.log"; then
+    package_installed_here=1
+    ok "dpkg -i installs the package"
+    check "the installed vprf is on the PATH as /usr/bin/vprf" [ "$(command -v vprf)" = /usr/bin/vprf ]
+    check_commands /usr/bin package
+    check_demo /usr/bin package
+    if [ -d /usr/lib/python3/dist-packages/vprf ]; then
+      check "the installed module imports in /usr/bin/python3" \
+        /usr/bin/python3 -c "import vprf"
+    fi
+    dpkg-query -L vprf >"$work/owned.txt"
+    check "dpkg -r removes the package" dpkg_locked -r vprf
+    check "dpkg --purge purges it" dpkg_locked --purge vprf
+    package_installed_here=0
+    check "dpkg knows no vprf package any more" \
+      eval '! dpkg-query -W -f="\${Status}" vprf 2>/dev/null | grep -q "installed"'
+    left=()
+    while read -r path; do
+      if [ -f "$path" ] || [ -L "$path" ]; then
+        left+=("$path")
+      elif [ -d "$path" ] && ! dpkg-query -S "$path" >/dev/null 2>&1; then
+        left+=("$path")
+      fi
+    done <"$work/owned.txt"
+    check "nothing of the package is left behind${left:+: ${left[*]}}" [ "${#left[@]}" -eq 0 ]
+  else
+    not_ok "dpkg -i installs the package: $(tail -n 3 "$work/dpkg.log")"
+  fi
+fi
+
+echo "install: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# vprf-demo: copies the bundled demo (synthetic model set, three days of
+# station series, TEC maps and soundings, one configuration per step) into a
+# new or empty working directory and runs the chain of modes a user runs:
+#   series     mode 100  station series -> output lines + printed profiles
+#   tables     mode 1    station series -> station tables (ion/)
+#   maps       mode 22   station tables -> six grid files per epoch (grd/)
+#   soundings  mode 33   grid files -> sounding comparison (dat/)
+#   direct     mode 2    station series straight to maps
+# then draws pictures of the results into out/plots/ when a Python with
+# matplotlib is at hand (the plotting tool, vprf-plot).
+#
+# Installed as <prefix>/bin/vprf-demo it runs the vprf beside it on the
+# demo inputs in <prefix>/share/vprf/demo and the model set in
+# <prefix>/share/vprf/models. In a checkout (tools/vprf_demo.sh) it takes
+# both from demo/ and the program from VPRF_PROGRAM (tools/run_demo.sh).
+set -euo pipefail
+
+# Both written when the build installs this command: the release, and the
+# way from the command's directory to the installed data (share/vprf).
+VERSION=""
+DATA_FROM_BIN=""
+
+here=$(cd "$(dirname "$(realpath "$0")")" && pwd)
+if [ -n "$DATA_FROM_BIN" ]; then
+  name=vprf-demo
+  version=$VERSION
+  demo_data=$here/$DATA_FROM_BIN/demo
+  model_data=$here/$DATA_FROM_BIN/models
+  program=${VPRF_PROGRAM:-$here/vprf}
+  plot_tool=$here/vprf-plot
+else
+  name=vprf_demo.sh
+  version=$(sed -n 's/^project(vprf VERSION \([^ )]*\).*/\1/p' "$here/../CMakeLists.txt")
+  demo_data=$here/../demo
+  model_data=$demo_data
+  program=${VPRF_PROGRAM:-}
+  plot_tool=$here/plot_vprf.py
+fi
+
+usage() {
+  cat <<USAGE
+usage: $name [DIRECTORY]
+       $name --version | --help
+
+Copies the bundled vprf demo into DIRECTORY (default: the current directory),
+which must be new or empty, runs its five steps there with vprf and draws
+pictures of the results when matplotlib is installed. The outputs end up in
+DIRECTORY/out; the summary at the end says what is where.
+
+Environment: VPRF_PROGRAM, the vprf program to run (default: the one
+installed beside this command).
+USAGE
+}
+
+run_dir=.
+case $# in
+  0) ;;
+  1)
+    case $1 in
+      --version) echo "$name $version"; exit 0 ;;
+      --help) usage; exit 0 ;;
+      -*) echo "$name: unexpected argument '$1'" >&2; usage >&2; exit 2 ;;
+      *) run_dir=$1 ;;
+    esac
+    ;;
+  *) echo "$name: unexpected argument '$2'" >&2; usage >&2; exit 2 ;;
+esac
+
+if [ -z "$program" ] || [ ! -x "$program" ]; then
+  echo "$name: no vprf program${program:+ at $program}; set VPRF_PROGRAM" >&2
+  exit 2
+fi
+if [ ! -d "$demo_data/configs" ] || [ ! -f "$model_data/VPRF.SFK" ]; then
+  echo "$name: no demo data in $demo_data or no model set in $model_data" >&2
+  exit 2
+fi
+# The demo never writes over a user's files: the directory must be new or empty.
+if [ -e "$run_dir" ] && { [ ! -d "$run_dir" ] || [ -n "$(ls -A "$run_dir")" ]; }; then
+  echo "$name: $run_dir is not a new or empty directory" >&2
+  exit 2
+fi
+program=$(realpath "$program")
+demo_data=$(realpath "$demo_data")
+model_data=$(realpath "$model_data")
+plot_tool=$(realpath "$plot_tool")
+
+# A working directory of the demo: its inputs, configurations and job lists,
+# and the six model data files.
+copy_demo() {
+  cp -r "$demo_data"/. "$1"/
+  cp "$model_data"/VPRF.SFK "$model_data"/VPRF.CF[3-6] "$model_data"/VPRF.LAT "$1"/
+}
+
+mkdir -p "$run_dir"
+cd "$run_dir"
+copy_demo .
+mkdir -p ion grd dat out/series out/tables out/maps out/soundings out/direct
+
+# Runs one step in the given working directory with the step's configuration;
+# keeps its console log and run report in out/<step>/.
+step() {
+  local work=$1 step_name=$2
+  (cd "$work" && cp "configs/$step_name.ini" VPRF.INI && "$program") > "out/$step_name/console.log"
+  cp "$work/VPRF.OUT" "out/$step_name/VPRF.OUT"
+}
+
+# The direct maps need nothing from the other steps: they run side by side
+# with them (one core each), in a working directory of their own.
+mkdir -p direct-work
+copy_demo direct-work
+mkdir -p direct-work/grd
+(step direct-work direct && mv direct-work/grd/*.dat out/direct/) &
+direct_lane=$!
+
+step . series
+mv ion/*.dat out/series/
+step . tables
+cp ion/*.dat out/tables/
+step . maps
+cp grd/*.dat out/maps/
+step . soundings
+mv dat/*.dat out/soundings/
+wait "$direct_lane"
+rm -rf direct-work
+
+jobs_run=0
+records=0
+soundings=0
+for report in out/*/VPRF.OUT; do
+  while read -r job profiled compared count; do
+    jobs_run=$((jobs_run + 1))
+    records=$((records + profiled))
+    soundings=$((soundings + compared))
+  done < "$report"
+done
+
+# Pictures: the six maps of each epoch with its stations, the first printed
+# profiles of the series, and each epoch's soundings against the model.
+plotter=""
+for candidate in /usr/bin/python3 python3; do
+  if command -v "$candidate" >/dev/null 2>&1 \
+      && "$candidate" -c 'import matplotlib' >/dev/null 2>&1; then
+    plotter=$candidate
+    break
+  fi
+done
+plots=0
+if [ -n "$plotter" ]; then
+  mkdir -p out/plots
+  shopt -s nullglob
+  plot() { "$plotter" "$plot_tool" "$@"; }
+  # Two lanes side by side, one per core: one draws the maps, the other the
+  # profiles and the soundings.
+  draw_maps() {
+    local grid epoch stations
+    for grid in out/maps/G*.dat; do
+      epoch=$(basename "$grid" .dat); epoch=${epoch#G}
+      stations=()
+      if [ -f "out/tables/I$epoch.dat" ]; then
+        stations=(--stations "out/tables/I$epoch.dat")
+      fi
+      plot grids "$grid" "out/plots/maps_$epoch.png" "${stations[@]}"
+    done
+  }
+  draw_profiles_and_soundings() {
+    local series sounding epoch
+    for series in out/series/*.dat; do
+      plot profile "$series" out/plots/profile.png
+      break
+    done
+    for sounding in out/soundings/D*.dat; do
+      epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
+      plot soundings "$sounding" "out/plots/soundings_$epoch.png"
+    done
+  }
+  draw_maps &
+  maps_lane=$!
+  draw_profiles_and_soundings
+  wait "$maps_lane"
+  plots=$(find out/plots -name '*.png' | wc -l)
+fi
+
+maps=$(( $(cat out/maps/*.dat out/direct/*.dat | grep -c '^DSAA') ))
+echo "vprf demo: $jobs_run jobs run, $records records profiled, $maps maps written, $soundings soundings compared"
+echo "  outputs in $(pwd)/out:"
+echo "    series/     output lines, each followed by its printed profile (mode 100)"
+echo "    tables/     station tables (mode 1)"
+echo "    maps/       six grid files per epoch: foF2 hmF2 Hs tH Hp TEC (mode 22)"
+echo "    soundings/  soundings compared with the maps (mode 33)"
+echo "    direct/     maps straight from the station series (mode 2)"
+if [ -n "$plotter" ]; then
+  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png"
+else
+  echo "  no pictures: no Python with matplotlib; install it with: apt-get install python3-matplotlib"
+fi
+echo "  each step's console log and run report: out/<step>/console.log, out/<step>/VPRF.OUT"
