@@ -13,7 +13,7 @@
 # prefix can be moved or loaded as an environment module.
 include(GNUInstallDirs)
 
-set(VPRF_PYTHON /usr/bin/python3 CACHE STRING
+set(VPRF_TOOLS_PYTHON /usr/bin/python3 CACHE STRING
     "Interpreter named in the first line of the installed Python tools")
 set(VPRF_INSTALL_PYTHONDIR lib/python3/dist-packages CACHE STRING
     "Folder under the prefix for the Python module (Debian's layout)")
@@ -40,7 +40,7 @@ function(vprf_install_command source command placeholder replacement)
     message(FATAL_ERROR "tools/${source}: no line '${placeholder}' to write the installed values into")
   endif()
   string(REPLACE "\n${placeholder}\n" "\n${replacement}\n" text "${text}")
-  string(REPLACE "#!/usr/bin/env python3\n" "#!${VPRF_PYTHON}\n" text "${text}")
+  string(REPLACE "#!/usr/bin/env python3\n" "#!${VPRF_TOOLS_PYTHON}\n" text "${text}")
   file(WRITE ${PROJECT_BINARY_DIR}/commands/${command} "${text}")
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/tools/${source})

@@ -28,7 +28,7 @@ set(vprf_package_depends python3)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-matplotlib)
 if(TARGET vprf_python)
   # The compiled module is built for one Python minor version and uses numpy.
-  execute_process(COMMAND ${VPRF_PYTHON} -c
+  execute_process(COMMAND ${VPRF_PYTHON_EXECUTABLE} -c
                   "import sys; print(f'{sys.version_info[0]}.{sys.version_info[1]}', end='')"
                   OUTPUT_VARIABLE vprf_python_version COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\2" vprf_python_minor ${vprf_python_version})
