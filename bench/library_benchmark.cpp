@@ -2,7 +2,9 @@
 // same 3000 station records with the same workers: Models::fit over an
 // array of records, and a whole run of a working directory whose one job is
 // those records as a station series (mode 0: an output line per record,
-// model data loaded, input read, output written).
+// model data loaded, input read, output written). The CPU column is the
+// whole process's, every worker included: on a busy machine it compares the
+// work of both more steadily than the wall clock.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -107,7 +109,7 @@ void BM_ProgramSeries(benchmark::State& state) {
   state.counters["records"] = benchmark::Counter(static_cast<double>(kRecordCount),
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ProgramSeries)->ArgName("workers")->Apply(workerArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramSeries)->ArgName("workers")->Apply(workerArgs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_LibraryFit(benchmark::State& state) {
   const SeriesWork work;
@@ -120,7 +122,7 @@ void BM_LibraryFit(benchmark::State& state) {
   state.counters["records"] = benchmark::Counter(static_cast<double>(kRecordCount),
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_LibraryFit)->ArgName("workers")->Apply(workerArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryFit)->ArgName("workers")->Apply(workerArgs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Loading the six model data files, part of every run.
 void BM_LoadModels(benchmark::State& state) {

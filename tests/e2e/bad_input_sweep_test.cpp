@@ -558,16 +558,18 @@ TEST(BadInputSweep, FileSystemFillsUp) {
     ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
   } unmount{dir.path().string()};
   prepareLong(dir);
-  const RunResult result = dir.run();
+  // The console goes to the normal disk: only the job's files compete for space.
+  const RunResult result = dir.run(good.name("console.txt"));
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, diskFull(10, std::string("ion/I") + kJob2 + ".dat"));
   EXPECT_FALSE(dir.exists(std::string("ion/I") + kJob2 + ".dat"));
   const std::string output1 = std::string("ion/I") + kJob1 + ".dat";
   EXPECT_EQ(dir.read(output1), good.read(output1));
   EXPECT_EQ(dir.read("VPRF.OUT"), summary(1, 2, 0, 2) + "\n");
-  const auto out = splitLines(result.out);
-  EXPECT_EQ(std::count(out.begin(), out.end(), summary(1, 2, 0, 2)), 1) << result.out;
-  EXPECT_EQ(out.back(), summary(1, 2, 0, 2)) << result.out;
+  const auto out = splitLines(good.read("console.txt"));
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(std::count(out.begin(), out.end(), summary(1, 2, 0, 2)), 1);
+  EXPECT_EQ(out.back(), summary(1, 2, 0, 2));
 }
 
 // Standard output is a pipe whose reader has gone: the run ends quietly, as
