@@ -559,7 +559,7 @@ TEST(BadInputSweep, FileSystemFillsUp) {
   } unmount{dir.path().string()};
   prepareLong(dir);
   // The console goes to the normal disk: only the job's files compete for space.
-  const RunResult result = dir.run(good.name("console.txt"));
+  const RunResult result = dir.run({}, good.name("console.txt"));
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.err, diskFull(10, std::string("ion/I") + kJob2 + ".dat"));
   EXPECT_FALSE(dir.exists(std::string("ion/I") + kJob2 + ".dat"));
