@@ -14,6 +14,7 @@
 #include <string>
 
 #include "model/chapman_shapes.hpp"
+#include "model/content_estimate.hpp"
 #include "model/expansions.hpp"
 #include "model/profile_model.hpp"
 #include "model/vector_exp.hpp"
@@ -186,6 +187,25 @@ void BM_ChapmanShapes(benchmark::State& state) {
   state.SetLabel(vectorExpActive() ? "four-lane exponential" : "std::exp");
 }
 BENCHMARK(BM_ChapmanShapes);
+
+// One trial's content estimate with its bound (both layers, eight heights at
+// a time in single precision).
+void BM_ContentEstimate(benchmark::State& state) {
+  if (!contentEstimateActive()) {
+    state.SkipWithError("the content estimate is not available on this processor");
+    return;
+  }
+  ContentLayout layout;
+  prepareContentLayout(layout, 280.0, 40, 12400.0 * 7.5 * 7.5);
+  ContentEstimate estimate;
+  double hs = 110.0;
+  for (auto _ : state) {
+    estimateContent(layout, 0.5 * 2.5 * hs, 0.5 * hs, 1100.0, 0.5 * 3.0 * hs, 1e4, estimate);
+    benchmark::DoNotOptimize(estimate);
+    hs += 1e-9;
+  }
+}
+BENCHMARK(BM_ContentEstimate);
 
 // The 344-height profile of one trial (two Chapman layers per height).
 void BM_ProfileOnHeightGrid(benchmark::State& state) {
