@@ -20,6 +20,7 @@
 #include "model/vector_exp.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
+#include "trial_counts.hpp"
 
 namespace vprf {
 namespace {
@@ -102,9 +103,13 @@ void BM_FitTopsideFullSearch(benchmark::State& state) {
   FitScratch scratch;
   const FitInputs in = inputs(1e6);
   const double trials = 1.0 + w.config.searchRounds * (2.0 * w.config.searchStepsMax + 1.0);
+  trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   state.counters["trial"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
+  TrialCounts counts;
+  bench::collectTrialCounts(std::span<FitScratch>(&scratch, 1), counts);
+  bench::reportTrialCounts(state, counts);
   state.SetLabel(w.source + ", " + std::to_string(w.tables->plasmaModel.termCount) + " terms");
 }
 BENCHMARK(BM_FitTopsideFullSearch)->Unit(benchmark::kMillisecond);
@@ -124,7 +129,11 @@ void BM_FitTopsideTypical(benchmark::State& state) {
   FitScratch scratch;
   const FitInputs in = inputs(typicalTec());
   const TopsideFit fit = fitTopside(in, *w.tables, w.config, scratch);
+  trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
+  TrialCounts counts;
+  bench::collectTrialCounts(std::span<FitScratch>(&scratch, 1), counts);
+  bench::reportTrialCounts(state, counts);
   state.SetLabel(w.source + ", final misfit " + std::to_string(fit.misfit));
 }
 BENCHMARK(BM_FitTopsideTypical)->Unit(benchmark::kMillisecond);

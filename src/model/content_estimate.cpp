@@ -106,18 +106,23 @@ __attribute__((target("avx2,fma"))) inline double sumLanes(__m256 a, __m256 b) {
 
 // The shape exp((1 - z - exp(-z))/2) of eight reduced heights and its error
 // bound, each weighted and added to its accumulator.
-__attribute__((target("avx2,fma"))) inline void addShapes(__m256 z, __m256 weight, __m256& shapeSum,
-                                                          __m256& boundSum) {
+// First step below the peak: the outer argument and the bound factor.
+__attribute__((target("avx2,fma"))) inline void outerArgument(__m256 z, float* argument, float* factor) {
   const __m256 inner = exp8(_mm256_xor_ps(z, _mm256_set1_ps(-0.0f)));
   const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 argument = _mm256_fnmadd_ps(half, _mm256_add_ps(z, inner), half);
-  const __m256 shape = exp8(argument);
+  _mm256_store_ps(argument, _mm256_fnmadd_ps(half, _mm256_add_ps(z, inner), half));
   const __m256 absZ = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), z);
   const __m256 perInner = _mm256_fmadd_ps(absZ, _mm256_set1_ps(kPerReduced), _mm256_set1_ps(kPerReduced));
-  const __m256 factor = _mm256_fmadd_ps(perInner, inner, _mm256_add_ps(perInner, _mm256_set1_ps(kRelative)));
+  const __m256 f = _mm256_fmadd_ps(perInner, inner, _mm256_add_ps(perInner, _mm256_set1_ps(kRelative)));
+  _mm256_store_ps(factor, _mm256_min_ps(f, _mm256_set1_ps(kLargestFactor)));
+}
+
+// Second step below the peak: the shape, weighted into the sums.
+__attribute__((target("avx2,fma"))) inline void addShapes(const float* argument, const float* factor,
+                                                          __m256 weight, __m256& shapeSum, __m256& boundSum) {
+  const __m256 shape = exp8(_mm256_load_ps(argument));
   shapeSum = _mm256_fmadd_ps(weight, shape, shapeSum);
-  boundSum = _mm256_fmadd_ps(weight, _mm256_mul_ps(shape, _mm256_min_ps(factor, _mm256_set1_ps(kLargestFactor))),
-                             boundSum);
+  boundSum = _mm256_fmadd_ps(weight, _mm256_mul_ps(shape, _mm256_load_ps(factor)), boundSum);
 }
 
 // At and above the peak (z >= 0, so exp(-z) <= 1) one exponential does:
@@ -131,17 +136,24 @@ constexpr float kTaylorAboutQuarter[7] = {0x1.8ebefap-1f, -0x1.8ebefap-1f, 0x1.8
 constexpr float kRelativeAbove = 16.0f * kUnit;
 constexpr float kPerReducedAbove = 4.2f * kUnit;
 
-__attribute__((target("avx2,fma"))) inline void addShapesAbove(__m256 z, __m256 weight, __m256& shapeSum,
-                                                               __m256& boundSum) {
+// First step at and above the peak: A and the bound factor.
+__attribute__((target("avx2,fma"))) inline void halfExponential(__m256 z, float* a, float* factor) {
   const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 a = exp8(_mm256_fnmadd_ps(half, z, half));
+  _mm256_store_ps(a, exp8(_mm256_fnmadd_ps(half, z, half)));
+  _mm256_store_ps(factor, _mm256_fmadd_ps(z, _mm256_set1_ps(kPerReducedAbove), _mm256_set1_ps(kRelativeAbove)));
+}
+
+// Second step at and above the peak: the shape, weighted into the sums.
+__attribute__((target("avx2,fma"))) inline void addShapesAbove(const float* halfExp, const float* factor,
+                                                               __m256 weight, __m256& shapeSum,
+                                                               __m256& boundSum) {
+  const __m256 a = _mm256_load_ps(halfExp);
   const __m256 t = _mm256_fmadd_ps(_mm256_mul_ps(a, a), _mm256_set1_ps(kHalfInvE), _mm256_set1_ps(-0.25f));
   __m256 g = _mm256_set1_ps(kTaylorAboutQuarter[6]);
   for (int j = 5; j >= 0; --j) g = _mm256_fmadd_ps(g, t, _mm256_set1_ps(kTaylorAboutQuarter[j]));
   const __m256 shape = _mm256_mul_ps(a, g);
-  const __m256 factor = _mm256_fmadd_ps(z, _mm256_set1_ps(kPerReducedAbove), _mm256_set1_ps(kRelativeAbove));
   shapeSum = _mm256_fmadd_ps(weight, shape, shapeSum);
-  boundSum = _mm256_fmadd_ps(weight, _mm256_mul_ps(shape, factor), boundSum);
+  boundSum = _mm256_fmadd_ps(weight, _mm256_mul_ps(shape, _mm256_load_ps(factor)), boundSum);
 }
 
 // The blocks of eight heights [first, last) that hold every height with
@@ -162,28 +174,38 @@ BlockRange blocksAround(double peak, double halfBelow, double halfAbove) {
   return blocks;
 }
 
-// The weighted shapes and bounds of the blocks, two blocks at a time into
-// two pairs of accumulators (so that no chain has more than 22 additions);
-// `reduced(k)` gives the reduced heights of block k..k+7.
+// The weighted shapes and bounds of the blocks; `reduced(k)` gives the
+// reduced heights of block k..k+7. Two passes, so that within each the
+// blocks are independent and their long chains of dependent operations
+// overlap: the first leaves each block's outer argument (or A) and bound
+// factor in `work`, the second finishes the shapes and adds them, two blocks
+// at a time into two pairs of accumulators (no chain longer than 22
+// additions).
 template <class Reduced>
-__attribute__((target("avx2,fma"))) inline LayerSums sweepBlocks(BlockRange blocks, const Reduced& reduced) {
+__attribute__((target("avx2,fma"))) inline LayerSums sweepBlocks(BlockRange blocks, const Reduced& reduced,
+                                                                 ContentWork& work) {
+  float* partial = work.partial.data();
+  float* factor = work.factor.data();
+  for (std::size_t k = blocks.first; k < blocks.above; k += 8) outerArgument(reduced(k), partial + k, factor + k);
+  for (std::size_t k = blocks.above; k < blocks.last; k += 8) halfExponential(reduced(k), partial + k, factor + k);
+
   const float* weight = halfWeights().value.data();
   __m256 shape0 = _mm256_setzero_ps(), bound0 = _mm256_setzero_ps();
   __m256 shape1 = _mm256_setzero_ps(), bound1 = _mm256_setzero_ps();
   std::size_t k = blocks.first;
   for (; k + 16 <= blocks.above; k += 16) {
-    addShapes(reduced(k), _mm256_load_ps(weight + k), shape0, bound0);
-    addShapes(reduced(k + 8), _mm256_load_ps(weight + k + 8), shape1, bound1);
+    addShapes(partial + k, factor + k, _mm256_load_ps(weight + k), shape0, bound0);
+    addShapes(partial + k + 8, factor + k + 8, _mm256_load_ps(weight + k + 8), shape1, bound1);
   }
   if (k < blocks.above) {
-    addShapes(reduced(k), _mm256_load_ps(weight + k), shape0, bound0);
+    addShapes(partial + k, factor + k, _mm256_load_ps(weight + k), shape0, bound0);
     k += 8;
   }
   for (; k + 16 <= blocks.last; k += 16) {
-    addShapesAbove(reduced(k), _mm256_load_ps(weight + k), shape1, bound1);
-    addShapesAbove(reduced(k + 8), _mm256_load_ps(weight + k + 8), shape0, bound0);
+    addShapesAbove(partial + k, factor + k, _mm256_load_ps(weight + k), shape1, bound1);
+    addShapesAbove(partial + k + 8, factor + k + 8, _mm256_load_ps(weight + k + 8), shape0, bound0);
   }
-  if (k < blocks.last) addShapesAbove(reduced(k), _mm256_load_ps(weight + k), shape1, bound1);
+  if (k < blocks.last) addShapesAbove(partial + k, factor + k, _mm256_load_ps(weight + k), shape1, bound1);
   return {sumLanes(shape0, shape1), sumLanes(bound0, bound1)};
 }
 
@@ -201,12 +223,12 @@ struct PeakReduced {
   }
 };
 
-__attribute__((target("avx2,fma"))) LayerSums peakLayerSums(const ContentLayout& layout, double halfBottom,
+__attribute__((target("avx2,fma"))) LayerSums peakLayerSums(ContentLayout& layout, double halfBottom,
                                                             double halfTop) {
   const PeakReduced reduced{layout.peakOffset.data(), _mm256_set1_ps(static_cast<float>(1.0 / halfBottom)),
                             _mm256_set1_ps(static_cast<float>(1.0 / halfTop)),
                             _mm256_set1_epi32(static_cast<std::int32_t>(layout.heightsBelowPeak))};
-  return sweepBlocks(blocksAround(layout.hmF2, halfBottom, halfTop), reduced);
+  return sweepBlocks(blocksAround(layout.hmF2, halfBottom, halfTop), reduced, layout.work);
 }
 
 // Reduced heights of the upper layer: offsets from its peak tH formed in
@@ -222,10 +244,10 @@ struct UpperReduced {
   }
 };
 
-__attribute__((target("avx2,fma"))) LayerSums upperLayerSums(double tH, double halfUpper) {
+__attribute__((target("avx2,fma"))) LayerSums upperLayerSums(double tH, double halfUpper, ContentWork& work) {
   const UpperReduced reduced{heightGrid().data(), _mm256_set1_pd(tH),
                              _mm256_set1_ps(static_cast<float>(1.0 / halfUpper))};
-  return sweepBlocks(blocksAround(tH, halfUpper, halfUpper), reduced);
+  return sweepBlocks(blocksAround(tH, halfUpper, halfUpper), reduced, work);
 }
 
 bool withinBound(double value, double low, double high) { return value >= low && value <= high; }
@@ -290,7 +312,7 @@ void prepareContentLayout(ContentLayout& layout, double hmF2, std::size_t height
   layout.nmF2 = nmF2;
 }
 
-bool estimateContent(const ContentLayout& layout, double halfBottom, double halfTop, double tH,
+bool estimateContent(ContentLayout& layout, double halfBottom, double halfTop, double tH,
                      double halfUpper, double nT, ContentEstimate& estimate) {
   constexpr double kSmallestHalf = 0x1p-10, kLargestHalf = 0x1p40, kLargestPeak = 0x1p40;
   if (!withinBound(halfBottom, kSmallestHalf, kLargestHalf) || !withinBound(halfTop, kSmallestHalf, kLargestHalf) ||
@@ -300,7 +322,7 @@ bool estimateContent(const ContentLayout& layout, double halfBottom, double half
     return false;
   }
   const LayerSums peak = peakLayerSums(layout, halfBottom, halfTop);
-  const LayerSums upper = upperLayerSums(tH, halfUpper);
+  const LayerSums upper = upperLayerSums(tH, halfUpper, layout.work);
   estimate.content = layout.nmF2 * peak.shape + nT * upper.shape;
   const double leftOut = halfWeights().total * kLeftOutPerWeight;
   const double peakLeftOut = leftOut + (kTailPerHalf * halfTop + kTailWeight) * kTailAbove;

@@ -21,12 +21,21 @@
 
 namespace vprf {
 
-// What stays fixed over the trials of one fit: the F2 layer's height offsets
-// from the peak in single precision and where the bottomside ends.
+// Working storage of one layer's estimate: per height, a partial result and
+// its bound factor.
+struct ContentWork {
+  alignas(32) std::array<float, kHeightGridSize> partial{};
+  alignas(32) std::array<float, kHeightGridSize> factor{};
+};
+
+// What stays fixed over the trials of one fit (the F2 layer's height offsets
+// from the peak in single precision, where the bottomside ends) and the
+// working storage of its estimates; one per fit in progress.
 struct ContentLayout {
   alignas(32) std::array<float, kHeightGridSize> peakOffset{};
   std::size_t heightsBelowPeak = 0;
   double hmF2 = 0.0, nmF2 = 0.0;
+  ContentWork work;
 };
 void prepareContentLayout(ContentLayout& layout, double hmF2, std::size_t heightsBelowPeak, double nmF2);
 
@@ -44,7 +53,7 @@ struct ContentEstimate {
 // outside the range the bound covers (half scale heights outside
 // 2^-10..2^40 km, |tH| above 2^40 km, anything not finite); the trial must
 // then be evaluated exactly. Only when contentEstimateActive().
-bool estimateContent(const ContentLayout& layout, double halfBottom, double halfTop, double tH,
+bool estimateContent(ContentLayout& layout, double halfBottom, double halfTop, double tH,
                      double halfUpper, double nT, ContentEstimate& estimate);
 
 // True when the processor has AVX2 and FMA and a start-up check found the
