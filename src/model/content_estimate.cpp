@@ -52,7 +52,7 @@ constexpr double kExpError = 4.0 * static_cast<double>(kUnit);
 
 // Bound constants: shape error <= s (kRelative + kPerReduced (1 + |z|)(1 + E)).
 constexpr float kRelative = 5.0f * kUnit;
-constexpr float kPerReduced = 3.0f * kUnit;
+constexpr float kPerReduced = 3.5f * kUnit;
 constexpr float kLargestFactor = 0x1p100f;  // keeps s · factor finite where s is tiny
 constexpr double kSumError = 22.1 * static_cast<double>(kUnit);  // chains of at most 22 additions
 constexpr double kBoundSlack = 1.001;

@@ -10,10 +10,10 @@
 // precision; how the bound follows from the steps it takes is derived in
 // docs/fast-trials.md. In short, per height with reduced height z and inner
 // exponential E = exp(-z), the estimated shape s differs from the exact one
-// by at most
-//     s · (5u + 3u (1 + |z|) (1 + E)),   u = 2^-24,
-// the single-precision sums add 22.1u of their value, and heights far out on
-// either flank (shape below 2^-36) are left out and covered by a fixed term.
+// by at most s (5u + 3.5u (1 + |z|)(1 + E)) below the peak and s (16u +
+// 4.2u z) at and above it (u = 2^-24); the single-precision sums add 22.1u of
+// their value; heights far out on either flank, where the shape is
+// negligible, are left out and covered by a fixed term.
 #include <array>
 #include <cstddef>
 
@@ -40,8 +40,8 @@ struct ContentLayout {
 void prepareContentLayout(ContentLayout& layout, double hmF2, std::size_t heightsBelowPeak, double nmF2);
 
 // One trial's content estimate in km cm^-3 (the trapezoid sum of the density
-// without the factor 1/2 folded in differently: the same quantity the exact
-// trial sums) and the bound on |estimate - exact trial's content|.
+// over the height grid, as the exact trial sums it) and the bound on
+// |estimate - exact trial's content|.
 struct ContentEstimate {
   double content = 0.0;
   double error = 0.0;
@@ -49,10 +49,11 @@ struct ContentEstimate {
 
 // Estimates the content of the trial with the F2 layer's half scale heights
 // below and above the peak, the upper layer's peak tH, half scale height and
-// peak density nT. Returns false, leaving `estimate` alone, when a value lies
-// outside the range the bound covers (half scale heights outside
-// 2^-10..2^40 km, |tH| above 2^40 km, anything not finite); the trial must
-// then be evaluated exactly. Only when contentEstimateActive().
+// peak density nT, using the layout's working storage. Returns false, leaving
+// `estimate` alone, when a value lies outside the range the bound covers
+// (half scale heights outside 2^-10..2^40 km, |tH| above 2^40 km, anything not
+// finite); the trial must then be evaluated exactly. Only when
+// contentEstimateActive().
 bool estimateContent(ContentLayout& layout, double halfBottom, double halfTop, double tH,
                      double halfUpper, double nT, ContentEstimate& estimate);
 
