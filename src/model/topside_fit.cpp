@@ -219,13 +219,31 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
     // conversion to TEC units: the estimate's bound scaled, plus the
     // rounding of both paths' products and difference (at most 4 units of
     // 2^-53 of the operands each; 2^-50 covers both).
+    // Hs, tH and NT exact, Hp from the estimated plasmasphere ratio when its
+    // error, relative to Hp, stays within 2^-31; the content bound's
+    // constants leave room for that much error in the upper layer's scale
+    // height. Otherwise Hp is exact.
+    auto estimatedShapeOf = [&](double hs) {
+      TopsideTrial t;
+      t.hs = hs;
+      t.tH = std::max(lowestTransition, hs / start.ratio);
+      t.nT = nmF2 * chapmanShapeAt(t.tH - hmF2, 0.5 * hs);
+      BoundedModelValue plasma;
+      if (work.plasma.estimate(plasmaModel, std::log(t.nT), plasma)) {
+        const bool clamped = plasma.clampCount != 0;
+        t.hp = (clamped ? fallbackRatio : plasma.value) * hs;
+        const double hpError = clamped ? 0.0 : std::abs(hs) * plasma.error * 1.01 + 0x1p-50 * std::abs(t.hp);
+        if (hpError <= 0x1p-31 * std::abs(t.hp)) return t;
+      }
+      return shapeOf(hs);
+    };
     auto estimate = [&](double hs) {
       ++counts.trials;
-      BoundedTrial b{shapeOf(hs), 0.0, false};
+      BoundedTrial b{estimatedShapeOf(hs), 0.0, false};
       ContentEstimate content;
       if (!estimateContent(work.layout, 0.5 * (config.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
                            0.5 * b.trial.hp, b.trial.nT, content)) {
-        b.trial.misfit = exactMisfit(b.trial);
+        b.trial = exact(hs);
         b.exact = true;
         return b;
       }

@@ -121,8 +121,9 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
 }
 
 // A trial whose misfit is exact, or an estimate within `error` of the exact
-// misfit. An estimate is only kept when it settles the misfit's sign
-// (|misfit| > error); otherwise the trial is evaluated exactly.
+// misfit (its Hs, tH and NT are exact; its Hp may be an estimate too). An
+// estimate is only kept when it settles the misfit's sign (|misfit| >
+// error); otherwise the trial is evaluated exactly.
 struct BoundedTrial {
   TopsideTrial trial;
   double error = 0.0;
