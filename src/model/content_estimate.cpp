@@ -48,7 +48,7 @@ __attribute__((target("avx2,fma"))) inline __m256 exp8(__m256 x) {
   return _mm256_mul_ps(p, _mm256_castsi256_ps(exponent));
 }
 
-constexpr double kExpError = 4.0 * static_cast<double>(kUnit);
+constexpr double kExpError = 4.0 * static_cast<double>(kUnit);  // what the bound assumes of exp8
 
 // Bound constants: shape error <= s (kRelative + kPerReduced (1 + |z|)(1 + E)).
 constexpr float kRelative = 5.0f * kUnit;
@@ -71,8 +71,8 @@ constexpr double kTailAbove = 2.6e-8;  // >= exp(-17.5)
 constexpr double kTailWeight = 200.0, kTailPerHalf = 3.5;
 constexpr double kLeftOutPerWeight = 0x1p-35;
 
-// Half of the trapezoid weights (exact in single precision: whole km), and
-// their total.
+// Half of the trapezoid weights (whole or half km, exact in single
+// precision), and their total.
 struct HalfWeights {
   alignas(32) std::array<float, kHeightGridSize> value{};
   double total = 0.0;
@@ -104,9 +104,8 @@ __attribute__((target("avx2,fma"))) inline double sumLanes(__m256 a, __m256 b) {
   return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-// The shape exp((1 - z - exp(-z))/2) of eight reduced heights and its error
-// bound, each weighted and added to its accumulator.
-// First step below the peak: the outer argument and the bound factor.
+// Below the peak, the shape exp((1 - z - exp(-z))/2) of eight reduced heights
+// in two steps. First: the outer argument and the bound factor.
 __attribute__((target("avx2,fma"))) inline void outerArgument(__m256 z, float* argument, float* factor) {
   const __m256 inner = exp8(_mm256_xor_ps(z, _mm256_set1_ps(-0.0f)));
   const __m256 half = _mm256_set1_ps(0.5f);
@@ -117,7 +116,8 @@ __attribute__((target("avx2,fma"))) inline void outerArgument(__m256 z, float* a
   _mm256_store_ps(factor, _mm256_min_ps(f, _mm256_set1_ps(kLargestFactor)));
 }
 
-// Second step below the peak: the shape, weighted into the sums.
+// Second step below the peak: the shape, weighted into the sums with its
+// bound.
 __attribute__((target("avx2,fma"))) inline void addShapes(const float* argument, const float* factor,
                                                           __m256 weight, __m256& shapeSum, __m256& boundSum) {
   const __m256 shape = exp8(_mm256_load_ps(argument));

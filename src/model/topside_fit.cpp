@@ -170,15 +170,19 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
       std::lower_bound(heights.begin(), heights.end(), hmF2) - heights.begin());
   TrialCounts& counts = work.counts;
 
-  // Hs, tH, NT and Hp of a trial; they do not depend on its content.
-  auto shapeOf = [&](double hs) {
+  // Hs, tH and NT of a trial, then Hp from the plasmasphere ratio; none of
+  // them depends on the trial's content.
+  auto transitionOf = [&](double hs) {
     TopsideTrial t;
     t.hs = hs;
     t.tH = std::max(lowestTransition, hs / start.ratio);
     t.nT = nmF2 * chapmanShapeAt(t.tH - hmF2, 0.5 * hs);
+    return t;
+  };
+  auto withExactHp = [&](TopsideTrial t) {
     const ModelValue plasma = work.plasma.evaluate(plasmaModel, std::log(t.nT));
     const double ratio = plasma.clampCount != 0 ? fallbackRatio : plasma.value;
-    t.hp = ratio * hs;
+    t.hp = ratio * t.hs;
     return t;
   };
   auto exactMisfit = [&](const TopsideTrial& t) {
@@ -200,7 +204,7 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
     return content * kContentToElectronsPerM2 * config.tecUnitFactor - measured;
   };
   auto exact = [&](double hs) {
-    TopsideTrial t = shapeOf(hs);
+    TopsideTrial t = withExactHp(transitionOf(hs));
     t.misfit = exactMisfit(t);
     return t;
   };
@@ -215,19 +219,11 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
     }, bestMisfit);
   } else {
     prepareContentLayout(work.layout, hmF2, heightsBelowPeak, nmF2);
-    // The misfit from the content estimate, its bound carried through the
-    // conversion to TEC units: the estimate's bound scaled, plus the
-    // rounding of both paths' products and difference (at most 4 units of
-    // 2^-53 of the operands each; 2^-50 covers both).
-    // Hs, tH and NT exact, Hp from the estimated plasmasphere ratio when its
-    // error, relative to Hp, stays within 2^-31; the content bound's
-    // constants leave room for that much error in the upper layer's scale
-    // height. Otherwise Hp is exact.
+    // Hp from the estimated plasmasphere ratio when its error, relative to
+    // Hp, stays within 2^-31 (the content bound's constants leave room for
+    // that much error in the upper layer's scale height); otherwise exact.
     auto estimatedShapeOf = [&](double hs) {
-      TopsideTrial t;
-      t.hs = hs;
-      t.tH = std::max(lowestTransition, hs / start.ratio);
-      t.nT = nmF2 * chapmanShapeAt(t.tH - hmF2, 0.5 * hs);
+      TopsideTrial t = transitionOf(hs);
       BoundedModelValue plasma;
       if (work.plasma.estimate(plasmaModel, std::log(t.nT), plasma)) {
         const bool clamped = plasma.clampCount != 0;
@@ -235,8 +231,12 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
         const double hpError = clamped ? 0.0 : std::abs(hs) * plasma.error * 1.01 + 0x1p-50 * std::abs(t.hp);
         if (hpError <= 0x1p-31 * std::abs(t.hp)) return t;
       }
-      return shapeOf(hs);
+      return withExactHp(t);
     };
+    // The misfit from the content estimate, its bound carried through the
+    // conversion to TEC units: the content bound scaled, plus the roundings
+    // of both paths' products and difference (at most six units of 2^-53 of
+    // the modelled TEC and two of the measured one; 2^-50 covers both).
     auto estimate = [&](double hs) {
       ++counts.trials;
       BoundedTrial b{estimatedShapeOf(hs), 0.0, false};
