@@ -236,9 +236,10 @@ enum class TrialPath { bounded, exact };
 TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
                           FitScratch& scratch, TrialPath path);
 
-// Trials the fits on a scratch have evaluated (as the exact search counts
-// them) and how many exact evaluations they took, including each fit's exact
-// best trial; for measuring the bounded path.
+// Trials the fits on a scratch have evaluated (the bounded search does not
+// evaluate again a trial at the best trial's own Hs) and how many exact
+// content evaluations they took, each fit's exact best trial included; for
+// measuring the bounded path.
 struct TrialCounts {
   std::uint64_t trials = 0, exact = 0;
 };
