@@ -14,11 +14,13 @@
 #include <string>
 
 #include "model/chapman_shapes.hpp"
+#include "model/content_estimate.hpp"
 #include "model/expansions.hpp"
 #include "model/profile_model.hpp"
 #include "model/vector_exp.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
+#include "trial_counts.hpp"
 
 namespace vprf {
 namespace {
@@ -101,9 +103,13 @@ void BM_FitTopsideFullSearch(benchmark::State& state) {
   FitScratch scratch;
   const FitInputs in = inputs(1e6);
   const double trials = 1.0 + w.config.searchRounds * (2.0 * w.config.searchStepsMax + 1.0);
+  trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   state.counters["trial"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
+  TrialCounts counts;
+  bench::collectTrialCounts(std::span<FitScratch>(&scratch, 1), counts);
+  bench::reportTrialCounts(state, counts);
   state.SetLabel(w.source + ", " + std::to_string(w.tables->plasmaModel.termCount) + " terms");
 }
 BENCHMARK(BM_FitTopsideFullSearch)->Unit(benchmark::kMillisecond);
@@ -123,7 +129,11 @@ void BM_FitTopsideTypical(benchmark::State& state) {
   FitScratch scratch;
   const FitInputs in = inputs(typicalTec());
   const TopsideFit fit = fitTopside(in, *w.tables, w.config, scratch);
+  trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
+  TrialCounts counts;
+  bench::collectTrialCounts(std::span<FitScratch>(&scratch, 1), counts);
+  bench::reportTrialCounts(state, counts);
   state.SetLabel(w.source + ", final misfit " + std::to_string(fit.misfit));
 }
 BENCHMARK(BM_FitTopsideTypical)->Unit(benchmark::kMillisecond);
@@ -186,6 +196,25 @@ void BM_ChapmanShapes(benchmark::State& state) {
   state.SetLabel(vectorExpActive() ? "four-lane exponential" : "std::exp");
 }
 BENCHMARK(BM_ChapmanShapes);
+
+// One trial's content estimate with its bound (both layers, eight heights at
+// a time in single precision).
+void BM_ContentEstimate(benchmark::State& state) {
+  if (!contentEstimateActive()) {
+    state.SkipWithError("the content estimate is not available on this processor");
+    return;
+  }
+  ContentLayout layout;
+  prepareContentLayout(layout, 280.0, 40, 12400.0 * 7.5 * 7.5);
+  ContentEstimate estimate;
+  double hs = 110.0;
+  for (auto _ : state) {
+    estimateContent(layout, 0.5 * 2.5 * hs, 0.5 * hs, 1100.0, 0.5 * 3.0 * hs, 1e4, estimate);
+    benchmark::DoNotOptimize(estimate);
+    hs += 1e-9;
+  }
+}
+BENCHMARK(BM_ContentEstimate);
 
 // The 344-height profile of one trial (two Chapman layers per height).
 void BM_ProfileOnHeightGrid(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "common/parallel_for.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
+#include "trial_counts.hpp"
 #include "textio/text_unit.hpp"
 
 namespace {
@@ -97,11 +98,14 @@ void BM_DefaultMapJob(benchmark::State& state) {
     return;
   }
   std::vector<FitScratch> scratches(static_cast<std::size_t>(state.range(0)));  // one per worker
+  TrialCounts trials;
   for (auto _ : state) {
     if (job.run(scratches) != batchOk) state.SkipWithError("the map job failed");
     benchmark::DoNotOptimize(job.layers->layer(3).values.data());
+    bench::collectTrialCounts(scratches, trials);
   }
   state.counters["nodes"] = job.config.fineNx * job.config.fineNy;
+  bench::reportTrialCounts(state, trials);
 }
 
 // The node refits of the same job straight from the formulas, one node after

@@ -19,6 +19,7 @@
 #include "app/run_state.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
+#include "trial_counts.hpp"
 #include "textio/list_input.hpp"
 
 namespace vprf {
@@ -61,6 +62,7 @@ std::unique_ptr<RunState> seriesRun(std::ostream& console, const SeriesInput& fi
 void BM_StationSeries(benchmark::State& state) {
   const SeriesInput files;
   std::ostringstream console;
+  TrialCounts trials;
   for (auto _ : state) {
     state.PauseTiming();
     auto run = seriesRun(console, files, static_cast<std::size_t>(state.range(0)));
@@ -70,9 +72,11 @@ void BM_StationSeries(benchmark::State& state) {
       return;
     }
     runRecordSeries(*run, 0);
+    bench::collectTrialCounts(run->scratches, trials);
   }
   state.counters["records"] = benchmark::Counter(static_cast<double>(files.records),
                                                  benchmark::Counter::kIsIterationInvariantRate);
+  bench::reportTrialCounts(state, trials);
 }
 BENCHMARK(BM_StationSeries)
     ->ArgName("workers")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures the fit, the default map job and a station series once each with
 # Google Benchmark, and prints how much faster the program is than the same
-# work evaluated straight from the formulas, one fit after another, and its
-# peak memory on a default map job. Build first (the release preset builds
+# work evaluated straight from the formulas, one fit after another, the share
+# of the fits' trials that needed the exact path, and its peak memory on a
+# default map job. Build first (the release preset builds
 # the benchmarks): cmake --preset release && cmake --build --preset release
 # Usage: bench_ratios.sh [build dir]   (default: build/release)
 # Run it on an otherwise idle machine; the map benchmarks take a few minutes.
@@ -50,11 +51,18 @@ def ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
     return b["real_time"] * scale
 
+def exact_share(b):
+    # Share of the trials that took the exact path (undecided comparisons,
+    # each fit's final best trial), when the benchmark counts them.
+    if "exact_share" not in b:
+        return ""
+    return f", {b['trials']:.0f} trials, {100 * b['exact_share']:.2f} % exact"
+
 print("\nOne fit (1 worker)")
 for case in ("FullSearch", "Typical"):
     program, reference = fit[f"BM_FitTopside{case}"], fit[f"BM_ReferenceFit{case}"]
     print(f"  {case:<11} {ms(program):9.3f} ms, formulas {ms(reference):9.3f} ms: "
-          f"{ms(reference) / ms(program):5.2f}x")
+          f"{ms(reference) / ms(program):5.2f}x{exact_share(program)}")
 
 print("\nDefault map job (81 x 86 nodes)")
 reference = ms(maps["BM_ReferenceMapJob"])
@@ -63,7 +71,7 @@ for name, b in sorted(maps.items()):
     if name.startswith("BM_DefaultMapJob/workers:"):
         workers = name.split(":")[1]
         print(f"  program, {workers} worker(s)              {ms(b) / 1e3:8.2f} s: "
-              f"{reference / ms(b):5.2f}x")
+              f"{reference / ms(b):5.2f}x{exact_share(b)}")
 with open(os.path.join(out, "map_rss.txt")) as f:
     print(f"  peak memory of the benchmark process: {int(f.read().split()[-1]) / 1024:.1f} MiB")
 
@@ -74,5 +82,5 @@ for name, b in sorted(series.items()):
     if name.startswith("BM_StationSeries/workers:"):
         workers = name.split(":")[1]
         print(f"  program, {workers} worker(s)               {b['records']:8.0f} records/s: "
-              f"{b['records'] / reference:5.2f}x")
+              f"{b['records'] / reference:5.2f}x{exact_share(b)}")
 PY

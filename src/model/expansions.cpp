@@ -199,7 +199,9 @@ TermSweep::TermSweep()
       fixed2_(TermModel::maxTerms),
       fixed3_(TermModel::maxTerms),
       fixed56_(TermModel::maxTerms),
-      slot4_(TermModel::maxTerms) {}
+      slot4_(TermModel::maxTerms),
+      slotSum_(TermScratch::basisSize),
+      slotMagnitude_(TermScratch::basisSize) {}
 
 void TermSweep::prepare(const TermModel& model, double x1, double x2, double x3, double x5,
                         double x6) {
@@ -223,6 +225,18 @@ void TermSweep::prepare(const TermModel& model, double x1, double x2, double x3,
     slot4_[k] = basisSlot(i[3], n[3]);
     fixed56_[k] = basis_[4][basisSlot(i[4], n[4])] * basis_[5][basisSlot(i[5], n[5])];
   }
+  slots4_ = std::min(n[3], static_cast<std::int32_t>(TermScratch::basisSize));
+  std::fill(slotSum_.begin(), slotSum_.begin() + slots4_, 0.0);
+  std::fill(slotMagnitude_.begin(), slotMagnitude_.begin() + slots4_, 0.0);
+  slotSumsFinite_ = true;
+  for (std::int32_t t = 0; t < termCount_; ++t) {
+    const auto k = static_cast<std::size_t>(t);
+    const double others = fixed1_[k] * fixed2_[k] * fixed3_[k] * fixed56_[k] * model.coefficients[k];
+    if (!std::isfinite(others)) slotSumsFinite_ = false;
+    if (slot4_[k] >= slots4_) continue;  // reads the zero past the basis
+    slotSum_[static_cast<std::size_t>(slot4_[k])] += others;
+    slotMagnitude_[static_cast<std::size_t>(slot4_[k])] += std::abs(others);
+  }
 }
 
 ModelValue TermSweep::evaluate(const TermModel& model, double x4) {
@@ -238,6 +252,95 @@ ModelValue TermSweep::evaluate(const TermModel& model, double x4) {
     v += fixed1_[k] * (fixed2_[k] * (fixed3_[k] * (b4[slot4_[k]] * fixed56_[k]))) * c[k];
   }
   return finishTermModel(model.rows[6], v, clampCount);
+}
+
+namespace {
+
+// Settles `x < limit` for x within `error` of `estimate`: 1 true, 0 false,
+// -1 open. Rounding to nearest is monotonic, so computed ends that clear the
+// limit strictly prove the real comparison.
+int settledBelow(double estimate, double error, double limit) {
+  if (estimate + error < limit) return 1;
+  if (estimate - error > limit) return 0;
+  return -1;
+}
+
+}  // namespace
+
+bool TermSweep::estimate(const TermModel& model, double x4, BoundedModelValue& result) {
+  if (!slotSumsFinite_) return false;
+  const ExpansionAxis& axis = model.rows[3];
+  std::int32_t clampCount = fixedClamps_;
+  const double u = normaliseInput(x4, axis, clampCount);
+  fillBasis(u, termBasisCount(axis), axis.kind, axis.mode, termBasisSpan(basis_[3]));
+  const double* b4 = basis_[3].data();
+  double v = 0.0, magnitude = 0.0;
+  for (std::int32_t s = 0; s < slots4_; ++s) {
+    const auto k = static_cast<std::size_t>(s);
+    v += b4[k] * slotSum_[k];
+    magnitude += std::abs(b4[k]) * slotMagnitude_[k];
+  }
+  // Both sums are orderings of the same products (five roundings each), the
+  // ordered chain adding at most termCount roundings and this one at most
+  // termCount + slots + 2: each lies within (termCount + slots + 8) 2^-53
+  // (1 + 10^-3) of the terms' magnitudes from the exact sum.
+  constexpr double kUnit = 0x1p-53;
+  const double error = 2.01 * (static_cast<double>(termCount_) + slots4_ + 8.0) * kUnit * magnitude;
+  if (!std::isfinite(v) || !std::isfinite(error)) return false;
+
+  // The output clamp, settled or left open.
+  const ExpansionAxis& out = model.rows[6];
+  bool clamped = false;
+  if (out.mode != 0) {
+    std::int32_t penalty = 0;
+    const int below = settledBelow(v, error, out.a);
+    if (below < 0) return false;
+    if (below == 1) {
+      v = out.a;
+      penalty = 10;
+      clamped = true;
+    }
+    const int above = clamped ? (out.b < v ? 1 : 0) : settledBelow(-v, error, -out.b);
+    if (above < 0) return false;
+    if (above == 1) {
+      v = out.b;
+      penalty += 20;
+      clamped = true;
+    }
+    if (out.mode > 0) clampCount += penalty;
+  }
+  const double value = finishTermModel(out, v, 0).value;
+  result.value = value;
+  result.clampCount = clampCount;
+  result.error = 0.0;
+  if (clamped) return std::isfinite(value);  // the exact path transforms the same limit
+
+  // The output transform: its slope times the error of v, plus the roundings
+  // of the transform on both paths.
+  double bound = 0.0;
+  const double width = out.b - out.a;
+  if (out.kind == 0) {
+    const double slope = std::abs((out.hi - out.lo) / width);
+    bound = 1.01 * slope * error +
+            0x1p-46 * (std::abs(value) + std::abs(out.lo) + std::abs(out.hi) + slope * (std::abs(v) + std::abs(out.a)));
+  } else if (out.kind < 0) {
+    const double ratio = out.hi / out.lo;
+    if (!(ratio > 0.0) || !std::isfinite(ratio)) return false;
+    const double logRatio = 1.01 * std::abs(std::log(ratio));
+    const double spread = logRatio / std::abs(width) * error;  // |ln T(v_a) - ln T(v_d)|
+    if (!(spread < 1e-3)) return false;
+    const double t = std::abs((v - out.a) / width);
+    bound = std::abs(value) * (1.01 * spread + 0x1p-48 * (4.0 * t * (1.0 + 3.0 * logRatio) + 8.0));
+  } else {
+    const double p = integerPowerOfTen(out.kind);
+    const double d = (out.hi - out.lo) / (p - 1.0);
+    const double lowEnd = std::abs(out.lo - d), highEnd = std::abs(out.hi + d);
+    // The logistic's slope is at most |(hi + d) - (lo - d)| ln10 / 4.
+    bound = 0.6 * std::abs((out.hi + d) - (out.lo - d)) * error + 0x1p-47 * (lowEnd + highEnd + std::abs(value));
+  }
+  if (!std::isfinite(value) || !std::isfinite(bound)) return false;
+  result.error = bound;
+  return true;
 }
 
 }  // namespace vprf

@@ -71,11 +71,25 @@ ModelValue evaluateTermModel(const TermModel& model, const std::array<double, 6>
 // gathers b1(I1), b2(I2), b3(I3) per term and forms b5(I5)·b6(I6) per term;
 // evaluate() then needs only the basis of input 4. Each product keeps the
 // bracketing of evaluateTermModel, so results are identical bit for bit.
+// A model value estimated, within `error` of what evaluate() gives, and the
+// clamp count evaluate() gives (exact).
+struct BoundedModelValue {
+  double value = 0.0;
+  double error = 0.0;
+  std::int32_t clampCount = 0;
+};
+
 class TermSweep {
  public:
   TermSweep();
   void prepare(const TermModel& model, double x1, double x2, double x3, double x5, double x6);
   ModelValue evaluate(const TermModel& model, double x4);
+  // The same value from the terms' products summed per basis function of
+  // input 4 (formed by prepare()), with a bound on the distance to
+  // evaluate()'s: a handful of operations instead of a chain over all terms.
+  // Returns false when it cannot settle the output clamp or bound the
+  // output transform (the caller then uses evaluate()).
+  bool estimate(const TermModel& model, double x4, BoundedModelValue& result);
 
  private:
   std::int32_t termCount_ = 0;
@@ -83,6 +97,11 @@ class TermSweep {
   std::array<std::array<double, TermScratch::basisSize + 1>, 6> basis_{};
   std::vector<double> fixed1_, fixed2_, fixed3_, fixed56_;
   std::vector<std::int32_t> slot4_;  // 0-based position in the basis of input 4
+  // Per basis function of input 4: the sum of the other factors of its terms
+  // and the sum of their magnitudes; usable when all are finite.
+  std::int32_t slots4_ = 0;
+  std::vector<double> slotSum_, slotMagnitude_;
+  bool slotSumsFinite_ = false;
 };
 
 }  // namespace vprf

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/chapman_shapes.hpp"
+#include "model/content_estimate.hpp"
 #include "model/expansions.hpp"
 #include "model/map_interpolation.hpp"
 #include "model/profile_model.hpp"
@@ -35,6 +36,8 @@ struct FitScratch::Buffers {
   // Per trial, the Chapman shapes of the F2 layer's heights, then the upper
   // layer's.
   std::array<double, 2 * kHeightGridSize> shape{};
+  ContentLayout layout;
+  TrialCounts counts;
 };
 
 FitScratch::FitScratch() : buffers_(std::make_unique<Buffers>()) {}
@@ -142,8 +145,10 @@ TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bes
   return fit;
 }
 
-TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                      FitScratch& scratch) {
+TrialCounts& trialCounts(FitScratch& scratch) { return scratch.buffers().counts; }
+
+TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
+                          FitScratch& scratch, TrialPath path) {
   FitScratch::Buffers& work = scratch.buffers();
   const FitStart start = startFit(in, tables, work.tensor);
   const double hmF2 = start.hmF2;
@@ -156,23 +161,34 @@ TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunC
   const double nmF2 = 12400.0 * (start.foF2 * start.foF2);
   const double lowestTransition = config.transitionHeightRatio * hmF2;
   const double measured = in.tec;
+  const double contentToTec = kContentToElectronsPerM2 * config.tecUnitFactor;
   const auto& heights = heightGrid();
   static const std::array<double, kHeightGridSize> weights = trapezoidWeights();
   // Heights below the peak take the bottomside scale height (none when hmF2
   // is undefined, as the comparison h < hmF2 then fails everywhere).
   const std::size_t heightsBelowPeak = static_cast<std::size_t>(
       std::lower_bound(heights.begin(), heights.end(), hmF2) - heights.begin());
+  TrialCounts& counts = work.counts;
 
-  auto evaluate = [&](double hs) {
+  // Hs, tH and NT of a trial, then Hp from the plasmasphere ratio; none of
+  // them depends on the trial's content.
+  auto transitionOf = [&](double hs) {
     TopsideTrial t;
     t.hs = hs;
     t.tH = std::max(lowestTransition, hs / start.ratio);
     t.nT = nmF2 * chapmanShapeAt(t.tH - hmF2, 0.5 * hs);
+    return t;
+  };
+  auto withExactHp = [&](TopsideTrial t) {
     const ModelValue plasma = work.plasma.evaluate(plasmaModel, std::log(t.nT));
     const double ratio = plasma.clampCount != 0 ? fallbackRatio : plasma.value;
-    t.hp = ratio * hs;
-    const double halfTop = 0.5 * hs;
-    const double halfBottom = 0.5 * (config.bottomsideRatio * hs);
+    t.hp = ratio * t.hs;
+    return t;
+  };
+  auto exactMisfit = [&](const TopsideTrial& t) {
+    ++counts.exact;
+    const double halfTop = 0.5 * t.hs;
+    const double halfBottom = 0.5 * (config.bottomsideRatio * t.hs);
     const double halfUpper = 0.5 * t.hp;
     // The Chapman shapes of both layers at all heights: the F2 layer's, with
     // the bottomside scale height below the peak, then the upper layer's.
@@ -185,13 +201,67 @@ TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunC
       const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
       content += weights[i] * n / 2.0;
     }
-    t.misfit = content * kContentToElectronsPerM2 * config.tecUnitFactor - measured;
+    return content * kContentToElectronsPerM2 * config.tecUnitFactor - measured;
+  };
+  auto exact = [&](double hs) {
+    TopsideTrial t = withExactHp(transitionOf(hs));
+    t.misfit = exactMisfit(t);
     return t;
   };
 
   double bestMisfit = 0.0;
-  const TopsideTrial best = searchScaleHeight(config.bottomsideRatio * start.hs0, config, evaluate, bestMisfit);
+  const double startHs = config.bottomsideRatio * start.hs0;
+  TopsideTrial best;
+  if (path == TrialPath::exact) {
+    best = searchScaleHeight(startHs, config, [&](double hs) {
+      ++counts.trials;
+      return exact(hs);
+    }, bestMisfit);
+  } else {
+    prepareContentLayout(work.layout, hmF2, heightsBelowPeak, nmF2);
+    // Hp from the estimated plasmasphere ratio when its error, relative to
+    // Hp, stays within 2^-31 (the content bound's constants leave room for
+    // that much error in the upper layer's scale height); otherwise exact.
+    auto estimatedShapeOf = [&](double hs) {
+      TopsideTrial t = transitionOf(hs);
+      BoundedModelValue plasma;
+      if (work.plasma.estimate(plasmaModel, std::log(t.nT), plasma)) {
+        const bool clamped = plasma.clampCount != 0;
+        t.hp = (clamped ? fallbackRatio : plasma.value) * hs;
+        const double hpError = clamped ? 0.0 : std::abs(hs) * plasma.error * 1.01 + 0x1p-50 * std::abs(t.hp);
+        if (hpError <= 0x1p-31 * std::abs(t.hp)) return t;
+      }
+      return withExactHp(t);
+    };
+    // The misfit from the content estimate, its bound carried through the
+    // conversion to TEC units: the content bound scaled, plus the roundings
+    // of both paths' products and difference (at most six units of 2^-53 of
+    // the modelled TEC and two of the measured one; 2^-50 covers both).
+    auto estimate = [&](double hs) {
+      ++counts.trials;
+      BoundedTrial b{estimatedShapeOf(hs), 0.0, false};
+      ContentEstimate content;
+      if (!estimateContent(work.layout, 0.5 * (config.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
+                           0.5 * b.trial.hp, b.trial.nT, content)) {
+        b.trial = exact(hs);
+        b.exact = true;
+        return b;
+      }
+      const double modelled = content.content * kContentToElectronsPerM2 * config.tecUnitFactor;
+      b.trial.misfit = modelled - measured;
+      b.error = 1.0001 * (std::abs(contentToTec) * content.error) +
+                0x1p-50 * (std::abs(modelled) + std::abs(measured));
+      return b;
+    };
+    best = searchScaleHeightBounded(startHs, config, estimate, exact, bestMisfit);
+  }
   return finishFit(start, best, bestMisfit);
+}
+
+TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
+                      FitScratch& scratch) {
+  return fitTopsideWith(in, tables, config, scratch,
+                        contentEstimateActive() ? TrialPath::bounded : TrialPath::exact);
 }
 
 }  // namespace vprf

@@ -120,6 +120,131 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
   return best;
 }
 
+// A trial whose misfit is exact, or an estimate within `error` of the exact
+// misfit (its Hs, tH and NT are exact; its Hp may be an estimate too). An
+// estimate is only kept when it settles the misfit's sign (|misfit| >
+// error); otherwise the trial is evaluated exactly.
+struct BoundedTrial {
+  TopsideTrial trial;
+  double error = 0.0;
+  bool exact = true;
+};
+
+// Below this product of two misfits' lower bounds a product of the misfits
+// themselves could round to zero; the sign test then takes exact values.
+inline constexpr double kSmallestSettledProduct = 0x1p-1000;
+
+// searchScaleHeight taking each decision from bounded estimates where their
+// bounds settle it, and from exact trials where they do not: the same
+// sequence of decisions, so the same best trial, whose exact evaluation is
+// returned. `estimate(hs)` gives a BoundedTrial (exact when it cannot
+// estimate), `exact(hs)` the exact TopsideTrial; both are pure functions of
+// hs, so a trial at the best trial's Hs is the best trial itself.
+template <class Estimate, class Exact>
+TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, Estimate&& estimate,
+                                      Exact&& exact, double& bestMisfit) {
+  auto makeExact = [&](BoundedTrial& b) {
+    if (b.exact) return;
+    b.trial = exact(b.trial.hs);
+    b.error = 0.0;
+    b.exact = true;
+  };
+  auto evaluate = [&](double hs) {
+    BoundedTrial b = estimate(hs);
+    if (!(std::abs(b.trial.misfit) > b.error)) makeExact(b);
+    return b;
+  };
+  // remembered · t < 0, remembered absent meaning 0.
+  auto signChanged = [&](BoundedTrial* remembered, BoundedTrial& t) {
+    if (remembered == nullptr) return false;
+    BoundedTrial& r = *remembered;
+    if (!(r.exact && t.exact)) {
+      const double rm = r.trial.misfit, tm = t.trial.misfit;
+      // An exact zero or NaN gives no negative product; equal signs neither.
+      if ((r.exact && !(rm != 0.0 && !std::isnan(rm))) || (t.exact && !(tm != 0.0 && !std::isnan(tm))) ||
+          (rm < 0.0) == (tm < 0.0)) {
+        return false;
+      }
+      if ((std::abs(rm) - r.error) * (std::abs(tm) - t.error) >= kSmallestSettledProduct) return true;
+      makeExact(r);
+      makeExact(t);
+    }
+    return r.trial.misfit * t.trial.misfit < 0.0;
+  };
+  // |t| < |best|.
+  auto smaller = [&](BoundedTrial& t, BoundedTrial& best) {
+    if (t.trial.hs == best.trial.hs) return false;  // the same trial
+    if (!(t.exact && best.exact)) {
+      const double tm = std::abs(t.trial.misfit), bm = std::abs(best.trial.misfit);
+      if (tm + t.error < bm - best.error) return true;
+      if (tm - t.error > bm + best.error) return false;
+      makeExact(t);
+      makeExact(best);
+    }
+    return std::abs(t.trial.misfit) < std::abs(best.trial.misfit);
+  };
+  auto converged = [&](BoundedTrial& best) {
+    if (!best.exact) {
+      const double bm = std::abs(best.trial.misfit);
+      if (bm + best.error < kConverged) return true;
+      if (bm - best.error > kConverged) return false;
+      makeExact(best);
+    }
+    return std::abs(best.trial.misfit) < kConverged;
+  };
+
+  BoundedTrial best = evaluate(startHs);
+  BoundedTrial last = best;  // the last trial evaluated
+  double center = best.trial.hs;
+  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
+    BoundedTrial remembered;
+    bool rememberedSet = false;  // unset: the misfit 0
+    const double divisor = pass / 2 + 1;
+    const std::int64_t top = config.searchStepsMax;
+    for (std::int64_t m = top;; --m) {
+      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
+      if (hs <= kSmallestTrialHs) {
+        remembered = last;
+        rememberedSet = true;
+      } else {
+        BoundedTrial t = hs == best.trial.hs ? best : evaluate(hs);
+        last = t;
+        if (signChanged(rememberedSet ? &remembered : nullptr, t)) {
+          best = t;
+          break;
+        }
+        if (smaller(t, best)) best = t;
+        remembered = t;
+        rememberedSet = true;
+      }
+      if (m <= -top) break;
+    }
+    if (pass == config.searchRounds || converged(best)) break;
+    center = best.trial.hs;
+  }
+  makeExact(best);
+  bestMisfit = std::abs(best.trial.misfit);
+  return best.trial;
+}
+
+// How a fit evaluates its trials: bounded estimates with exact trials where
+// they leave a decision open (the default where the estimate is available),
+// or every trial exactly. Both give the same fit, bit for bit.
+enum class TrialPath { bounded, exact };
+
+// fitTopside with the trial path chosen by the caller.
+TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
+                          FitScratch& scratch, TrialPath path);
+
+// Trials the fits on a scratch have evaluated (the bounded search does not
+// evaluate again a trial at the best trial's own Hs) and how many exact
+// content evaluations they took, each fit's exact best trial included; for
+// measuring the bounded path.
+struct TrialCounts {
+  std::uint64_t trials = 0, exact = 0;
+};
+TrialCounts& trialCounts(FitScratch& scratch);
+
 // The fit's result from its start and the best trial.
 TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit);
 

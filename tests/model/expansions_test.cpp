@@ -224,5 +224,57 @@ TEST(TermSweepTest, MatchesPlainEvaluatorExactly) {
   }
 }
 
+// The estimate from per-basis-function sums against the exact evaluation:
+// random models with every output transform and clamp mode, inputs across
+// and beyond the axis, and output limits set exactly on the model's value
+// (where only an open answer or the exact clamp count is acceptable). Where
+// it answers, the clamp count is the exact one and the value lies within the
+// bound; it answers for nearly all inputs.
+TEST(TermSweepTest, EstimateStaysWithinItsBound) {
+  std::mt19937 rng(20261213);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  const int kinds[] = {kPowers, kChebyshev, kFourier};
+  TermSweep sweep;
+  int answered = 0, asked = 0;
+  for (int model = 0; model < 36; ++model) {
+    TermModel m;
+    std::array<int, 6> n{};
+    for (int d = 0; d < 6; ++d) {
+      n[d] = 1 + static_cast<int>(rng() % (d == 3 ? 12 : 7));
+      m.rows[d] = {-2.0 - d, 3.0 + d, -1.0, 1.0, kinds[rng() % 3], 1 + static_cast<int>(rng() % 3), n[d]};
+    }
+    const int transform = model % 3 == 0 ? 2 : (model % 3 == 1 ? 0 : -1);
+    const int clampMode = (model / 3) % 3 - 1;  // silent, none, counted
+    m.termCount = 300;
+    for (int t = 0; t < m.termCount; ++t) {
+      std::array<std::int32_t, 6> i{};
+      for (int d = 0; d < 6; ++d) i[d] = 1 + static_cast<int>(rng() % static_cast<unsigned>(n[d]));
+      m.indices.push_back(i);
+      m.coefficients.push_back(uniform(rng) * (model < 18 ? 0.01 : 0.3));
+    }
+    const double x1 = 4.0 * uniform(rng), x2 = 4.0 * uniform(rng), x3 = 4.0 * uniform(rng), x6 = 7.0 * uniform(rng);
+    sweep.prepare(m, x1, x2, x3, 0.0, x6);
+    // The model-space value at one input, to put an output limit on.
+    m.rows[6] = {0.0, 1.0, 0.0, 1.0, 0, 0, 40};
+    const double onLimit = sweep.evaluate(m, 0.7).value;
+    for (int variant = 0; variant < 3; ++variant) {
+      const double a = variant == 1 ? onLimit : -3.0, b = variant == 2 ? onLimit : 3.0;
+      m.rows[6] = {1.0, 20.0, a, b, transform, clampMode, 40};
+      for (int k = 0; k <= 40; ++k) {
+        const double x4 = k == 40 ? 0.7 : -9.0 + 0.45 * k;
+        const ModelValue exact = sweep.evaluate(m, x4);
+        BoundedModelValue estimate;
+        ++asked;
+        if (!sweep.estimate(m, x4, estimate)) continue;
+        ++answered;
+        ASSERT_EQ(estimate.clampCount, exact.clampCount) << "model " << model << " x4 " << x4;
+        ASSERT_LE(std::abs(estimate.value - exact.value), estimate.error)
+            << "model " << model << " variant " << variant << " x4 " << x4 << " value " << exact.value;
+      }
+    }
+  }
+  EXPECT_GT(answered, asked * 9 / 10);
+}
+
 }  // namespace
 }  // namespace vprf
