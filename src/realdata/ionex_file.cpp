@@ -251,7 +251,7 @@ class IonexParser {
         }
         file_.maps.push_back(std::move(map));
         return;
-      } else if (label == "COMMENT") {
+      } else if (label == "COMMENT" || trimmed(lines_[line_]).empty()) {
         continue;
       } else {
         throw error("unexpected line in TEC map " + std::to_string(mapNumber));
@@ -290,7 +290,8 @@ class IonexParser {
       }
       const std::string_view line = lines_[line_];
       if (isMapLabel(labelOf(line))) {
-        throw error(rowName + " holds " + std::to_string(count) + " of " +
+        // Reported at the row's last line of values.
+        throw lineError(file_.name, line_, rowName + " holds " + std::to_string(count) + " of " +
                     std::to_string(grid.lonCount) + " values");
       }
       for (std::string_view field : numberFields(line)) {
