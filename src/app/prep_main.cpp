@@ -22,7 +22,11 @@ int main(int argc, char** argv) {
     }
     const vprf::PrepSummary summary = vprf::prepareDirectory(command.options, std::cout, std::cerr);
     std::cout << vprf::summaryText(summary, command.options) << std::flush;
-    return std::cout ? 0 : 2;
+    if (!std::cout) {
+      std::cerr << "Output error on standard output\n";
+      return 2;
+    }
+    return 0;
   } catch (const vprf::FatalError& error) {
     std::cout.flush();
     std::cerr << error.what() << "\n";

@@ -81,7 +81,7 @@ class Preparer {
     for (const std::string& job : jobs) jobList += job + "\n";
     writeWholeFile((stage_ / "VPRF.INP").string(), jobList);
     writeWholeFile((stage_ / "VPRF.INI").string(), configText(maps ? 2 : 0));
-    staging.publish(o_.force);
+    staging.publish();
     return summary_;
   }
 
@@ -112,14 +112,13 @@ class Preparer {
     // Moves the finished files into place: the whole directory at once when
     // outDir does not exist, else file by file (each rename replaces a file of
     // the same name whole).
-    void publish(bool force) {
+    void publish() {
       std::error_code error;
       if (!fs::exists(target_)) {
         fs::rename(path_, target_, error);
         if (error) throw fail(target_, error);
         return;
       }
-      (void)force;
       for (auto entry = fs::recursive_directory_iterator(path_, error);
            !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
         const fs::path to = target_ / fs::relative(entry->path(), path_);

@@ -168,5 +168,17 @@ TEST(RealData, IonexAndGiroToMapsAsTheDemoMakesThem) {
   }
 }
 
+TEST(RealData, CommandLineHelpAndUsage) {
+  WorkDir dir;
+  const RunResult help = dir.runProgram(VPRF_PREP_BINARY, {"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind("usage: vprf-prep --ionex FILE", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("examples:"), std::string::npos);
+  const RunResult bare = dir.runProgram(VPRF_PREP_BINARY, {});
+  EXPECT_EQ(bare.exitStatus, 2);
+  EXPECT_EQ(bare.err, "vprf-prep: at least one --ionex FILE is required (vprf-prep --help lists the options)\n");
+  EXPECT_EQ(bare.out, "");
+}
+
 }  // namespace
 }  // namespace vprf::testing
