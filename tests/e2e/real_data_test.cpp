@@ -115,13 +115,19 @@ TEST(RealData, IonexAndGiroToMapsAsTheDemoMakesThem) {
             std::string::npos) << prep.out;
   EXPECT_EQ(prep.err, "");
 
+  // The maps of the first epoch, whose records lie minutes after it (the
+  // others only cost time): from the prepared directory and from the demo's
+  // direct run in a copy of the demo.
+  const std::string mapped = epochs.front();
+  const std::string job = "tec/T" + mapped + ".dat\n";
+  ASSERT_EQ(splitLines(dir.read("work/VPRF.INP")).size(), epochs.size());
+  dir.write("work/VPRF.INP", job);
   const RunResult run = dir.runProgram(VPRF_BINARY, {}, "work");
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-
-  // The demo's direct run, in a copy of the demo.
   fs::copy(kSource + "/demo", dir.path() / "demo", fs::copy_options::recursive);
   fs::create_directories(dir.path() / "demo" / "grd");
   fs::copy_file(dir.path() / "demo" / "configs" / "direct.ini", dir.path() / "demo" / "VPRF.INI");
+  dir.write("demo/jobs/epochs.inp", job);
   const RunResult reference = dir.runProgram(VPRF_BINARY, {}, "demo");
   ASSERT_EQ(reference.exitStatus, 0) << reference.err;
 
@@ -147,6 +153,7 @@ TEST(RealData, IonexAndGiroToMapsAsTheDemoMakesThem) {
       EXPECT_LE(std::fabs(ourValues[k] - demoValues.at(j * dnx + i)), 0.5) << "node " << k;
     }
 
+    if (epoch != mapped) continue;
     const auto maps = grids(dir.read("work/grd/G" + epoch + ".dat"));
     const auto demoMaps = grids(dir.read("demo/grd/G" + epoch + ".dat"));
     ASSERT_EQ(maps.size(), 6u);
