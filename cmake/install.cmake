@@ -19,14 +19,8 @@ set(VPRF_INSTALL_PYTHONDIR lib/python3/dist-packages CACHE STRING
     "Folder under the prefix for the Python module (Debian's layout)")
 
 install(TARGETS vprf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET vprf_prep)
-  # Installed as vprf-prep whatever its file name in the build tree, and
-  # stripped as the targets are when the installation strips (cpack does).
-  install(PROGRAMS $<TARGET_FILE:vprf_prep> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME vprf-prep)
-  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\"
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vprf-prep\")
-  endif()")
+if(TARGET vprf-prep)
+  install(TARGETS vprf-prep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # Installs a tool of tools/ as a command: the placeholder lines replaced by

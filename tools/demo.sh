@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
-targets=(vprf)
+targets=(vprf vprf-prep)
 if cmake --build --preset release --target help | grep -q vprf_python; then
   targets+=(vprf_python)
 fi

@@ -7,6 +7,10 @@
 #   maps       mode 22   station tables -> six grid files per epoch (grd/)
 #   soundings  mode 33   grid files -> sounding comparison (dat/)
 #   direct     mode 2    station series straight to maps
+#   real-data  the demo's TEC maps and station records written as IONEX and
+#              GIRO files (tools/write_real_formats.py, in a checkout only),
+#              turned into a working directory by vprf-prep (beside vprf),
+#              run in mode 2
 # then draws pictures of the results into out/plots/ when a Python with
 # matplotlib is at hand (the plotting tool, vprf-plot).
 #
@@ -29,6 +33,7 @@ if [ -n "$DATA_FROM_BIN" ]; then
   model_data=$here/$DATA_FROM_BIN/models
   program=${VPRF_PROGRAM:-$here/vprf}
   plot_tool=$here/vprf-plot
+  format_writer=""
 else
   name=vprf_demo.sh
   version=$(sed -n 's/^project(vprf VERSION \([^ )]*\).*/\1/p' "$here/../CMakeLists.txt")
@@ -36,6 +41,7 @@ else
   model_data=$demo_data
   program=${VPRF_PROGRAM:-}
   plot_tool=$here/plot_vprf.py
+  format_writer=$here/write_real_formats.py
 fi
 
 usage() {
@@ -110,7 +116,45 @@ step() {
 mkdir -p direct-work
 copy_demo direct-work
 mkdir -p direct-work/grd
-(step direct-work direct && mv direct-work/grd/*.dat out/direct/) &
+# The path from real-world formats: IONEX maps and GIRO exports -> vprf-prep
+# -> a working directory that vprf runs as it is. Relative names keep the
+# logs the same wherever the demo runs.
+prep=$(dirname "$program")/vprf-prep
+python=""
+for candidate in /usr/bin/python3 python3; do
+  if command -v "$candidate" >/dev/null 2>&1; then python=$candidate; break; fi
+done
+real_data() {
+  if [ ! -x "$prep" ] || [ -z "$python" ] || [ ! -f "$format_writer" ]; then
+    echo "real-data step skipped: needs vprf-prep, python3 and the checkout's tools/write_real_formats.py" \
+      > out/real-data/console.log
+    return 0
+  fi
+  "$python" "$format_writer" . out/real-data/formats
+  local epochs args=()
+  mapfile -t epochs < <(sed -n 's|^tec/T\([0-9]\{12\}\)\.dat.*|\1|p' jobs/epochs.inp | sort)
+  iso() { echo "${1:0:4}-${1:4:2}-${1:6:2}T${1:8:2}:${1:10:2}"; }
+  for file in out/real-data/formats/ionex/*; do args+=(--ionex "$file"); done
+  for file in out/real-data/formats/giro/*; do args+=(--giro "$file"); done
+  # The epochs, box and fine grid of the direct maps.
+  local first last every box nodes
+  first=$(iso "${epochs[0]}")
+  last=$(iso "${epochs[-1]}")
+  every=720
+  if [ "${#epochs[@]}" -gt 1 ]; then
+    every=$(( ($(date -u -d "$(iso "${epochs[1]}")" +%s) - $(date -u -d "$first" +%s)) / 60 ))
+  fi
+  read -r -a box < <(sed -n 2p configs/direct.ini)
+  read -r -a nodes < <(sed -n 3p configs/direct.ini)
+  # The demo's maps are hours apart, too far to turn regional maps with the
+  # Earth: TEC between them is weighted in time only.
+  "$prep" "${args[@]}" --out out/real-data/work --models . --from "$first" --to "$last" \
+    --every "$every" --box "${box[@]:0:4}" --nodes "${nodes[@]:2:2}" --time-interpolation linear \
+    > out/real-data/prep.log 2>&1
+  (cd out/real-data/work && "$program") > out/real-data/console.log
+}
+mkdir -p out/real-data
+(step direct-work direct && mv direct-work/grd/*.dat out/direct/ && real_data) &
 direct_lane=$!
 
 step . series
@@ -189,6 +233,10 @@ echo "    tables/     station tables (mode 1)"
 echo "    maps/       six grid files per epoch: foF2 hmF2 Hs tH Hp TEC (mode 22)"
 echo "    soundings/  soundings compared with the maps (mode 33)"
 echo "    direct/     maps straight from the station series (mode 2)"
+if [ -d out/real-data/work/grd ]; then
+  echo "    real-data/  the same data as IONEX and GIRO files (formats/), made ready by vprf-prep"
+  echo "                (prep.log) into work/, whose maps are in work/grd/ (see docs/real-data.md)"
+fi
 if [ -n "$plotter" ]; then
   echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png"
 else

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "realdata/fixtures.hpp"
 #include "support/run_fixture.hpp"
 
 namespace vprf::testing {
@@ -516,6 +517,81 @@ TEST(BadInputSweep, EveryInputFile) {
       }
     }
     expectCompleteLines(dir, c.scenario, label);
+  }
+}
+
+// The inputs of vprf-prep: a malformed IONEX or GIRO file, or a command
+// line it cannot serve, stops it with "FILE:LINE: what is wrong" (or its own
+// message) and exit status 2, and leaves no working directory behind; the
+// forms it accepts give one.
+TEST(BadInputSweep, RealDataFiles) {
+  const std::string ionex = smallIonex();
+  const std::string giro = replaced(smallGiro(), "GEO 51.6N 358.7E", "GEO 5.0N 10.0E");
+  const std::string ionexName = "in.17I", giroName = "RL052.txt";
+  const struct {
+    std::string file;  // the file made bad, or "" for the command line
+    const char* variant;
+    std::string content;
+    int exitStatus;
+    std::string err;  // exact standard error when the status is 2
+    std::vector<std::string> extra = {};
+  } cases[] = {
+      {ionexName, "empty", "", 2, "in.17I:1: not an IONEX file: the first record is not 'IONEX VERSION / TYPE'\n"},
+      {ionexName, "binary garbage", kGarbage, 2,
+       "in.17I:1: not an IONEX file: the first record is not 'IONEX VERSION / TYPE'\n"},
+      {ionexName, "truncated mid-map", cutAfter(ionex, "  200  210"), 2,
+       "in.17I:22: the file ends inside the row at latitude 5 (2 of 5 values)\n"},
+      {ionexName, "letter in a number", replaced(ionex, "  300  310", "  300  3l0"), 2,
+       "in.17I:24: '3l0' is not an integer value\n"},
+      {ionexName, "a row with too few values", replaced(ionex, "  200  210  220 9999  240", "  200  210  220"), 2,
+       "in.17I:22: the row at latitude 5 holds 3 of 5 values\n"},
+      {ionexName, "an epoch out of order", replaced(ionex, "  2017     3    15     2     0     0                        EPOCH OF CURRENT",
+                                                    "  2017     3    14     2     0     0                        EPOCH OF CURRENT"),
+       2, "in.17I:27: map epoch 2017-03-14T02:00 is not after the previous map's (2017-03-15T00:00)\n"},
+      {ionexName, "a 3-D file", replaced(ionex, "     2                                                      MAP",
+                                         "     3                                                      MAP"),
+       2, "in.17I:8: 3-D maps (MAP DIMENSION 3) are not read; use a file of 2-D maps\n"},
+      {ionexName, "CRLF line ends", crlf(ionex), 0, ""},
+      {ionexName, "a directory", "", 2, "Cannot read file 'in.17I': Is a directory\n"},
+      {giroName, "empty", "", 0, ""},
+      {giroName, "binary garbage", kGarbage, 2, "RL052.txt:1: no '# Location:' line before the data\n"},
+      {giroName, "truncated mid-record", giro.substr(0, giro.size() - 20), 2,
+       "RL052.txt:14: 5 fields after the time, the column header names 9\n"},
+      {giroName, "letter in a number", replaced(giro, "268.0", "268.O"), 2,
+       "RL052.txt:9: '268.O' is not a number in column hmF2\n"},
+      {giroName, "an error export", "ERROR: no data for the interval\n", 0, ""},
+      {giroName, "CRLF line ends", crlf(giro), 0, ""},
+      {"", "--from after --to", "", 2,
+       "vprf-prep: --from 2017-03-15T01:00 is after --to 2017-03-15T00:30\n",
+       {"--from", "2017-03-15T01:00", "--to", "2017-03-15T00:30"}},
+      {"", "a box outside the maps", "", 2,
+       "vprf-prep: --box 0 30 0 10 is not inside the maps (longitudes 0 to 20, latitudes 10 to 0)\n",
+       {"--box", "0", "30", "0", "10"}},
+      {"", "an unknown option", "", 2,
+       "vprf-prep: unknown option '--form' (vprf-prep --help lists the options)\n", {"--form", "2017-03-15T01:00"}},
+  };
+  for (const auto& c : cases) {
+    const std::string label = (c.file.empty() ? "command line" : c.file) + " / " + c.variant;
+    WorkDir dir;
+    dir.write(ionexName, ionex);
+    dir.write(giroName, giro);
+    if (std::string_view(c.variant) == "a directory") {
+      fs::remove(dir.path() / c.file);
+      dir.makeDir(c.file);
+    } else if (!c.file.empty()) {
+      dir.write(c.file, c.content);
+    }
+    std::vector<std::string> args{"--ionex", ionexName, "--giro", giroName, "--out", "work",
+                                  "--models", std::string(VPRF_SOURCE_DIR) + "/demo", "--layout", "series"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const RunResult result = dir.runProgram(VPRF_PREP_BINARY, args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
+    if (c.exitStatus == 2) {
+      EXPECT_EQ(result.err, c.err) << label;
+      EXPECT_FALSE(fs::exists(dir.path() / "work")) << label;
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(dir.path() / "work" / "VPRF.INI")) << label;
+    }
   }
 }
 

@@ -149,4 +149,45 @@ def main():
           + b"2017 3 16 12 0 0 0 50 10 600 1 5e4 0 0\n")
 
 
+    # Real-data readers: the demo written as IONEX and GIRO files
+    # (tools/write_real_formats.py) and a few forms of the rules.
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as formats:
+        subprocess.run([sys.executable, str(source / "tools" / "write_real_formats.py"), str(demo), formats],
+                       check=True)
+        formats = pathlib.Path(formats)
+        ionex = head(formats / "ionex" / "DEMO0002.17I")
+        write("fuzz_ionex", "demo_start", ionex)
+        write("fuzz_ionex", "demo_start_crlf", ionex.replace(b"\n", b"\r\n"))
+        write("fuzz_giro", "demo", head(formats / "giro" / "DM001.txt"))
+    label = lambda data, name: data.ljust(60).encode() + name.encode() + b"\n"
+    small = (label("     1.0            IONOSPHERE MAPS     GPS", "IONEX VERSION / TYPE")
+             + label("     2", "# OF MAPS IN FILE")
+             + label("    10.0-10.0 -10.0", "LAT1 / LAT2 / DLAT")
+             + label("  -180.0 180.0  90.0", "LON1 / LON2 / DLON")
+             + label("    -1", "EXPONENT")
+             + label("", "START OF AUX DATA") + label(" x", "PRN / BIAS / RMS") + label("", "END OF AUX DATA")
+             + label("", "END OF HEADER"))
+    for number, hour in ((1, 0), (2, 2)):
+        small += label(f"{number:6d}", "START OF TEC MAP")
+        small += label(f"  2017     3    15{hour:6d}     0     0", "EPOCH OF CURRENT MAP")
+        for row, lat in enumerate((10.0, 0.0, -10.0)):
+            if number == 2 and row == 2:
+                small += label("    -2", "EXPONENT")
+            small += label(f"  {lat:6.1f}-180.0 180.0  90.0 450.0", "LAT/LON1/LON2/DLON/H")
+            small += b"  100  110 9999  130  100\n"
+        small += label(f"{number:6d}", "END OF TEC MAP")
+    small += label("     1", "START OF RMS MAP") + label("     1", "END OF RMS MAP") + label("", "END OF FILE")
+    write("fuzz_ionex", "global_small", small)
+    write("fuzz_giro", "columns", b"# Location: GEO 12.5S 75.3W, URSI-Code JI91J JICAMARCA\n"
+          b"#Time                       hmF2 QD   foF2 QD CS\n"
+          b"2017-03-15T00:00:00.250Z    ---       8.125 //  90\n"
+          b"2017-03-15T00:15:00Z      301.5 //    ---     999\r\n"
+          b"2017-03-15T00:15:00Z      301.5 //    ---     -1\n"
+          b"2017-03-15T00:30:00.000Z  302.5 /E    8.250 A/ ---\n")
+    write("fuzz_giro", "error", b"# Location: GEO 51.6N 358.7E, URSI-Code RL052 CHILTON\n# STATUS: ERROR\n"
+          b"ERROR: no data\n")
+
+
 main()

@@ -68,6 +68,24 @@ RunResult WorkDir::run(const std::vector<std::string>& arguments, const std::str
   return result;
 }
 
+RunResult WorkDir::runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& folder) const {
+  const auto quoted = [](const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  };
+  std::string command = "cd " + quoted((path() / folder).string()) + " && timeout 600 " + quoted(program);
+  for (const std::string& argument : arguments) command += " " + quoted(argument);
+  command += " > " + quoted((path() / ".stdout").string()) + " 2> " + quoted((path() / ".stderr").string());
+  const int raw = std::system(command.c_str());
+  RunResult result;
+  result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = read(".stdout");
+  result.err = read(".stderr");
+  return result;
+}
+
 std::string configText(const std::string& group1, const std::string& group2,
                        const std::string& group3,
                        const std::vector<std::pair<int, std::string>>& slotTexts,

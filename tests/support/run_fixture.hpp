@@ -33,6 +33,10 @@ class WorkDir : public ScratchDir {
   // RunResult::out.
   RunResult run(const std::vector<std::string>& arguments = {},
                 const std::string& console = ".stdout") const;
+  // Runs another program with arguments in a folder of this directory
+  // (quoted for the shell; standard output and error are kept outside it).
+  RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& folder = ".") const;
 };
 
 // A configuration file: the numeric groups as given, then the 32 default text

@@ -53,7 +53,7 @@ dpkg_locked() {
 # --version, --help and an unknown argument of every command in a bin folder.
 check_commands() {
   local bin=$1 where=$2 command output status
-  for command in vprf vprf-plot vprf-shards vprf-demo; do
+  for command in vprf vprf-prep vprf-plot vprf-shards vprf-demo; do
     output=$("$bin/$command" --version 2>&1)
     check "$where: $command --version prints '$command $version'" [ "$output" = "$command $version" ]
     "$bin/$command" --help >"$work/help.out" 2>&1
@@ -77,7 +77,7 @@ check_demo() {
     return
   fi
   check "$where: the installed demo writes the checkout demo's outputs" \
-    diff -r -x plots "$reference/out" "$run/out"
+    diff -r -x plots -x real-data "$reference/out" "$run/out"
   local expected actual
   expected=$(find "$reference/out" -name '*.png' | wc -l)
   actual=$(find "$run/out" -name '*.png' | wc -l)
@@ -110,13 +110,15 @@ if [ ! -f "$deb" ]; then
 fi
 ok "cpack -G DEB makes $(basename "$deb")"
 
-# The files of the package: exactly these, plus the preparation command and
-# the Python module's folder once they are built.
-expected_files="usr/bin/vprf usr/bin/vprf-demo usr/bin/vprf-plot usr/bin/vprf-shards
+# The files of the package: exactly these, plus the Python module's folder
+# (its compiled part is named after the interpreter).
+expected_files="usr/bin/vprf usr/bin/vprf-demo usr/bin/vprf-plot usr/bin/vprf-prep usr/bin/vprf-shards
 usr/share/doc/vprf/CHANGELOG.md usr/share/doc/vprf/README.md
-usr/share/doc/vprf/docs/console-messages.md usr/share/doc/vprf/docs/file-formats.md
-usr/share/doc/vprf/docs/model-data.md usr/share/doc/vprf/docs/pictures-and-gis.md
-usr/share/doc/vprf/docs/scale-out.md usr/share/doc/vprf/docs/user-guide.md
+usr/share/doc/vprf/docs/console-messages.md usr/share/doc/vprf/docs/fast-trials.md
+usr/share/doc/vprf/docs/file-formats.md usr/share/doc/vprf/docs/model-data.md
+usr/share/doc/vprf/docs/pictures-and-gis.md usr/share/doc/vprf/docs/python.md
+usr/share/doc/vprf/docs/real-data.md usr/share/doc/vprf/docs/scale-out.md
+usr/share/doc/vprf/docs/user-guide.md
 usr/share/vprf/demo/configs/direct.ini usr/share/vprf/demo/configs/maps.ini
 usr/share/vprf/demo/configs/series.ini usr/share/vprf/demo/configs/soundings.ini
 usr/share/vprf/demo/configs/tables.ini
@@ -129,7 +131,7 @@ usr/share/vprf/demo/tid/I201703170000.dat
 usr/share/vprf/models/VPRF.CF3 usr/share/vprf/models/VPRF.CF4 usr/share/vprf/models/VPRF.CF5
 usr/share/vprf/models/VPRF.CF6 usr/share/vprf/models/VPRF.LAT usr/share/vprf/models/VPRF.SFK"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | LC_ALL=C sort \
-  | grep -v -E '^usr/bin/vprf-prep$|^usr/lib/python3/dist-packages/vprf/' >"$work/files.txt"
+  | grep -v -E '^usr/lib/python3/dist-packages/vprf/' >"$work/files.txt"
 tr ' ' '\n' <<<"$expected_files" | LC_ALL=C sort >"$work/expected.txt"
 check "the package holds the program, the tools, the model set, the demo and the docs" \
   diff "$work/expected.txt" "$work/files.txt"

@@ -1,0 +1,261 @@
+#include "realdata/giro_file.hpp"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "realdata/record_text.hpp"
+#include "realdata/utc_time.hpp"
+
+namespace vprf {
+
+namespace {
+
+constexpr std::string_view kNoValue = "---";
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> found;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t k = 0; k <= text.size(); ++k) {
+    const bool blank = k == text.size() || text[k] == ' ' || text[k] == '\t';
+    if (blank && start != std::string_view::npos) {
+      found.push_back(text.substr(start, k - start));
+      start = std::string_view::npos;
+    } else if (!blank && start == std::string_view::npos) {
+      start = k;
+    }
+  }
+  return found;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// "2017-03-15T00:07:30.000Z": date, time, optional fraction of a second and
+// the UTC designator (which may be left out).
+std::optional<double> parseIsoTime(std::string_view text) {
+  if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() < kShape.size()) return std::nullopt;
+  for (std::size_t k = 0; k < kShape.size(); ++k) {
+    const bool digit = text[k] >= '0' && text[k] <= '9';
+    if (kShape[k] == 'd' ? !digit : text[k] != kShape[k]) return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t width) {
+    int value = 0;
+    for (std::size_t k = at; k < at + width; ++k) value = value * 10 + (text[k] - '0');
+    return value;
+  };
+  CivilTime t;
+  t.year = number(0, 4);
+  t.month = number(5, 2);
+  t.day = number(8, 2);
+  t.hour = number(11, 2);
+  t.minute = number(14, 2);
+  t.second = number(17, 2);
+  std::string_view fraction = text.substr(kShape.size());
+  if (!fraction.empty()) {
+    if (fraction.front() != '.' || fraction.size() < 2 || fraction.size() > 10) return std::nullopt;
+    double scale = 0.1;
+    for (char c : fraction.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      t.second += (c - '0') * scale;
+      scale *= 0.1;
+    }
+  }
+  if (!isValidCivilTime(t) || t.hour == 24) return std::nullopt;
+  return secondsSince2000(t);
+}
+
+// A value column of the export and whether a qualifier column follows it.
+struct Column {
+  std::string name;
+  bool qualified = false;
+};
+
+class GiroParser {
+ public:
+  GiroParser(std::string_view text, const std::string& name) : lines_(textLines(text)) {
+    file_.name = name;
+  }
+
+  GiroFile parse() {
+    std::size_t headerLine = 0;  // the last comment line before the data
+    for (std::size_t k = 0; k < lines_.size(); ++k) {
+      number_ = k + 1;
+      const std::string_view line = trimmed(lines_[k]);
+      if (line.empty()) continue;
+      if (line.front() == '#') {
+        const std::string_view comment = trimmed(line.substr(1));
+        if (startsWith(comment, "Location:")) readLocation(comment.substr(9));
+        if (startsWith(comment, "STATUS:") && trimmed(comment.substr(7)) == "ERROR") {
+          return noData(line);
+        }
+        headerLine = k;
+        continue;
+      }
+      if (startsWith(line, "ERROR")) return noData(line);
+      if (columns_.empty()) {
+        if (!haveLocation_) throw error("no '# Location:' line before the data");
+        readColumnHeader(headerLine);
+      }
+      readRecord(line);
+    }
+    return std::move(file_);
+  }
+
+ private:
+  FatalError error(const std::string& what) const { return lineError(file_.name, number_, what); }
+
+  GiroFile noData(std::string_view line) {
+    file_.noData = true;
+    file_.noDataReason = std::string(line);
+    file_.records.clear();
+    return std::move(file_);
+  }
+
+  // " GEO 51.6N 358.7E, URSI-Code RL052 CHILTON"
+  void readLocation(std::string_view text) {
+    std::vector<std::string_view> w = words(text);
+    std::size_t k = 0;
+    if (k < w.size() && w[k] == "GEO") ++k;
+    const auto coordinate = [&](char positive, char negative, double limit) -> std::optional<double> {
+      if (k >= w.size()) return std::nullopt;
+      std::string_view field = w[k++];
+      if (!field.empty() && field.back() == ',') field.remove_suffix(1);
+      if (field.empty()) return std::nullopt;
+      const char hemisphere = field.back();
+      if (hemisphere != positive && hemisphere != negative) return std::nullopt;
+      field.remove_suffix(1);
+      const std::optional<double> value = parseReal(field);
+      if (!value || *value < 0.0 || *value > limit) return std::nullopt;
+      return hemisphere == positive ? *value : -*value;
+    };
+    const std::optional<double> latitude = coordinate('N', 'S', 90.0);
+    const std::optional<double> longitude = coordinate('E', 'W', 360.0);
+    if (!latitude || !longitude) {
+      throw error("the station position in '# Location:' cannot be read (e.g. 'GEO 51.6N 358.7E')");
+    }
+    file_.station.latitude = *latitude;
+    // Longitudes above 180 degrees east lie west of Greenwich.
+    file_.station.longitude = *longitude > 180.0 ? *longitude - 360.0 : *longitude;
+    if (file_.station.longitude <= -180.0) file_.station.longitude += 360.0;
+    for (; k < w.size(); ++k) {
+      if (w[k] == "URSI-Code" && k + 1 < w.size()) {
+        file_.station.code = std::string(w[k + 1]);
+        std::string name;
+        for (std::size_t n = k + 2; n < w.size(); ++n) name += (name.empty() ? "" : " ") + std::string(w[n]);
+        file_.station.name = name;
+        break;
+      }
+    }
+    haveLocation_ = true;
+  }
+
+  // "#Time  CS  foF2 QD  hmF2 QD": the columns in the order of the data.
+  void readColumnHeader(std::size_t headerLine) {
+    const std::string_view header = trimmed(lines_[headerLine]);
+    const std::vector<std::string_view> names =
+        header.empty() || header.front() != '#' ? std::vector<std::string_view>{}
+                                                : words(header.substr(1));
+    if (names.empty() || names[0] != "Time") {
+      throw error("no column header ('#Time CS foF2 QD hmF2 QD ...') before the data");
+    }
+    for (std::size_t k = 1; k < names.size(); ++k) {
+      if (names[k] == "QD") {
+        if (columns_.empty() || columns_.back().qualified) {
+          throw lineError(file_.name, headerLine + 1, "a 'QD' column that follows no value column");
+        }
+        columns_.back().qualified = true;
+      } else {
+        columns_.push_back({std::string(names[k]), false});
+        if (names[k] == "CS") confidenceColumn_ = static_cast<int>(columns_.size()) - 1;
+        if (names[k] == "foF2") foF2Column_ = static_cast<int>(columns_.size()) - 1;
+        if (names[k] == "hmF2") hmF2Column_ = static_cast<int>(columns_.size()) - 1;
+      }
+    }
+    if (foF2Column_ < 0) throw lineError(file_.name, headerLine + 1, "the column header names no foF2 column");
+    if (hmF2Column_ < 0) throw lineError(file_.name, headerLine + 1, "the column header names no hmF2 column");
+  }
+
+  void readRecord(std::string_view line) {
+    const std::vector<std::string_view> w = words(line);
+    GiroRecord record;
+    record.line = number_;
+    const std::optional<double> time = parseIsoTime(w[0]);
+    if (!time) throw error("'" + std::string(w[0]) + "' is not a UTC time (e.g. 2017-03-15T00:07:30.000Z)");
+    record.time = *time;
+
+    std::size_t slots = 0;
+    for (const Column& c : columns_) slots += c.qualified ? 2 : 1;
+    // Every qualifier present: the fields stand in the header's places.
+    // Otherwise a qualifier is the field after a value that is no number
+    // and not '---' (an export may leave a qualifier empty).
+    const bool positional = w.size() - 1 == slots;
+    std::size_t at = 1;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+      if (at >= w.size()) {
+        throw error(std::to_string(w.size() - 1) + " fields after the time, the column header names " +
+                    std::to_string(slots));
+      }
+      const std::string_view field = w[at++];
+      double value = std::numeric_limits<double>::quiet_NaN();
+      if (field != kNoValue) {
+        const std::optional<double> number = parseReal(field);
+        if (!number) {
+          throw error("'" + std::string(field) + "' is not a number in column " + columns_[c].name);
+        }
+        value = *number;
+      }
+      if (static_cast<int>(c) == confidenceColumn_ && field != kNoValue) {
+        const std::optional<int> score = parseInteger(field);
+        if (!score || !(*score == kManualScaling || (*score >= kUnknownConfidence && *score <= 100))) {
+          throw error("confidence score '" + std::string(field) + "' is not 0-100, 999 or -1");
+        }
+        record.confidence = *score;
+      }
+      if (static_cast<int>(c) == foF2Column_) record.foF2 = value;
+      if (static_cast<int>(c) == hmF2Column_) record.hmF2 = value;
+      if (columns_[c].qualified && at < w.size() &&
+          (positional || (w[at] != kNoValue && !parseReal(w[at])))) {
+        ++at;
+      }
+    }
+    if (at != w.size()) {
+      throw error(std::to_string(w.size() - 1) + " fields after the time, the column header names " +
+                  std::to_string(slots));
+    }
+    if (!file_.records.empty()) {
+      const double previous = file_.records.back().time;
+      if (record.time < previous) {
+        throw error("time " + std::string(w[0]) + " is before the previous record's");
+      }
+      if (record.time == previous) {
+        ++file_.duplicates;
+        return;
+      }
+    }
+    file_.records.push_back(record);
+  }
+
+  std::vector<std::string_view> lines_;
+  std::size_t number_ = 0;
+  bool haveLocation_ = false;
+  std::vector<Column> columns_;
+  int confidenceColumn_ = -1, foF2Column_ = -1, hmF2Column_ = -1;
+  GiroFile file_;
+};
+
+}  // namespace
+
+GiroFile parseGiro(std::string_view text, const std::string& name) {
+  return GiroParser(text, name).parse();
+}
+
+GiroFile readGiro(const std::string& name) {
+  const std::string text = readWholeFile(name);
+  return parseGiro(text, name);
+}
+
+}  // namespace vprf

@@ -1,0 +1,535 @@
+#include "realdata/prep_directory.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "common/run_config.hpp"
+#include "realdata/giro_file.hpp"
+#include "realdata/output_file.hpp"
+#include "realdata/record_text.hpp"
+#include "realdata/utc_time.hpp"
+
+namespace vprf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Node counts a grid axis of vprf may have.
+constexpr int kMinNodes = 2;
+constexpr int kMaxNodes = 101;
+const char* const kModelFiles[] = {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5",
+                                   "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"};
+
+FatalError optionError(const std::string& what) { return FatalError("vprf-prep: " + what); }
+
+std::string format(const char* layout, double a, double b = 0, double c = 0, double d = 0) {
+  char text[200];
+  std::snprintf(text, sizeof text, layout, a, b, c, d);
+  return text;
+}
+
+// One station: its position and its usable records from all its files.
+struct Station {
+  std::string key;  // URSI code, or the position when the export names none
+  GiroStation site;
+  std::vector<GiroRecord> records;  // in time order
+};
+
+// The nodes of one axis of the TEC map files: first, step and count.
+struct Axis {
+  double first = 0.0, step = 0.0;
+  int count = 0;
+  double at(int k) const { return first + k * step; }
+};
+
+// The map nodes that cover lo..hi (step > 0): from the node at or below lo
+// to the node at or above hi.
+Axis coveringNodes(double origin, double step, double lo, double hi) {
+  const double k0 = std::floor((lo - origin) / step + 1e-9);
+  const double k1 = std::ceil((hi - origin) / step - 1e-9);
+  return {origin + k0 * step, step, static_cast<int>(k1 - k0) + 1};
+}
+
+class Preparer {
+ public:
+  Preparer(const PrepOptions& options, std::ostream& progress, std::ostream& warnings)
+      : o_(options), progress_(progress), warnings_(warnings) {}
+
+  PrepSummary run() {
+    checkOutDir();
+    readMaps();
+    readStations();
+    chooseSpan();
+    chooseBox();
+    const bool maps = o_.layout == PrepLayout::maps ||
+                      (o_.layout == PrepLayout::automatic && stations_.size() > 1);
+    if (maps) planMapFiles();
+    Staging staging(o_.outDir);
+    stage_ = staging.path();
+    copyModels();
+    // The output folders of both layouts and of the two-step alternative.
+    for (const char* folder : {"grd", "ion"}) fs::create_directories(stage_ / folder);
+    std::vector<std::string> jobs = maps ? writeMapsLayout() : writeSeriesLayout();
+    std::string jobList;
+    for (const std::string& job : jobs) jobList += job + "\n";
+    writeWholeFile((stage_ / "VPRF.INP").string(), jobList);
+    writeWholeFile((stage_ / "VPRF.INI").string(), configText(maps ? 2 : 0));
+    staging.publish();
+    return summary_;
+  }
+
+ private:
+  // The temporary directory beside outDir; removed unless published.
+  class Staging {
+   public:
+    explicit Staging(const std::string& outDir) {
+      target_ = fs::absolute(fs::path(outDir)).lexically_normal();
+      if (!target_.has_filename()) target_ = target_.parent_path();
+      path_ = target_.parent_path() /
+              ("." + target_.filename().string() + ".vprf-prep-" + std::to_string(getpid()));
+      std::error_code error;
+      fs::remove_all(path_, error);
+      fs::create_directories(path_, error);
+      if (error) {
+        throw FatalError("Output error on directory '" + path_.string() + "': " + error.message());
+      }
+    }
+    ~Staging() {
+      std::error_code ignored;
+      fs::remove_all(path_, ignored);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    const fs::path& path() const { return path_; }
+
+    // Moves the finished files into place: the whole directory at once when
+    // outDir does not exist, else file by file (each rename replaces a file of
+    // the same name whole).
+    void publish() {
+      std::error_code error;
+      if (!fs::exists(target_)) {
+        fs::rename(path_, target_, error);
+        if (error) throw fail(target_, error);
+        return;
+      }
+      for (auto entry = fs::recursive_directory_iterator(path_, error);
+           !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        const fs::path to = target_ / fs::relative(entry->path(), path_);
+        if (entry->is_directory()) {
+          fs::create_directories(to, error);
+        } else {
+          fs::rename(entry->path(), to, error);
+        }
+        if (error) throw fail(to, error);
+      }
+      if (error) throw fail(path_, error);
+    }
+
+   private:
+    static FatalError fail(const fs::path& name, const std::error_code& error) {
+      return FatalError("Output error on file '" + name.string() + "': " + error.message());
+    }
+    fs::path target_, path_;
+  };
+
+  void checkOutDir() {
+    if (o_.outDir.empty()) throw optionError("--out DIR is required");
+    std::error_code error;
+    const fs::path out(o_.outDir);
+    if (!fs::exists(out, error)) return;
+    if (!fs::is_directory(out, error)) throw optionError("--out " + o_.outDir + " is not a directory");
+    if (!fs::is_empty(out, error) && !o_.force) {
+      throw optionError("--out " + o_.outDir + " exists and is not empty (--force writes into it)");
+    }
+  }
+
+  void readMaps() {
+    if (o_.ionexFiles.empty()) throw optionError("at least one --ionex FILE is required");
+    std::vector<IonexFile> files;
+    for (const std::string& name : o_.ionexFiles) {
+      IonexFile file = readIonex(name);
+      progress_ << "vprf-prep: " << name << ": " << file.maps.size() << " maps, "
+                << isoMinute(file.maps.front().epoch) << " to " << isoMinute(file.maps.back().epoch)
+                << "\n";
+      for (const std::string& warning : file.warnings) warnings_ << "vprf-prep: warning: " << warning << "\n";
+      files.push_back(std::move(file));
+    }
+    maps_ = mergeIonex(std::move(files));
+  }
+
+  void readStations() {
+    std::map<std::string, std::size_t> byKey;
+    for (const std::string& name : o_.giroFiles) {
+      GiroFile file = readGiro(name);
+      if (file.noData) {
+        warnings_ << "vprf-prep: warning: " << name << ": no data (" << file.noDataReason << ")\n";
+        summary_.noDataFiles.push_back(name);
+        continue;
+      }
+      const GiroStation& site = file.station;
+      const std::string key =
+          !site.code.empty() ? site.code : format("%.2f_%.2f", site.latitude, site.longitude);
+      auto [found, added] = byKey.emplace(key, stations_.size());
+      if (added) stations_.push_back({key, site, {}});
+      Station& station = stations_[found->second];
+      summary_.recordsRead += static_cast<long>(file.records.size()) + file.duplicates;
+      summary_.duplicateTimes += file.duplicates;
+      long used = 0;
+      for (const GiroRecord& r : file.records) {
+        if (std::isnan(r.foF2)) ++summary_.withoutFoF2;
+        else if (std::isnan(r.hmF2)) ++summary_.withoutHmF2;
+        else if (r.confidence != kManualScaling && r.confidence != kUnknownConfidence &&
+                 r.confidence < o_.minConfidence) ++summary_.belowConfidence;
+        else {
+          station.records.push_back(r);
+          ++used;
+        }
+      }
+      progress_ << "vprf-prep: " << name << ": station " << key
+                << (site.name.empty() ? "" : " " + site.name) << " at "
+                << format("%.2fN %.2fE", site.latitude, site.longitude) << ", "
+                << file.records.size() << " records, " << used << " usable\n";
+    }
+    // A station's files in any order: its records in time order, one per time.
+    for (Station& s : stations_) {
+      std::stable_sort(s.records.begin(), s.records.end(),
+                       [](const GiroRecord& a, const GiroRecord& b) { return a.time < b.time; });
+      const auto end = std::unique(s.records.begin(), s.records.end(),
+                                   [](const GiroRecord& a, const GiroRecord& b) { return a.time == b.time; });
+      summary_.duplicateTimes += s.records.end() - end;
+      s.records.erase(end, s.records.end());
+    }
+    summary_.stations = static_cast<int>(stations_.size());
+  }
+
+  void chooseSpan() {
+    from_ = o_.from.value_or(maps_.first());
+    to_ = o_.to.value_or(maps_.last());
+    if (from_ > to_) {
+      throw optionError("--from " + isoMinute(from_) + " is after --to " + isoMinute(to_));
+    }
+    if (from_ < maps_.first() || to_ > maps_.last()) {
+      throw optionError("--from " + isoMinute(from_) + " --to " + isoMinute(to_) +
+                        " is not within the maps' span, " + isoMinute(maps_.first()) + " to " +
+                        isoMinute(maps_.last()) + " (TEC is not extrapolated in time)");
+    }
+    if (o_.everyMinutes < 1) throw optionError("--every must be at least 1 minute");
+  }
+
+  // The longitudes and latitudes the maps cover (a global map: every longitude).
+  bool covers(const PrepBox& b) const {
+    const IonexGrid& g = maps_.grid;
+    const double latLo = std::min(g.lat1, g.lat2), latHi = std::max(g.lat1, g.lat2);
+    const double lonLo = std::min(g.lon1, g.lon2), lonHi = std::max(g.lon1, g.lon2);
+    const bool lonOk = g.wrapsAround() || (b.west >= lonLo - 1e-9 && b.east <= lonHi + 1e-9);
+    return lonOk && b.south >= latLo - 1e-9 && b.north <= latHi + 1e-9;
+  }
+
+  void chooseBox() {
+    const IonexGrid& g = maps_.grid;
+    const double dlon = std::fabs(g.dlon), dlat = std::fabs(g.dlat);
+    if (o_.box) {
+      box_ = *o_.box;
+      if (!(box_.west < box_.east) || !(box_.south < box_.north)) {
+        throw optionError("--box WEST EAST SOUTH NORTH needs WEST < EAST and SOUTH < NORTH");
+      }
+      if (box_.west < -180.0 || box_.east > 180.0 || box_.south < -90.0 || box_.north > 90.0) {
+        throw optionError("--box lies outside longitudes -180..180 and latitudes -90..90");
+      }
+      if (!covers(box_)) {
+        throw optionError("--box " + format("%g %g %g %g", box_.west, box_.east, box_.south, box_.north) +
+                          " is not inside the maps (" +
+                          format("longitudes %g to %g, latitudes %g to %g", g.lon1, g.lon2, g.lat1, g.lat2) +
+                          ")");
+      }
+    } else {
+      // Around the stations, 10 degrees of longitude and 5 of latitude more
+      // on each side, on the maps' nodes and within them.
+      PrepBox b{-20.0, 40.0, 30.0, 70.0};
+      if (!stations_.empty()) {
+        b = {180.0, -180.0, 90.0, -90.0};
+        for (const Station& s : stations_) {
+          b.west = std::min(b.west, s.site.longitude - 10.0);
+          b.east = std::max(b.east, s.site.longitude + 10.0);
+          b.south = std::min(b.south, s.site.latitude - 5.0);
+          b.north = std::max(b.north, s.site.latitude + 5.0);
+        }
+      }
+      const double latLo = std::min(g.lat1, g.lat2), latHi = std::max(g.lat1, g.lat2);
+      const double lonLo = g.wrapsAround() ? -180.0 : std::min(g.lon1, g.lon2);
+      const double lonHi = g.wrapsAround() ? 180.0 : std::max(g.lon1, g.lon2);
+      const Axis x = coveringNodes(g.lon1, dlon, std::max(b.west, lonLo), std::min(b.east, lonHi));
+      const Axis y = coveringNodes(g.lat1, dlat, std::max(b.south, latLo), std::min(b.north, latHi));
+      box_ = {std::max(x.first, lonLo), std::min(x.at(x.count - 1), lonHi),
+              std::max(y.first, latLo), std::min(y.at(y.count - 1), latHi)};
+    }
+    coarseNx_ = std::clamp(static_cast<int>(std::lround((box_.east - box_.west) / dlon)) + 1, kMinNodes, kMaxNodes);
+    coarseNy_ = std::clamp(static_cast<int>(std::lround((box_.north - box_.south) / dlat)) + 1, kMinNodes, kMaxNodes);
+    fineNx_ = o_.fineNx.value_or(std::min(kMaxNodes, (coarseNx_ - 1) * 5 + 1));
+    fineNy_ = o_.fineNy.value_or(std::min(kMaxNodes, (coarseNy_ - 1) * 5 + 1));
+    if (fineNx_ < kMinNodes || fineNx_ > kMaxNodes || fineNy_ < kMinNodes || fineNy_ > kMaxNodes) {
+      throw optionError("--nodes NX NY must lie between 2 and 101");
+    }
+  }
+
+  // The TEC map files hold the maps' own nodes over the box.
+  void planMapFiles() {
+    const IonexGrid& g = maps_.grid;
+    const double latLo = std::min(g.lat1, g.lat2), latHi = std::max(g.lat1, g.lat2);
+    tecX_ = coveringNodes(g.lon1, std::fabs(g.dlon), box_.west, box_.east);
+    tecY_ = coveringNodes(g.lat1, std::fabs(g.dlat), box_.south, box_.north);
+    // A regional map's nodes beyond its edge do not exist: keep to the map.
+    if (!g.wrapsAround()) {
+      const double lonLo = std::min(g.lon1, g.lon2), lonHi = std::max(g.lon1, g.lon2);
+      while (tecX_.first < lonLo - 1e-9) tecX_.first += tecX_.step, --tecX_.count;
+      while (tecX_.at(tecX_.count - 1) > lonHi + 1e-9) --tecX_.count;
+    }
+    while (tecY_.first < latLo - 1e-9) tecY_.first += tecY_.step, --tecY_.count;
+    while (tecY_.at(tecY_.count - 1) > latHi + 1e-9) --tecY_.count;
+    if (tecX_.count > kMaxNodes || tecY_.count > kMaxNodes) {
+      throw optionError(format("the box holds %g x %g nodes of the maps; a TEC map file holds at most 101 "
+                               "per axis: choose a smaller --box",
+                               tecX_.count, tecY_.count));
+    }
+  }
+
+  void copyModels() {
+    for (const char* name : kModelFiles) {
+      const fs::path from = fs::path(o_.modelsDir) / name;
+      if (!fs::is_regular_file(from)) {
+        throw optionError("the model data directory " + o_.modelsDir + " has no " + name);
+      }
+      writeWholeFile((stage_ / name).string(), readWholeFile(from.string()));
+    }
+    if (o_.modelsBundled) {
+      warnings_ << "vprf-prep: warning: no --models given: copied the bundled SYNTHETIC model set from "
+                << o_.modelsDir << " (stand-ins, not real coefficients)\n";
+    }
+  }
+
+  // TEC at a station record, or nothing (counted) when the maps give none.
+  std::optional<double> recordTec(const Station& s, const GiroRecord& r) {
+    const TecValue v = interpolateTec(maps_, s.site.latitude, s.site.longitude, r.time, o_.timeInterpolation);
+    if (v.status == TecStatus::ok) return v.tec;
+    if (v.status == TecStatus::outsideTime) {
+      ++summary_.outsideTimeSpan;
+    } else {
+      ++summary_.missingTec;
+      warnings_ << "vprf-prep: " << s.key << " " << isoMinute(r.time) << ": no TEC at the station ("
+                << (v.status == TecStatus::missing
+                        ? "a map node without value"
+                        : "off the regional maps when turned with the Earth; try --time-interpolation linear")
+                << "); record left out\n";
+    }
+    return std::nullopt;
+  }
+
+  static std::string seriesLine(const CivilTime& t, const Station& s, const GiroRecord& r, int number,
+                                double tec, double carried) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%4d %2d %2d %2d %2d %7.2f %7.2f %6.3f %6.1f %3d %7.3f %5.1f\n",
+                  t.year, t.month, t.day, t.hour, t.minute, s.site.latitude, s.site.longitude, r.foF2,
+                  r.hmF2, number, tec, carried);
+    return line;
+  }
+
+  std::vector<std::string> writeMapsLayout() {
+    fs::create_directories(stage_ / "tec");
+    fs::create_directories(stage_ / "tid");
+    if (stations_.empty()) {
+      warnings_ << "vprf-prep: warning: no ionosonde records: TEC maps only; put station series "
+                   "into tid/ before running vprf\n";
+    }
+    const double step = 60.0 * o_.everyMinutes;
+    const int epochs = static_cast<int>(std::floor((to_ - from_) / step + 1e-9)) + 1;
+    const int report = std::max(1, epochs / 10);
+    std::vector<std::vector<bool>> taken(stations_.size());
+    for (std::size_t s = 0; s < stations_.size(); ++s) taken[s].assign(stations_[s].records.size(), false);
+    std::vector<std::string> jobs;
+    for (int e = 0; e < epochs; ++e) {
+      const double t = from_ + e * step;
+      const std::string stamp = fileStamp(t);
+      std::string tecFile;
+      if (!tecMapText(t, tecFile)) continue;
+      // Each station's record nearest the epoch within half a step.
+      std::string series;
+      const CivilTime civil = civilTime(t);
+      for (std::size_t s = 0; s < stations_.size(); ++s) {
+        const Station& station = stations_[s];
+        const auto& records = station.records;
+        std::size_t best = records.size();
+        for (std::size_t k = 0; k < records.size(); ++k) {
+          const double distance = std::fabs(records[k].time - t);
+          if (distance <= step / 2 && (best == records.size() || distance < std::fabs(records[best].time - t))) {
+            best = k;
+          }
+        }
+        if (best == records.size()) continue;
+        taken[s][best] = true;
+        const GiroRecord& r = records[best];
+        const std::optional<double> tec = recordTec(station, r);
+        if (!tec) continue;
+        series += seriesLine(civil, station, r, static_cast<int>(s) + 1, *tec, (r.time - t) / 60.0);
+        ++summary_.recordsUsed;
+      }
+      if (!stations_.empty() && series.empty()) {
+        warnings_ << "vprf-prep: epoch " << isoMinute(t)
+                  << ": no station record within half a step; epoch left out\n";
+        ++summary_.epochsLeftOut;
+        continue;
+      }
+      writeWholeFile((stage_ / "tec" / ("T" + stamp + ".dat")).string(), tecFile);
+      if (!series.empty()) writeWholeFile((stage_ / "tid" / ("I" + stamp + ".dat")).string(), series);
+      jobs.push_back("tec/T" + stamp + ".dat");
+      ++summary_.epochsWritten;
+      if ((e + 1) % report == 0 && epochs > 10) {
+        progress_ << "vprf-prep: " << (e + 1) << " of " << epochs << " epochs done\n";
+      }
+    }
+    for (std::size_t s = 0; s < stations_.size(); ++s) {
+      summary_.notNearAnEpoch += std::count(taken[s].begin(), taken[s].end(), false);
+    }
+    return jobs;
+  }
+
+  // The TEC map file of an epoch in tenths of TEC units; false (reported)
+  // when a node has no value.
+  bool tecMapText(double t, std::string& text) {
+    std::vector<long> values;
+    values.reserve(static_cast<std::size_t>(tecX_.count) * tecY_.count);
+    long missing = 0;
+    for (int j = 0; j < tecY_.count; ++j) {
+      for (int i = 0; i < tecX_.count; ++i) {
+        const TecValue v = interpolateTec(maps_, tecY_.at(j), tecX_.at(i), t, o_.timeInterpolation);
+        if (v.status != TecStatus::ok) {
+          ++missing;
+          continue;
+        }
+        values.push_back(std::lround(10.0 * v.tec));
+      }
+    }
+    if (missing > 0) {
+      warnings_ << "vprf-prep: epoch " << isoMinute(t) << ": " << missing
+                << " TEC map nodes have no value (9999 in the maps, or off a regional map when "
+                   "turned with the Earth); epoch left out\n";
+      summary_.nodesMissingTec += missing;
+      ++summary_.epochsLeftOut;
+      return false;
+    }
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    text = "DSAA\n";
+    text += format(" %5g%5g\n", tecX_.count, tecY_.count);
+    text += format(" %10.3f%10.3f\n", tecX_.first, tecX_.at(tecX_.count - 1));
+    text += format(" %10.3f%10.3f\n", tecY_.first, tecY_.at(tecY_.count - 1));
+    text += format(" %13.5E%13.5E\n", static_cast<double>(*low), static_cast<double>(*high));
+    // Rows south to north, west to east, sixteen values a line.
+    for (int j = 0; j < tecY_.count; ++j) {
+      for (int i = 0; i < tecX_.count; ++i) {
+        char field[16];
+        std::snprintf(field, sizeof field, " %5ld", values[static_cast<std::size_t>(j) * tecX_.count + i]);
+        text += field;
+        if (i % 16 == 15 || i == tecX_.count - 1) text += '\n';
+      }
+    }
+    return true;
+  }
+
+  // A station's name in its file names: letters, digits, '-' and '_'.
+  static std::string fileName(const std::string& key) {
+    std::string name;
+    for (char c : key) {
+      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                         c == '-' || c == '_';
+      name += plain ? c : '_';
+    }
+    return name.substr(0, 60);
+  }
+
+  std::vector<std::string> writeSeriesLayout() {
+    fs::create_directories(stage_ / "tid");
+    std::vector<std::string> jobs;
+    std::map<std::string, int> namesUsed;
+    for (std::size_t s = 0; s < stations_.size(); ++s) {
+      const Station& station = stations_[s];
+      std::string series;
+      for (const GiroRecord& r : station.records) {
+        if (r.time < from_ || r.time > to_) {
+          ++summary_.outsideTimeSpan;
+          continue;
+        }
+        const std::optional<double> tec = recordTec(station, r);
+        if (!tec) continue;
+        series += seriesLine(civilTime(r.time), station, r, static_cast<int>(s) + 1, *tec, 0.0);
+        ++summary_.recordsUsed;
+      }
+      if (series.empty()) {
+        warnings_ << "vprf-prep: station " << station.key << ": no record to write\n";
+        continue;
+      }
+      std::string name = fileName(station.key);
+      if (namesUsed[name]++ > 0) name += "_" + std::to_string(namesUsed[name]);
+      writeWholeFile((stage_ / "tid" / ("I" + name + ".dat")).string(), series);
+      jobs.push_back("tec/T" + name + ".dat");
+      ++summary_.epochsWritten;
+    }
+    return jobs;
+  }
+
+  std::string configText(int runMode) const {
+    std::string text = format("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 %g 0", runMode) +
+                       (runMode == 2 ? "   run mode 2: station series straight to maps\n"
+                                     : "   run mode 0: one output line per station record\n");
+    text += format("%.10g %.10g %.10g %.10g", box_.west, box_.east, box_.south, box_.north) +
+            "   map box: west east south north (degrees)\n";
+    text += format("%g %g %g %g", coarseNx_, coarseNy_, fineNx_, fineNy_) +
+            "   node counts: coarse nx ny, fine nx ny\n";
+    const TextSlots slots;
+    for (int slot = 1; slot <= 32; ++slot) text += std::string(slots.trimmed(slot)) + "\n";
+    return text;
+  }
+
+  const PrepOptions& o_;
+  std::ostream& progress_;
+  std::ostream& warnings_;
+  PrepSummary summary_;
+  TecMaps maps_;
+  std::vector<Station> stations_;
+  double from_ = 0.0, to_ = 0.0;
+  PrepBox box_;
+  int coarseNx_ = 0, coarseNy_ = 0, fineNx_ = 0, fineNy_ = 0;
+  Axis tecX_, tecY_;
+  fs::path stage_;
+};
+
+}  // namespace
+
+PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress, std::ostream& warnings) {
+  return Preparer(options, progress, warnings).run();
+}
+
+std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
+  std::string text = "vprf-prep: summary\n";
+  text += "  stations: " + std::to_string(s.stations) + "\n";
+  text += "  records read: " + std::to_string(s.recordsRead) + ", written: " + std::to_string(s.recordsUsed) + "\n";
+  text += "  records left out: " + std::to_string(s.withoutFoF2) + " without foF2, " +
+          std::to_string(s.withoutHmF2) + " without hmF2, " + std::to_string(s.belowConfidence) +
+          " scored below " + std::to_string(options.minConfidence) + ", " +
+          std::to_string(s.duplicateTimes) + " at a time already read, " +
+          std::to_string(s.outsideTimeSpan) + " outside the time span, " + std::to_string(s.missingTec) +
+          " without TEC, " + std::to_string(s.notNearAnEpoch) + " near no epoch\n";
+  text += "  files without data: " + std::to_string(s.noDataFiles.size()) + "\n";
+  text += "  jobs written: " + std::to_string(s.epochsWritten) + ", epochs left out: " +
+          std::to_string(s.epochsLeftOut) + " (TEC map nodes without value: " +
+          std::to_string(s.nodesMissingTec) + ")\n";
+  text += "  next: cd " + options.outDir + " && vprf\n";
+  return text;
+}
+
+}  // namespace vprf

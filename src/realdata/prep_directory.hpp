@@ -1,0 +1,68 @@
+#pragma once
+// A working directory that vprf runs as it is, made from IONEX maps and GIRO
+// ionosonde exports: the six model data files, VPRF.INI, VPRF.INP and either
+// one TEC map and one station series per epoch (layout `maps`, run mode 2:
+// station series straight to maps) or one station series per station with
+// TEC from the maps (layout `series`, run mode 0: one output line per record).
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "realdata/tec_interpolation.hpp"
+
+namespace vprf {
+
+enum class PrepLayout { automatic, maps, series };
+
+// A map box in degrees: longitudes west < east, latitudes south < north.
+struct PrepBox {
+  double west = 0.0, east = 0.0, south = 0.0, north = 0.0;
+};
+
+struct PrepOptions {
+  std::vector<std::string> ionexFiles;  // at least one
+  std::vector<std::string> giroFiles;
+  std::string outDir;
+  PrepLayout layout = PrepLayout::automatic;  // maps for two stations or more
+  std::optional<double> from, to;             // seconds since 2000; default: the maps' span
+  int everyMinutes = 60;                      // step of the epochs (layout maps)
+  std::optional<PrepBox> box;                 // default: around the stations
+  std::optional<int> fineNx, fineNy;          // default: five per coarse cell, at most 101
+  TimeInterpolation timeInterpolation = TimeInterpolation::rotated;
+  int minConfidence = 70;   // records scored below are left out (999 and -1 kept)
+  std::string modelsDir;    // the six model data files
+  bool modelsBundled = false;  // modelsDir is the bundled synthetic set
+  bool force = false;          // write into an existing non-empty outDir
+};
+
+// What was read, left out and written.
+struct PrepSummary {
+  int stations = 0;
+  long recordsRead = 0;
+  long recordsUsed = 0;
+  long withoutFoF2 = 0;
+  long withoutHmF2 = 0;
+  long belowConfidence = 0;
+  long duplicateTimes = 0;
+  long outsideTimeSpan = 0;  // before the first or after the last map, or outside --from/--to
+  long missingTec = 0;       // records whose TEC is interpolated from a 9999 node
+  long notNearAnEpoch = 0;   // layout maps: kept records no epoch chose
+  int epochsWritten = 0;
+  int epochsLeftOut = 0;
+  long nodesMissingTec = 0;  // TEC map nodes interpolated from a 9999 node
+  std::vector<std::string> noDataFiles;
+};
+
+// Reads the files, writes the directory and returns the summary; progress
+// and warning lines go to `progress` and `warnings`. Bad input, a box outside
+// the maps, an existing non-empty outDir without `force` and any failed
+// write throw FatalError, and nothing is left in outDir: the files are
+// written into a temporary directory beside it and moved in when complete.
+PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
+                             std::ostream& warnings);
+
+// The summary as the command prints it at the end.
+std::string summaryText(const PrepSummary& summary, const PrepOptions& options);
+
+}  // namespace vprf

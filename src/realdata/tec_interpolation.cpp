@@ -1,0 +1,147 @@
+#include "realdata/tec_interpolation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "realdata/record_text.hpp"
+
+namespace vprf {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+// Places this close to the edge of a regional grid (in node steps) count as on it.
+constexpr double kEdge = 1e-9;
+
+std::string gridText(const IonexGrid& g) {
+  char text[160];
+  std::snprintf(text, sizeof text, "latitudes %g to %g by %g, longitudes %g to %g by %g", g.lat1,
+                g.lat2, g.dlat, g.lon1, g.lon2, g.dlon);
+  return text;
+}
+
+// The node index and fractional distance of a coordinate on an axis of
+// `count` nodes; false when it lies outside.
+bool locate(double position, int count, bool wraps, int& index, double& fraction) {
+  const double last = count - 1;
+  if (wraps) {
+    position = std::fmod(position, last);
+    if (position < 0.0) position += last;
+  } else if (position < -kEdge || position > last + kEdge) {
+    return false;
+  }
+  position = std::clamp(position, 0.0, last);
+  index = std::min(static_cast<int>(std::floor(position)), count - 2);
+  fraction = position - index;
+  return true;
+}
+
+// w * value, where a node of weight 0 adds nothing (not even its NaN).
+double term(double weight, double value, bool& missing) {
+  if (weight == 0.0) return 0.0;
+  if (std::isnan(value)) missing = true;
+  return weight * value;
+}
+
+// Two map values weighted in time.
+TecValue blend(double w1, const TecValue& a, double w2, const TecValue& b) {
+  for (const TecValue* v : {&a, &b}) {
+    if (v->status == TecStatus::outsideGrid) return *v;
+  }
+  for (const TecValue* v : {&a, &b}) {
+    if (v->status != TecStatus::ok) return *v;
+  }
+  return {w1 * a.tec + w2 * b.tec, TecStatus::ok};
+}
+
+}  // namespace
+
+TecMaps mergeIonex(std::vector<IonexFile> files) {
+  std::stable_sort(files.begin(), files.end(), [](const IonexFile& a, const IonexFile& b) {
+    return a.maps.front().epoch < b.maps.front().epoch;
+  });
+  TecMaps merged;
+  if (files.empty()) return merged;
+  merged.grid = files.front().grid;
+  for (IonexFile& file : files) {
+    if (!(file.grid == merged.grid)) {
+      throw lineError(file.name, 0, "its maps' grid (" + gridText(file.grid) + ") differs from " +
+                                        files.front().name + "'s (" + gridText(merged.grid) + ")");
+    }
+    for (IonexMap& map : file.maps) {
+      if (!merged.maps.empty() && map.epoch <= merged.maps.back().epoch) {
+        // The same epoch as the previous file's last map: the later file's map wins.
+        auto same = std::find_if(merged.maps.begin(), merged.maps.end(),
+                                 [&](const IonexMap& m) { return m.epoch == map.epoch; });
+        if (same != merged.maps.end()) {
+          *same = std::move(map);
+          continue;
+        }
+        // An epoch that falls between maps of an earlier file: keep time order.
+        merged.maps.insert(std::upper_bound(merged.maps.begin(), merged.maps.end(), map.epoch,
+                                            [](double t, const IonexMap& m) { return t < m.epoch; }),
+                           std::move(map));
+        continue;
+      }
+      merged.maps.push_back(std::move(map));
+    }
+  }
+  return merged;
+}
+
+TecValue mapTec(const IonexGrid& grid, const IonexMap& map, double latitude, double longitude) {
+  int i = 0, j = 0;
+  double p = 0.0, q = 0.0;
+  if (!locate((longitude - grid.lon1) / grid.dlon, grid.lonCount, grid.wrapsAround(), i, p) ||
+      !locate((latitude - grid.lat1) / grid.dlat, grid.latCount, false, j, q)) {
+    return {0.0, TecStatus::outsideGrid};
+  }
+  const auto node = [&](int column, int row) {
+    return map.tec[static_cast<std::size_t>(row) * grid.lonCount + column];
+  };
+  bool missing = false;
+  const double e = term((1.0 - p) * (1.0 - q), node(i, j), missing) +
+                   term(p * (1.0 - q), node(i + 1, j), missing) +
+                   term(q * (1.0 - p), node(i, j + 1), missing) +
+                   term(p * q, node(i + 1, j + 1), missing);
+  if (missing) return {0.0, TecStatus::missing};
+  return {e, TecStatus::ok};
+}
+
+TecValue interpolateTec(const TecMaps& maps, double latitude, double longitude, double time,
+                        TimeInterpolation method) {
+  if (maps.maps.empty() || !(time >= maps.first() && time <= maps.last())) {
+    return {0.0, TecStatus::outsideTime};
+  }
+  // The last map at or before the instant.
+  const auto after = std::upper_bound(maps.maps.begin(), maps.maps.end(), time,
+                                      [](double t, const IonexMap& m) { return t < m.epoch; });
+  const IonexMap& m1 = *(after - 1);
+  if (time == m1.epoch) return mapTec(maps.grid, m1, latitude, longitude);
+  const IonexMap& m2 = *after;
+  const double span = m2.epoch - m1.epoch;
+  switch (method) {
+    case TimeInterpolation::nearest:
+      return mapTec(maps.grid, time - m1.epoch <= m2.epoch - time ? m1 : m2, latitude, longitude);
+    case TimeInterpolation::linear:
+      return blend((m2.epoch - time) / span, mapTec(maps.grid, m1, latitude, longitude),
+                   (time - m1.epoch) / span, mapTec(maps.grid, m2, latitude, longitude));
+    case TimeInterpolation::rotated:
+      return blend((m2.epoch - time) / span,
+                   mapTec(maps.grid, m1, latitude, longitude + 360.0 * (time - m1.epoch) / kSecondsPerDay),
+                   (time - m1.epoch) / span,
+                   mapTec(maps.grid, m2, latitude, longitude + 360.0 * (time - m2.epoch) / kSecondsPerDay));
+  }
+  return {0.0, TecStatus::outsideTime};
+}
+
+bool parseTimeInterpolation(const std::string& name, TimeInterpolation& method) {
+  if (name == "rotated") method = TimeInterpolation::rotated;
+  else if (name == "linear") method = TimeInterpolation::linear;
+  else if (name == "nearest") method = TimeInterpolation::nearest;
+  else return false;
+  return true;
+}
+
+}  // namespace vprf

@@ -1,0 +1,63 @@
+#pragma once
+// Vertical TEC at any place and time from a sequence of IONEX maps: bilinear
+// in space from the four surrounding nodes, and in time between the two maps
+// around the instant, optionally with the maps turned with the Earth (the
+// ionosphere follows the Sun, so a map is read at the longitude that had the
+// same local time at its own epoch).
+#include <string>
+#include <vector>
+
+#include "realdata/ionex_file.hpp"
+
+namespace vprf {
+
+enum class TimeInterpolation {
+  rotated,  // maps shifted by the Earth's rotation, then weighted linearly
+  linear,   // weighted linearly in time, no shift
+  nearest,  // the map closest in time (the earlier one at equal distance)
+};
+
+// The maps of one or more files on one grid, in time order.
+struct TecMaps {
+  IonexGrid grid;
+  std::vector<IonexMap> maps;
+  double first() const { return maps.front().epoch; }
+  double last() const { return maps.back().epoch; }
+};
+
+// Merges files of the same grid in time order. Where two files hold the same
+// epoch (the last map of one day is the first map of the next), the map of
+// the file that starts later is kept. Files on different grids throw
+// FatalError "NAME: ...".
+TecMaps mergeIonex(std::vector<IonexFile> files);
+
+enum class TecStatus {
+  ok,
+  missing,      // a node it is interpolated from holds no value (9999)
+  outsideGrid,  // the place (or, turned with the Earth, its meridian) is not covered
+  outsideTime,  // before the first or after the last map
+};
+
+struct TecValue {
+  double tec = 0.0;  // TEC units, when status is ok
+  TecStatus status = TecStatus::ok;
+};
+
+// One map at a place: with p and q the fractional distances in longitude and
+// latitude from node (i, j), E = (1-p)(1-q) E00 + p(1-q) E10 + q(1-p) E01 +
+// p q E11. A node with weight 0 is not used (so a place on a node reads that
+// node alone). On a global grid longitudes wrap around.
+TecValue mapTec(const IonexGrid& grid, const IonexMap& map, double latitude, double longitude);
+
+// TEC at a place and instant (seconds since 2000-01-01). Between consecutive
+// maps Ti <= t < Ti+1 the two values are weighted by (Ti+1 - t) and (t - Ti);
+// `rotated` reads map i at longitude + 360 (t - Ti) / 86400 s. At an epoch the
+// value is that map's. Outside the first and last epoch: outsideTime, never
+// an extrapolated value.
+TecValue interpolateTec(const TecMaps& maps, double latitude, double longitude, double time,
+                        TimeInterpolation method);
+
+// "rotated", "linear", "nearest"; false for any other name.
+bool parseTimeInterpolation(const std::string& name, TimeInterpolation& method);
+
+}  // namespace vprf

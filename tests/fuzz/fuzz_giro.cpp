@@ -1,0 +1,28 @@
+// Fuzz target: the GIRO DIDBase export reader over the input. A malformed
+// file ends in a FatalError; records come out in time order with a known
+// confidence score; nothing may crash or read outside a line.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "realdata/giro_file.hpp"
+#include "textio/fatal_error.hpp"
+
+using namespace vprf;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  GiroFile file;
+  try {
+    file = parseGiro({reinterpret_cast<const char*>(data), size}, "fuzz.txt");
+  } catch (const FatalError&) {
+    return 0;
+  }
+  if (file.noData && !file.records.empty()) __builtin_trap();
+  if (!(file.station.longitude > -180.0 && file.station.longitude <= 180.0) && !file.records.empty()) __builtin_trap();
+  for (std::size_t k = 0; k < file.records.size(); ++k) {
+    const GiroRecord& r = file.records[k];
+    if (k > 0 && !(r.time > file.records[k - 1].time)) __builtin_trap();
+    if (r.confidence != kManualScaling && (r.confidence < kUnknownConfidence || r.confidence > 100)) __builtin_trap();
+  }
+  return 0;
+}

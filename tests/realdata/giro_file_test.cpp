@@ -1,0 +1,134 @@
+#include "realdata/giro_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "realdata/fixtures.hpp"
+#include "realdata/utc_time.hpp"
+#include "textio/fatal_error.hpp"
+
+namespace vprf::testing {
+namespace {
+
+const std::string kName = "RL052.txt";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("fixture lacks " + from);
+  return text.replace(at, from.size(), to);
+}
+
+double at(int hour, int minute, double second) {
+  return secondsSince2000({2017, 3, 15, hour, minute, second});
+}
+
+TEST(GiroFile, ReadsStationAndRecords) {
+  const GiroFile file = parseGiro(smallGiro(), kName);
+  EXPECT_FALSE(file.noData);
+  EXPECT_EQ(file.station.code, "RL052");
+  EXPECT_EQ(file.station.name, "CHILTON");
+  EXPECT_EQ(file.station.latitude, 51.6);
+  EXPECT_NEAR(file.station.longitude, -1.3, 1e-12);  // 358.7 E
+  ASSERT_EQ(file.records.size(), 6u);
+  const GiroRecord& second = file.records[1];
+  EXPECT_EQ(second.time, at(0, 7, 30.0));
+  EXPECT_EQ(second.confidence, 85);
+  EXPECT_EQ(second.foF2, 3.4);
+  EXPECT_EQ(second.hmF2, 270.5);
+  EXPECT_EQ(second.line, 10u);
+  EXPECT_TRUE(std::isnan(file.records[2].hmF2));
+  EXPECT_EQ(file.records[4].confidence, kManualScaling);
+  EXPECT_EQ(file.records[5].confidence, kUnknownConfidence);
+}
+
+// Columns in another order, no CS column, qualifiers left empty after a
+// missing value, a station south and west, fractions of a second.
+TEST(GiroFile, ColumnsInAnyOrderAndEmptyQualifiers) {
+  const std::string text =
+      "# Location: GEO 12.5S 75.3W, URSI-Code JI91J JICAMARCA\n"
+      "#Time                       hmF2 QD   foF2 QD\n"
+      "2017-03-15T00:00:00.250Z    ---       8.125 //\n"
+      "2017-03-15T00:15:00Z      301.5 //    ---\n"
+      "2017-03-15T00:30:00.000Z  302.5 /E    8.250 A/\n";
+  const GiroFile file = parseGiro(text, kName);
+  EXPECT_EQ(file.station.latitude, -12.5);
+  EXPECT_EQ(file.station.longitude, -75.3);
+  ASSERT_EQ(file.records.size(), 3u);
+  EXPECT_EQ(file.records[0].time, at(0, 0, 0.25));
+  EXPECT_TRUE(std::isnan(file.records[0].hmF2));
+  EXPECT_EQ(file.records[0].foF2, 8.125);
+  EXPECT_EQ(file.records[1].hmF2, 301.5);
+  EXPECT_TRUE(std::isnan(file.records[1].foF2));
+  EXPECT_EQ(file.records[2].foF2, 8.25);
+  EXPECT_EQ(file.records[2].confidence, kUnknownConfidence);
+}
+
+TEST(GiroFile, ErrorExportsHoldNoData) {
+  for (const std::string& text :
+       {std::string("ERROR: no data found for the station in the interval\n"),
+        smallGiro().substr(0, smallGiro().find("#Time")) + "# STATUS: ERROR\n# no data\n"}) {
+    const GiroFile file = parseGiro(text, kName);
+    EXPECT_TRUE(file.noData) << text;
+    EXPECT_TRUE(file.records.empty());
+  }
+  EXPECT_EQ(parseGiro("ERROR: no data\n", kName).noDataReason, "ERROR: no data");
+}
+
+TEST(GiroFile, RepeatedTimeIsCountedAndLeftOut) {
+  const std::string text = smallGiro() + "2017-03-15T00:37:30.000Z  90  9.999 //  10.80 //  274.0 //    --- //\n";
+  const GiroFile file = parseGiro(text, kName);
+  EXPECT_EQ(file.records.size(), 6u);
+  EXPECT_EQ(file.duplicates, 1);
+  EXPECT_EQ(file.records.back().foF2, 3.8);
+}
+
+TEST(GiroFile, BadInputNamesFileLineAndFault) {
+  const std::string g = smallGiro();
+  const std::string line10 = "2017-03-15T00:07:30.000Z  85  3.400 //  10.40 //  270.5 //   1.20 //";
+  const std::string line9 = "2017-03-15T00:00:00.000Z  90  3.325 //  10.20 //  268.0 //    --- //";
+  const struct {
+    const char* variant;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"no location", replaced(g, "# Location: GEO 51.6N 358.7E, URSI-Code RL052 CHILTON\n", ""),
+       "8: no '# Location:' line before the data"},
+      {"an unreadable position", replaced(g, "51.6N", "51.6X"),
+       "3: the station position in '# Location:' cannot be read (e.g. 'GEO 51.6N 358.7E')"},
+      {"a latitude beyond the pole", replaced(g, "51.6N", "91.0N"),
+       "3: the station position in '# Location:' cannot be read (e.g. 'GEO 51.6N 358.7E')"},
+      {"no column header", replaced(g, "#Time                     CS   foF2 QD   MUFD QD   hmF2 QD   foE QD\n", ""),
+       "8: no column header ('#Time CS foF2 QD hmF2 QD ...') before the data"},
+      {"no hmF2 column", replaced(g, "hmF2 QD", "hmF1 QD"), "8: the column header names no hmF2 column"},
+      {"no foF2 column", replaced(g, "foF2 QD", "foF1 QD"), "8: the column header names no foF2 column"},
+      {"a qualifier column first", replaced(g, "#Time                     CS", "#Time QD CS"),
+       "8: a 'QD' column that follows no value column"},
+      {"an impossible time", replaced(g, "2017-03-15T00:07:30.000Z", "2017-03-15T25:07:30.000Z"),
+       "10: '2017-03-15T25:07:30.000Z' is not a UTC time (e.g. 2017-03-15T00:07:30.000Z)"},
+      {"a local time", replaced(g, "2017-03-15T00:07:30.000Z", "15.03.2017 00:07:30"),
+       "10: '15.03.2017' is not a UTC time (e.g. 2017-03-15T00:07:30.000Z)"},
+      {"a letter in a number", replaced(g, "3.400", "3.4O0"), "10: '3.4O0' is not a number in column foF2"},
+      {"a confidence score out of range", replaced(g, "  85  3.400", " 150  3.400"),
+       "10: confidence score '150' is not 0-100, 999 or -1"},
+      {"a record short of fields", replaced(g, line10, "2017-03-15T00:07:30.000Z  85  3.400 //"),
+       "10: 3 fields after the time, the column header names 9"},
+      {"a record with a field too many", replaced(g, line10, line10 + " 7"),
+       "10: 10 fields after the time, the column header names 9"},
+      {"truncated mid-record", g.substr(0, g.size() - 20), "14: 5 fields after the time, the column header names 9"},
+      {"times out of order", replaced(g, line9 + "\n" + line10, line10 + "\n" + line9),
+       "10: time 2017-03-15T00:00:00.000Z is before the previous record's"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)parseGiro(c.text, kName);
+      ADD_FAILURE() << c.variant << ": no error";
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.what(), kName + ":" + c.message) << c.variant;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vprf::testing

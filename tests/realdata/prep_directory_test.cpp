@@ -1,0 +1,277 @@
+#include "realdata/prep_directory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/run_config.hpp"
+#include "realdata/fixtures.hpp"
+#include "realdata/output_file.hpp"
+#include "realdata/prep_options.hpp"
+#include "realdata/record_text.hpp"
+#include "realdata/utc_time.hpp"
+#include "support/scratch_dir.hpp"
+#include "textio/fatal_error.hpp"
+#include "textio/text_unit.hpp"
+
+namespace vprf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kModels = std::string(VPRF_SOURCE_DIR) + "/demo";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("fixture lacks " + from);
+  return text.replace(at, from.size(), to);
+}
+
+// The small IONEX file (10 N to the equator, 0 to 20 E, 00:00 and 02:00)
+// and the small GIRO export moved to 5 N 10 E, inside the maps.
+struct Inputs {
+  ScratchDir dir;
+  std::string ionex = dir.write("in/small.17I", smallIonex());
+  std::string giro = dir.write("in/RL052.txt", replaced(smallGiro(), "GEO 51.6N 358.7E", "GEO 5.0N 10.0E"));
+  std::string out = dir.name("work");
+
+  PrepOptions options(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> args{"--ionex", ionex, "--giro", giro, "--out", out, "--models", kModels};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return parsePrepArguments(args, kModels).options;
+  }
+  // Runs the preparation; the console lines go to `log`.
+  PrepSummary run(const PrepOptions& o) {
+    std::ostringstream progress, warnings;
+    PrepSummary s = prepareDirectory(o, progress, warnings);
+    log = progress.str() + warnings.str();
+    return s;
+  }
+  std::string read(const std::string& name) const { return dir.read("work/" + name); }
+  std::string log;
+};
+
+// The layout maps: one TEC map and one station series per epoch, run mode 2.
+TEST(PrepDirectory, MapsLayout) {
+  Inputs in;
+  const PrepSummary s = in.run(in.options({"--layout", "maps", "--from", "2017-03-15T00:00", "--to",
+                                           "2017-03-15T01:00", "--every", "30", "--box", "0", "10", "0",
+                                           "10", "--time-interpolation", "linear"}));
+  // 00:00 and 00:30 have a record within 15 minutes (the 00:22:30 one scores
+  // 40 and is left out); 01:00 has none.
+  EXPECT_EQ(in.read("VPRF.INP"), "tec/T201703150000.dat\ntec/T201703150030.dat\n");
+  EXPECT_EQ(in.read("tec/T201703150000.dat"),
+            "DSAA\n     3    3\n      0.000    10.000\n      0.000    10.000\n"
+            "   1.00000E+02  3.20000E+02\n   300   310   320\n   200   210   220\n   100   110   120\n");
+  // 00:30: 3/4 of map 1 and 1/4 of map 2, in tenths of TEC units.
+  EXPECT_EQ(splitLines(in.read("tec/T201703150030.dat")).at(5), "   313   323   333");
+  // Records nearest the epoch, stamped with it; TEC at the station at the
+  // record's own time; the record's offset from the epoch (minutes) last.
+  EXPECT_EQ(in.read("tid/I201703150000.dat"),
+            "2017  3 15  0  0    5.00   10.00  3.325  268.0   1  22.000   0.0\n");
+  EXPECT_EQ(in.read("tid/I201703150030.dat"),
+            "2017  3 15  0 30    5.00   10.00  3.700  273.0   1  23.250   0.0\n");
+  EXPECT_EQ(s.stations, 1);
+  EXPECT_EQ(s.recordsRead, 6);
+  EXPECT_EQ(s.recordsUsed, 2);
+  EXPECT_EQ(s.withoutHmF2, 1);
+  EXPECT_EQ(s.belowConfidence, 1);
+  EXPECT_EQ(s.notNearAnEpoch, 2);
+  EXPECT_EQ(s.epochsWritten, 2);
+  EXPECT_EQ(s.epochsLeftOut, 1);
+  EXPECT_NE(in.log.find("vprf-prep: epoch 2017-03-15T01:00: no station record within half a step; epoch left out\n"),
+            std::string::npos) << in.log;
+  for (const char* model : {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5", "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"}) {
+    EXPECT_EQ(in.read(model), readWholeFile(kModels + "/" + model)) << model;
+  }
+  EXPECT_TRUE(fs::is_directory(fs::path(in.out) / "grd"));
+  EXPECT_TRUE(fs::is_directory(fs::path(in.out) / "ion"));
+
+  // The program's own loader reads the configuration: mode 2 over the box,
+  // coarse nodes on the map nodes, five fine nodes per coarse cell.
+  std::ostringstream console;
+  UnitTable units(console);
+  RunConfig config;
+  TextSlots slots;
+  slots.set(configFileName, in.out + "/VPRF.INI");
+  const LoadedConfig loaded = loadRunConfig(units, config, slots);
+  EXPECT_EQ(loaded.runMode, 2);
+  EXPECT_EQ((std::vector<double>{config.mapXMin, config.mapXMax, config.mapYMin, config.mapYMax}),
+            (std::vector<double>{0, 10, 0, 10}));
+  EXPECT_EQ((std::vector<int>{config.coarseNx, config.coarseNy, config.fineNx, config.fineNy}),
+            (std::vector<int>{3, 3, 11, 11}));
+  for (int slot = 2; slot <= 32; ++slot) EXPECT_EQ(slots[slot], TextSlots()[slot]) << slot;
+}
+
+// A node of value 9999 leaves its epochs out (never a filled-in value), and
+// turning the maps with the Earth moves the station onto it.
+TEST(PrepDirectory, NodesWithoutValueAreLeftOut) {
+  Inputs in;
+  const PrepSummary s = in.run(in.options({"--layout", "maps", "--to", "2017-03-15T00:00"}));
+  // The default box around the station covers the whole map, 9999 included.
+  EXPECT_EQ(s.epochsWritten, 0);
+  EXPECT_EQ(s.nodesMissingTec, 1);
+  EXPECT_EQ(in.read("VPRF.INP"), "");
+  EXPECT_NE(in.log.find("vprf-prep: epoch 2017-03-15T00:00: 1 TEC map nodes have no value"), std::string::npos);
+
+  // Turned with the Earth, the regional maps no longer cover the station at
+  // 00:07:30; without the turn it reads map 1 next to the node without value.
+  for (const char* method : {"rotated", "linear"}) {
+    Inputs series;
+    series.giro = series.dir.write("in/east.txt", replaced(smallGiro(), "GEO 51.6N 358.7E", "GEO 5.0N 12.0E"));
+    const PrepSummary t = series.run(
+        series.options({"--layout", "series", "--to", "2017-03-15T00:10", "--time-interpolation", method}));
+    EXPECT_EQ(t.missingTec, 2);
+    EXPECT_EQ(t.recordsUsed, 0);
+    const std::string reason = std::string(method) == "linear"
+                                   ? "a map node without value"
+                                   : "off the regional maps when turned with the Earth; try --time-interpolation linear";
+    EXPECT_NE(series.log.find("vprf-prep: RL052 2017-03-15T00:07: no TEC at the station (" + reason +
+                              "); record left out\n"),
+              std::string::npos)
+        << series.log;
+  }
+}
+
+// The layout series: every record of a station with its own time, run mode 0.
+TEST(PrepDirectory, SeriesLayout) {
+  Inputs in;
+  const PrepSummary s = in.run(in.options({"--time-interpolation", "linear", "--min-confidence", "30"}));
+  EXPECT_EQ(in.read("VPRF.INP"), "tec/TRL052.dat\n");
+  EXPECT_EQ(in.read("tid/IRL052.dat"),
+            "2017  3 15  0  0    5.00   10.00  3.325  268.0   1  22.000   0.0\n"
+            "2017  3 15  0  7    5.00   10.00  3.400  270.5   1  22.312   0.0\n"
+            "2017  3 15  0 22    5.00   10.00  3.600  272.0   1  22.938   0.0\n"
+            "2017  3 15  0 30    5.00   10.00  3.700  273.0   1  23.250   0.0\n"
+            "2017  3 15  0 37    5.00   10.00  3.800  274.0   1  23.562   0.0\n");
+  EXPECT_EQ(s.recordsUsed, 5);
+  EXPECT_EQ(splitLines(in.read("VPRF.INI")).at(0),
+            "1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 0 0   run mode 0: one output line per station record");
+  EXPECT_FALSE(fs::exists(fs::path(in.out) / "tec"));
+}
+
+TEST(PrepDirectory, ExistingDirectoryNeedsForce) {
+  Inputs in;
+  in.dir.write("work/notes.txt", "mine\n");
+  const PrepOptions plain = in.options({"--layout", "series"});
+  EXPECT_THROW(in.run(plain), FatalError);
+  EXPECT_EQ(in.read("notes.txt"), "mine\n");
+  EXPECT_FALSE(fs::exists(fs::path(in.out) / "VPRF.INI"));
+  in.run(in.options({"--layout", "series", "--force"}));
+  EXPECT_EQ(in.read("notes.txt"), "mine\n");
+  EXPECT_FALSE(in.read("VPRF.INI").empty());
+  EXPECT_FALSE(in.read("tid/IRL052.dat").empty());
+}
+
+// Faults found before or while writing: the message, and nothing in --out
+// or beside it.
+TEST(PrepDirectory, RefusalsLeaveNothingBehind) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--from", "2017-03-15T01:00", "--to", "2017-03-15T00:00"},
+       "vprf-prep: --from 2017-03-15T01:00 is after --to 2017-03-15T00:00"},
+      {{"--from", "2017-03-14T23:00"},
+       "vprf-prep: --from 2017-03-14T23:00 --to 2017-03-15T02:00 is not within the maps' span, "
+       "2017-03-15T00:00 to 2017-03-15T02:00 (TEC is not extrapolated in time)"},
+      {{"--box", "-5", "10", "0", "10"},
+       "vprf-prep: --box -5 10 0 10 is not inside the maps (longitudes 0 to 20, latitudes 10 to 0)"},
+      {{"--box", "10", "0", "0", "10"}, "vprf-prep: --box WEST EAST SOUTH NORTH needs WEST < EAST and SOUTH < NORTH"},
+      {{"--nodes", "102", "11"}, "vprf-prep: --nodes NX NY must lie between 2 and 101"},
+      {{"--models", "/nonexistent"}, "vprf-prep: the model data directory /nonexistent has no VPRF.SFK"},
+  };
+  for (const auto& c : cases) {
+    Inputs in;
+    try {
+      in.run(in.options(c.args));
+      ADD_FAILURE() << c.message << ": no error";
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_FALSE(fs::exists(in.out)) << c.message;
+    EXPECT_EQ(std::distance(fs::directory_iterator(in.dir.path()), fs::directory_iterator()), 1) << c.message;
+  }
+}
+
+// A box of more than 101 map nodes per axis is refused, not thinned.
+TEST(PrepDirectory, BoxOfTooManyMapNodes) {
+  Inputs in;
+  std::string fine = replaced(smallIonex(), "     0.0  20.0   5.0", "     0.0 102.0   1.0");
+  in.ionex = in.dir.write("in/fine.17I", fine.substr(0, fine.find("END OF HEADER") + 14));
+  // The maps themselves are not needed for the refusal: the header suffices.
+  std::string map;
+  map += ionexRecord("     1", "START OF TEC MAP");
+  map += ionexRecord("  2017     3    15     0     0     0", "EPOCH OF CURRENT MAP");
+  for (const char* lat : {"    10.0", "     5.0", "     0.0"}) {
+    map += ionexRecord(std::string(lat) + "   0.0 102.0   1.0 450.0", "LAT/LON1/LON2/DLON/H");
+    for (int k = 0; k < 103; ++k) map += k % 16 == 15 || k == 102 ? " 100\n" : " 100";
+  }
+  map += ionexRecord("     1", "END OF TEC MAP");
+  in.ionex = in.dir.write("in/fine.17I", fine.substr(0, fine.find("END OF HEADER") + 14) + map);
+  try {
+    in.run(in.options({"--layout", "maps", "--box", "0", "102", "0", "10"}));
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_STREQ(error.what(), "vprf-prep: the box holds 103 x 3 nodes of the maps; a TEC map file holds at most "
+                               "101 per axis: choose a smaller --box");
+  }
+  EXPECT_FALSE(fs::exists(in.out));
+}
+
+TEST(PrepOptions, CommandLineFaults) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--ionex", "a", "--out", "o", "--bogus"}, "unknown option '--bogus'"},
+      {{"--ionex", "a", "--out", "o", "stray"}, "unexpected argument 'stray'"},
+      {{"--out", "o"}, "at least one --ionex FILE is required"},
+      {{"--ionex", "a"}, "--out DIR is required"},
+      {{"--ionex", "a", "--out", "o", "--layout", "grid"}, "--layout is maps or series, not 'grid'"},
+      {{"--ionex", "a", "--out", "o", "--from", "2017-03-15 00:00"},
+       "--from: '2017-03-15 00:00' is not a UTC time YYYY-MM-DDTHH:MM"},
+      {{"--ionex", "a", "--out", "o", "--to", "2017-02-30T00:00"},
+       "--to: '2017-02-30T00:00' is not a UTC time YYYY-MM-DDTHH:MM"},
+      {{"--ionex", "a", "--out", "o", "--every", "0"}, "--every needs at least 1 minute"},
+      {{"--ionex", "a", "--out", "o", "--every", "1.5"}, "--every: '1.5' is not a whole number"},
+      {{"--ionex", "a", "--out", "o", "--box", "1", "2", "3"}, "--box needs a value"},
+      {{"--ionex", "a", "--out", "o", "--box", "1", "2", "3", "x"}, "--box: 'x' is not a number"},
+      {{"--ionex", "a", "--out", "o", "--time-interpolation", "cubic"},
+       "--time-interpolation is rotated, linear or nearest, not 'cubic'"},
+      {{"--ionex"}, "--ionex needs a value"},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)parsePrepArguments(c.args, "models");
+      ADD_FAILURE() << c.message << ": no error";
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.what(), "vprf-prep: " + c.message + " (vprf-prep --help lists the options)");
+    }
+  }
+  const PrepCommand help = parsePrepArguments({"--help"}, "models");
+  EXPECT_TRUE(help.help);
+  const PrepOptions o = parsePrepArguments({"--ionex", "a", "--out", "o"}, "bundled").options;
+  EXPECT_EQ(o.modelsDir, "bundled");
+  EXPECT_TRUE(o.modelsBundled);
+  EXPECT_EQ(o.timeInterpolation, TimeInterpolation::rotated);
+  EXPECT_EQ(o.minConfidence, 70);
+  EXPECT_EQ(o.everyMinutes, 60);
+}
+
+// A full disk is an error with the system's reason, never a success.
+TEST(OutputFile, FailedWriteIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    writeWholeFile("/dev/full", std::string(100000, 'x'));
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_STREQ(error.what(), "Output error on file '/dev/full': No space left on device");
+  }
+}
+
+}  // namespace
+}  // namespace vprf::testing
