@@ -1,9 +1,10 @@
 // From real-world formats to maps: the demo's synthetic TEC maps and station
 // records written as IONEX files and GIRO exports (tools/write_real_formats.py),
 // turned into a working directory by vprf-prep, run by vprf. The station maps
-// (foF2, hmF2) must be those of the demo's own direct run, byte for byte; the
-// TEC maps differ only by the 0.1 TECU resolution of IONEX. Every expected
-// value is taken from the demo files at test time.
+// (foF2, hmF2) must be those of the demo's own direct run (both on a smaller
+// fine grid), byte for byte; the TEC maps differ only by the 0.1 TECU
+// resolution of IONEX. Every expected value is taken from the demo files at
+// test time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,9 +91,13 @@ TEST(RealData, IonexAndGiroToMapsAsTheDemoMakesThem) {
   ASSERT_GE(epochs.size(), 2u);
   long every = 0;
   for (std::size_t k = 1; k < epochs.size(); ++k) every = std::gcd(every, minutes(epochs[k]) - minutes(epochs[k - 1]));
-  const auto config = splitLines(readFile(kSource + "/demo/configs/direct.ini"));
+  auto config = splitLines(readFile(kSource + "/demo/configs/direct.ini"));
   const auto box = words(config.at(1));
-  const auto nodes = words(config.at(2));
+  // A fine grid of 9 x 9 nodes instead of the demo's (one fit per node):
+  // the test stays short under the sanitizers.
+  const auto coarse = words(config.at(2));
+  const std::vector<std::string> nodes{coarse[0], coarse[1], "9", "9"};
+  config.at(2) = coarse[0] + " " + coarse[1] + " 9 9";
 
   std::vector<std::string> args{"--from", iso(epochs.front()), "--to", iso(epochs.back()), "--every",
                                 std::to_string(every), "--box", box[0], box[1], box[2], box[3],
@@ -126,7 +131,9 @@ TEST(RealData, IonexAndGiroToMapsAsTheDemoMakesThem) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   fs::copy(kSource + "/demo", dir.path() / "demo", fs::copy_options::recursive);
   fs::create_directories(dir.path() / "demo" / "grd");
-  fs::copy_file(dir.path() / "demo" / "configs" / "direct.ini", dir.path() / "demo" / "VPRF.INI");
+  std::string directConfig;
+  for (const std::string& line : config) directConfig += line + "\n";
+  dir.write("demo/VPRF.INI", directConfig);
   dir.write("demo/jobs/epochs.inp", job);
   const RunResult reference = dir.runProgram(VPRF_BINARY, {}, "demo");
   ASSERT_EQ(reference.exitStatus, 0) << reference.err;
