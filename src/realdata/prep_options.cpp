@@ -94,7 +94,7 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
       throw usage("unexpected argument '" + a + "'");
     }
   }
-  if (command.help) return command;
+  if (command.help || command.version) return command;
   if (o.ionexFiles.empty()) throw usage("at least one --ionex FILE is required");
   if (o.outDir.empty()) throw usage("--out DIR is required");
   if (o.modelsDir.empty()) {

@@ -254,6 +254,8 @@ TEST(PrepOptions, CommandLineFaults) {
   }
   const PrepCommand help = parsePrepArguments({"--help"}, "models");
   EXPECT_TRUE(help.help);
+  const PrepCommand version = parsePrepArguments({"--version"}, "models");
+  EXPECT_TRUE(version.version);
   const PrepOptions o = parsePrepArguments({"--ionex", "a", "--out", "o"}, "bundled").options;
   EXPECT_EQ(o.modelsDir, "bundled");
   EXPECT_TRUE(o.modelsBundled);
