@@ -1,4 +1,5 @@
-// vprf._core: the library's fits, densities, grid files and runs for Python.
+// vprf._core: the library's fits, densities, grid files and runs, and the
+// real-data readers and the working-directory preparation, for Python.
 // Arguments arrive already broadcast, converted and flattened by the pure
 // Python layer (vprf/__init__.py); this layer copies them into the
 // library's records, releases the interpreter lock while the library works
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,15 @@
 #include <vprf/grid.hpp>
 #include <vprf/models.hpp>
 #include <vprf/profile.hpp>
+#include <vprf/realdata.hpp>
 #include <vprf/run.hpp>
+
+#include "common/version.hpp"
+#include "realdata/prep_options.hpp"
+
+#ifndef VPRF_BUNDLED_MODELS_FROM_PACKAGE
+#define VPRF_BUNDLED_MODELS_FROM_PACKAGE ""
+#endif
 
 namespace py = pybind11;
 
@@ -212,12 +223,145 @@ py::tuple run(const std::string& directory) {
   return py::make_tuple(status, py::bytes(console), py::bytes(errors));
 }
 
+// IONEX files read and merged on one time line. Returns the maps (kept in
+// C++ for interpolation) and the readers' warnings.
+py::tuple readIonex(const std::vector<std::string>& names) {
+  auto maps = std::make_shared<vprf::TecMaps>();
+  std::vector<std::string> warnings;
+  {
+    py::gil_scoped_release unlocked;
+    std::vector<vprf::IonexFile> files;
+    for (const std::string& name : names) {
+      files.push_back(vprf::readIonex(name));
+      for (const std::string& warning : files.back().warnings) warnings.push_back(warning);
+    }
+    *maps = vprf::mergeIonex(std::move(files));
+  }
+  return py::make_tuple(maps, warnings);
+}
+
+// The maps' TEC as [map, row, column] in the file's order, NaN = no value.
+py::array_t<double> tecValues(const vprf::TecMaps& maps) {
+  const py::ssize_t rows = maps.grid.latCount, columns = maps.grid.lonCount;
+  py::array_t<double> out({static_cast<py::ssize_t>(maps.maps.size()), rows, columns});
+  double* data = out.mutable_data();
+  for (const vprf::IonexMap& map : maps.maps) data = std::copy(map.tec.begin(), map.tec.end(), data);
+  return out;
+}
+
+// TEC at places and instants (seconds since 2000) and the status of each
+// value (vprf::TecStatus as an integer).
+py::tuple interpolate(const vprf::TecMaps& maps, const Doubles& latitude, const Doubles& longitude,
+                      const Doubles& time, const std::string& methodName) {
+  vprf::TimeInterpolation method;
+  if (!vprf::parseTimeInterpolation(methodName, method)) {
+    throw std::invalid_argument("time_interpolation is rotated, linear or nearest, not '" +
+                                methodName + "'");
+  }
+  const py::ssize_t n = latitude.size();
+  requireLength(latitude, n, "latitude");
+  requireLength(longitude, n, "longitude");
+  requireLength(time, n, "time");
+  py::array_t<double> tec(n);
+  py::array_t<std::int32_t> status(n);
+  const double *lat = latitude.data(), *lon = longitude.data(), *t = time.data();
+  double* value = tec.mutable_data();
+  std::int32_t* code = status.mutable_data();
+  {
+    py::gil_scoped_release unlocked;
+    for (py::ssize_t k = 0; k < n; ++k) {
+      const vprf::TecValue v = vprf::interpolateTec(maps, lat[k], lon[k], t[k], method);
+      value[k] = v.tec;
+      code[k] = static_cast<std::int32_t>(v.status);
+    }
+  }
+  return py::make_tuple(tec, status);
+}
+
+py::dict readGiro(const std::string& name) {
+  vprf::GiroFile file;
+  {
+    py::gil_scoped_release unlocked;
+    file = vprf::readGiro(name);
+  }
+  const py::ssize_t n = static_cast<py::ssize_t>(file.records.size());
+  py::array_t<double> time(n), foF2(n), hmF2(n);
+  py::array_t<std::int32_t> confidence(n);
+  for (py::ssize_t k = 0; k < n; ++k) {
+    const vprf::GiroRecord& r = file.records[static_cast<std::size_t>(k)];
+    time.mutable_at(k) = r.time;
+    confidence.mutable_at(k) = r.confidence;
+    foF2.mutable_at(k) = r.foF2;
+    hmF2.mutable_at(k) = r.hmF2;
+  }
+  py::dict d;
+  d["name"] = file.station.name;
+  d["code"] = file.station.code;
+  d["latitude"] = file.station.latitude;
+  d["longitude"] = file.station.longitude;
+  d["time"] = time;
+  d["cs"] = confidence;
+  d["foF2"] = foF2;
+  d["hmF2"] = hmF2;
+  d["duplicates"] = file.duplicates;
+  d["no_data"] = file.noData;
+  d["no_data_reason"] = file.noDataReason;
+  return d;
+}
+
+// A working directory from vprf-prep's arguments, by the command's own
+// parser and preparation: a malformed argument list raises ValueError with
+// the command's message.
+py::dict prepare(const std::vector<std::string>& arguments, const std::string& bundledModels) {
+  vprf::PrepCommand command;
+  try {
+    command = vprf::parsePrepArguments(arguments, bundledModels);
+  } catch (const vprf::FatalError& fault) {
+    throw std::invalid_argument(fault.what());
+  }
+  std::ostringstream progress, warnings;
+  vprf::PrepSummary s;
+  {
+    py::gil_scoped_release unlocked;
+    s = vprf::prepareDirectory(command.options, progress, warnings);
+  }
+  py::dict d;
+  d["stations"] = s.stations;
+  d["records_read"] = s.recordsRead;
+  d["records_used"] = s.recordsUsed;
+  d["without_foF2"] = s.withoutFoF2;
+  d["without_hmF2"] = s.withoutHmF2;
+  d["below_confidence"] = s.belowConfidence;
+  d["duplicate_times"] = s.duplicateTimes;
+  d["outside_time_span"] = s.outsideTimeSpan;
+  d["missing_tec"] = s.missingTec;
+  d["not_near_an_epoch"] = s.notNearAnEpoch;
+  d["epochs_written"] = s.epochsWritten;
+  d["epochs_left_out"] = s.epochsLeftOut;
+  d["nodes_missing_tec"] = s.nodesMissingTec;
+  d["no_data_files"] = s.noDataFiles;
+  d["text"] = vprf::summaryText(s, command.options);
+  d["progress"] = progress.str();
+  d["messages"] = warnings.str();
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "Compiled core of the vprf package; use the functions of vprf itself.";
 
-  py::register_exception<vprf::InputError>(m, "InputError", PyExc_RuntimeError);
+  static py::exception<vprf::InputError> inputError(m, "InputError", PyExc_RuntimeError);
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const vprf::InputError& e) {
+      inputError(e.what());
+    } catch (const vprf::FatalError& e) {
+      // The real-data readers' "FILE:LINE: what is wrong".
+      inputError(e.what());
+    }
+  });
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
       if (failure) std::rethrow_exception(failure);
@@ -242,4 +386,27 @@ PYBIND11_MODULE(_core, m) {
   m.def("write_grid", &writeGrid);
   m.def("run", &run);
   m.def("available_cpus", &vprf::availableCpus);
+
+  py::class_<vprf::TecMaps, std::shared_ptr<vprf::TecMaps>>(m, "TecMaps")
+      .def_property_readonly("lat1", [](const vprf::TecMaps& t) { return t.grid.lat1; })
+      .def_property_readonly("dlat", [](const vprf::TecMaps& t) { return t.grid.dlat; })
+      .def_property_readonly("lat_count", [](const vprf::TecMaps& t) { return t.grid.latCount; })
+      .def_property_readonly("lon1", [](const vprf::TecMaps& t) { return t.grid.lon1; })
+      .def_property_readonly("dlon", [](const vprf::TecMaps& t) { return t.grid.dlon; })
+      .def_property_readonly("lon_count", [](const vprf::TecMaps& t) { return t.grid.lonCount; })
+      .def_property_readonly("epochs",
+                             [](const vprf::TecMaps& t) {
+                               py::array_t<double> out(static_cast<py::ssize_t>(t.maps.size()));
+                               for (std::size_t k = 0; k < t.maps.size(); ++k) {
+                                 out.mutable_at(static_cast<py::ssize_t>(k)) = t.maps[k].epoch;
+                               }
+                               return out;
+                             })
+      .def_property_readonly("tec", &tecValues)
+      .def("interpolate", &interpolate);
+  m.def("read_ionex", &readIonex);
+  m.def("read_giro", &readGiro);
+  m.def("prepare", &prepare);
+  m.attr("version") = std::string(vprf::kVersion);
+  m.attr("bundled_models_from_package") = std::string(VPRF_BUNDLED_MODELS_FROM_PACKAGE);
 }

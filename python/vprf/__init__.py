@@ -13,24 +13,39 @@ The fits, densities, grid files and runs are those of the batch program
     fit.hs, fit.tH, fit.hp                      # km
     fit.density([100.0, 300.0, 1000.0])         # electrons per cm^3
 
-Functions: load_models, density, read_grid, write_grid, run.
-Errors: InputError (a RuntimeError) for model data, configuration or grid
-files the program refuses; ValueError, TypeError and FileNotFoundError for
-bad arguments.
+Real data in: read_ionex (IONEX global ionosphere maps), read_giro (GIRO
+DIDBase ionosonde exports) and prepare (the working directory vprf-prep
+writes from them)::
+
+    maps = vprf.read_ionex("CODG0740.17I", "CODG0750.17I")
+    station = vprf.read_giro("RL052.txt")
+    vprf.prepare(ionex=["CODG0740.17I"], giro=["RL052.txt"], out="work")
+    vprf.run("work").status                     # 0
+
+Functions: load_models, density, read_grid, write_grid, run, read_ionex,
+read_giro, prepare. Errors: InputError (a RuntimeError) for model data,
+configuration, grid, IONEX or GIRO files the program refuses, with its
+diagnostic ("FILE:LINE: what is wrong"); ValueError, TypeError and
+FileNotFoundError for bad arguments.
 """
 
 from __future__ import annotations
 
 import os
-from dataclasses import dataclass
+import warnings
+from dataclasses import dataclass, field
 
 import numpy as np
 
 from . import _core
 from ._core import InputError
-from ._times import record_times
+from ._times import datetimes, record_times, seconds_since_2000
+
+#: The release of vprf this module belongs to.
+__version__ = _core.version
 
 __all__ = [
+    "__version__",
     "InputError",
     "Models",
     "Fit",
@@ -41,6 +56,12 @@ __all__ = [
     "read_grid",
     "write_grid",
     "run",
+    "IonexMaps",
+    "GiroStation",
+    "PrepSummary",
+    "read_ionex",
+    "read_giro",
+    "prepare",
     "STACK_LAYERS",
     "PRINTED_HEIGHTS",
 ]
@@ -64,6 +85,23 @@ def _path(value, what: str) -> str:
     if not isinstance(value, (str, bytes, os.PathLike)):
         raise TypeError(f"{what} must be a path (str or os.PathLike), not {type(value).__name__}")
     return os.fsdecode(os.fspath(value))
+
+
+def _existing_file(value, what: str) -> str:
+    path = _path(value, what)
+    if not os.path.isfile(path):
+        raise FileNotFoundError(f"{what} does not exist: {path!r}")
+    return path
+
+
+def _paths(values, what: str) -> list[str]:
+    """One path or a sequence of paths as a list of existing files."""
+    if isinstance(values, (str, bytes, os.PathLike)):
+        values = [values]
+    try:
+        return [_existing_file(v, what) for v in values]
+    except TypeError:
+        raise TypeError(f"{what} must be a path or a sequence of paths") from None
 
 
 def _existing_directory(value, what: str) -> str:
@@ -381,3 +419,277 @@ def run(directory) -> RunResult:
     folder = _existing_directory(directory, "working directory")
     status, console, errors = _core.run(folder)
     return RunResult(status, console.decode("utf-8", "replace"), errors.decode("utf-8", "replace"))
+
+
+_TEC_STATUS = ("ok", "missing", "outside the maps", "outside the maps' time span")
+
+
+class IonexMaps:
+    """Vertical-TEC maps of one or more IONEX files on one time line.
+
+    epochs: the maps' epochs, datetime64[s] (UTC), increasing.
+    lat, lon: the nodes, degrees, 1-D and ascending (south to north, west to
+        east) whatever order the files store them in.
+    tec: TEC units, float array [map, lat, lon]; NaN where a file holds 9999
+        (no value). The files' exponents are applied.
+    files: the files read; warnings: what the reader noticed (for example a
+        file holding fewer maps than its header announces), also issued as
+        Python warnings.
+    """
+
+    def __init__(self, core: _core.TecMaps, files: tuple[str, ...], notes: tuple[str, ...]):
+        self._core = core
+        self.files = files
+        self.warnings = notes
+        self.epochs = datetimes(core.epochs, "s")
+        lat = core.lat1 + np.arange(core.lat_count) * core.dlat
+        lon = core.lon1 + np.arange(core.lon_count) * core.dlon
+        tec = core.tec
+        if core.dlat < 0:
+            lat, tec = lat[::-1], tec[:, ::-1, :]
+        if core.dlon < 0:
+            lon, tec = lon[::-1], tec[:, :, ::-1]
+        self.lat = np.ascontiguousarray(lat)
+        self.lon = np.ascontiguousarray(lon)
+        self.tec = np.ascontiguousarray(tec)
+        for array in (self.epochs, self.lat, self.lon, self.tec):
+            array.setflags(write=False)
+
+    def tec_at(self, latitude, longitude, time, time_interpolation="rotated") -> np.ndarray:
+        """TEC (TEC units) at places and UTC instants, as vprf-prep takes it
+        from the maps: bilinear from the four surrounding nodes and, between
+        two map epochs, "rotated" (maps turned with the Earth, then weighted
+        in time; the default), "linear" (weighted in time) or "nearest" (the
+        map closest in time). Arguments broadcast together; the result has
+        their shape. NaN where a node used holds no value (9999).
+
+        Raises ValueError for a place outside the maps or an instant
+        outside their time span (never extrapolated).
+        """
+        if not isinstance(time_interpolation, str):
+            raise TypeError("time_interpolation must be a string")
+        named = {"latitude": _floats(latitude, "latitude"),
+                 "longitude": _floats(longitude, "longitude"),
+                 "time": seconds_since_2000(time)}
+        shape, flat = _broadcast(named)
+        values, status = self._core.interpolate(flat["latitude"], flat["longitude"], flat["time"],
+                                                time_interpolation)
+        outside = np.flatnonzero(status >= 2)
+        if outside.size:
+            k = outside[0]
+            at = datetimes(flat["time"][k], "s")
+            raise ValueError(f"no TEC at latitude {flat['latitude'][k]}, longitude "
+                             f"{flat['longitude'][k]}, {at}: {_TEC_STATUS[status[k]]}")
+        values[status == 1] = np.nan
+        return values.reshape(shape)
+
+    def to_xarray(self):
+        """The maps as an xarray.Dataset: variable TEC (TECU) over time, lat
+        and lon. Needs xarray."""
+        try:
+            import xarray as xr
+        except ImportError:
+            raise ImportError("IonexMaps.to_xarray needs xarray (Debian: python3-xarray)") from None
+        return xr.Dataset({"TEC": (("time", "lat", "lon"), self.tec, {"units": "TECU"})}, coords={
+            "time": ("time", self.epochs),
+            "lat": ("lat", self.lat, {"units": "degrees_north"}),
+            "lon": ("lon", self.lon, {"units": "degrees_east"}),
+        })
+
+    def __repr__(self) -> str:
+        return (f"vprf.IonexMaps({len(self.epochs)} maps {self.epochs[0]} to {self.epochs[-1]}, "
+                f"{self.lat.size} x {self.lon.size} nodes)")
+
+
+def read_ionex(*paths) -> IonexMaps:
+    """Reads IONEX files (versions 1.0 and 1.1, 2-D TEC maps) and merges
+    them in time order: vprf-prep's reader. Each argument is a path or a
+    sequence of paths (for example sorted(glob.glob("CODG*.17I"))). Where two
+    files hold the same epoch, the map of the file that starts later is kept;
+    all files must share one grid.
+
+    Raises FileNotFoundError for a missing file, InputError with the
+    reader's "FILE:LINE: what is wrong" for a malformed one (or files on
+    different grids), TypeError when no path is given.
+    """
+    names = [name for group in paths for name in _paths(group, "IONEX file")]
+    if not names:
+        raise TypeError("read_ionex needs at least one IONEX file")
+    core, notes = _core.read_ionex(names)
+    for note in notes:
+        warnings.warn(note, UserWarning, stacklevel=2)
+    return IonexMaps(core, tuple(names), tuple(notes))
+
+
+@dataclass(frozen=True, eq=False)
+class GiroStation:
+    """A GIRO DIDBase characteristics export: the station and its records.
+
+    name, code: station name and URSI code ("" when the export gives none);
+    latitude, longitude: degrees north and east (-180 < longitude <= 180).
+    time: record times, datetime64[ms] (UTC), increasing; cs: autoscaling
+    confidence score (0-100, 999 manual scaling, -1 unknown), int32;
+    foF2 (MHz), hmF2 (km): NaN where the export has "---".
+    duplicates: records at the time of the one before, left out.
+    no_data: True when the export reports an error instead of data
+    (no_data_reason holds that line); there are then no records.
+    """
+
+    name: str
+    code: str
+    latitude: float
+    longitude: float
+    time: np.ndarray
+    cs: np.ndarray
+    foF2: np.ndarray
+    hmF2: np.ndarray
+    duplicates: int = 0
+    no_data: bool = False
+    no_data_reason: str = ""
+
+    def __len__(self) -> int:
+        return self.time.size
+
+
+def read_giro(path) -> GiroStation:
+    """Reads a GIRO DIDBase text export of ionosonde characteristics (columns
+    in any order; foF2, hmF2 and the confidence score are kept): vprf-prep's
+    reader. Records are not filtered here.
+
+    Raises FileNotFoundError for a missing file, InputError with the
+    reader's "FILE:LINE: what is wrong" for a malformed one.
+    """
+    d = _core.read_giro(_existing_file(path, "GIRO file"))
+    return GiroStation(d["name"], d["code"], d["latitude"], d["longitude"],
+                       datetimes(d["time"], "ms"), d["cs"], d["foF2"], d["hmF2"],
+                       d["duplicates"], d["no_data"], d["no_data_reason"])
+
+
+@dataclass(frozen=True)
+class PrepSummary:
+    """What prepare read, left out and wrote (the counts of vprf-prep's
+    summary). text: the summary as the command prints it; progress: its
+    progress lines; messages: its warnings and the records, epochs and
+    nodes it left out (the command's standard error)."""
+
+    out: str
+    stations: int
+    records_read: int
+    records_used: int
+    without_foF2: int
+    without_hmF2: int
+    below_confidence: int
+    duplicate_times: int
+    outside_time_span: int
+    missing_tec: int
+    not_near_an_epoch: int
+    epochs_written: int
+    epochs_left_out: int
+    nodes_missing_tec: int
+    no_data_files: tuple = field(default_factory=tuple)
+    text: str = ""
+    progress: str = ""
+    messages: str = ""
+
+
+def _minute(value, name: str) -> str:
+    """A UTC time as vprf-prep's YYYY-MM-DDTHH:MM."""
+    if np.ndim(value) != 0:
+        raise TypeError(f"{name} must be one time")
+    seconds = float(seconds_since_2000(value))
+    if seconds % 60 != 0:
+        raise ValueError(f"{name} must be a whole minute")
+    return str(datetimes(seconds, "s").astype("datetime64[m]"))
+
+
+def _bundled_models() -> str:
+    """The bundled synthetic model set: share/vprf/models of the prefix the
+    package is installed in, else the checkout's demo/ of a build tree."""
+    package = os.path.dirname(os.path.abspath(__file__))
+    folder = package
+    while True:
+        candidate = os.path.join(folder, "share", "vprf", "models")
+        if os.path.isfile(os.path.join(candidate, "VPRF.SFK")):
+            return candidate
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            break
+        folder = parent
+    return os.path.normpath(os.path.join(package, _core.bundled_models_from_package))
+
+
+def prepare(*, ionex, out, giro=(), layout=None, from_=None, to=None, every=60, box=None,
+            nodes=None, time_interpolation="rotated", min_confidence=70, models=None,
+            force=False) -> PrepSummary:
+    """Writes a working directory that vprf runs as it is, from IONEX maps
+    and GIRO exports: what the command vprf-prep does with the same options
+    (see docs/real-data.md), by the same code.
+
+    ionex: IONEX file or files (merged in time order); giro: GIRO export or
+        exports; out: the directory to write (new or empty unless force).
+    layout: "maps" (per epoch a TEC map and the stations' nearest records,
+        run mode 2) or "series" (per station all its records, run mode 0);
+        None: maps for two stations or more.
+    from_, to: first and last epoch, whole UTC minutes (datetime64, datetime
+        or ISO 8601 string); None: the maps' span. every: minutes between
+        epochs. box: (west, east, south, north) degrees; None: around the
+        stations. nodes: (nx, ny) of the output grid; None: five per map
+        cell, at most 101. time_interpolation: "rotated", "linear" or
+        "nearest". min_confidence: records scored below are left out (999
+        and -1 kept). models: the six model data files' directory; None:
+        the bundled SYNTHETIC set (with a warning). force: write into an
+        existing non-empty out.
+
+    Warnings ("vprf-prep: warning: ...") are also issued as Python warnings.
+    Raises FileNotFoundError for a missing input file or models directory,
+    TypeError or ValueError for bad arguments, InputError with the reader's
+    "FILE:LINE: what is wrong" (or the command's message) for a malformed
+    file, a plan the maps cannot serve or a failed write; nothing is then
+    left in out.
+    """
+    arguments = []
+    for name in _paths(ionex, "IONEX file"):
+        arguments += ["--ionex", name]
+    for name in _paths(giro, "GIRO file"):
+        arguments += ["--giro", name]
+    arguments += ["--out", _path(out, "out")]
+    if layout is not None:
+        arguments += ["--layout", _string(layout, "layout")]
+    if from_ is not None:
+        arguments += ["--from", _minute(from_, "from_")]
+    if to is not None:
+        arguments += ["--to", _minute(to, "to")]
+    arguments += ["--every", str(_integer(every, "every"))]
+    if box is not None:
+        values = _floats(box, "box")
+        if values.shape != (4,):
+            raise ValueError("box is (west, east, south, north)")
+        arguments += ["--box"] + [repr(float(v)) for v in values]
+    if nodes is not None:
+        if np.shape(nodes) != (2,):
+            raise ValueError("nodes is (nx, ny)")
+        arguments += ["--nodes"] + [str(_integer(n, "nodes")) for n in nodes]
+    arguments += ["--time-interpolation", _string(time_interpolation, "time_interpolation")]
+    arguments += ["--min-confidence", str(_integer(min_confidence, "min_confidence"))]
+    if models is not None:
+        arguments += ["--models", _existing_directory(models, "models directory")]
+    if force:
+        arguments.append("--force")
+    d = _core.prepare(arguments, _bundled_models())
+    for line in d["messages"].splitlines():
+        if line.startswith("vprf-prep: warning: "):
+            warnings.warn(line[len("vprf-prep: warning: "):], UserWarning, stacklevel=2)
+    d["no_data_files"] = tuple(d["no_data_files"])
+    return PrepSummary(out=_path(out, "out"), **d)
+
+
+def _integer(value, name: str) -> int:
+    if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
+        raise TypeError(f"{name} must be an integer")
+    return int(value)
+
+
+def _string(value, name: str) -> str:
+    if not isinstance(value, str):
+        raise TypeError(f"{name} must be a string")
+    return value

@@ -1,7 +1,7 @@
 # Type stub of the vprf package for editors and type checkers.
 import datetime
 import os
-from typing import Any, Mapping, Sequence, Union
+from typing import Any, Literal, Mapping, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -10,12 +10,14 @@ PathLike = Union[str, bytes, os.PathLike]
 TimeLike = Union[np.datetime64, datetime.datetime, datetime.date, str,
                  npt.ArrayLike]
 
+__version__: str
 STACK_LAYERS: tuple[str, str, str, str, str, str]
 PRINTED_HEIGHTS: npt.NDArray[np.float64]
 
 class InputError(RuntimeError):
-    """A model data, configuration or grid file the program refuses, or an
-    output that cannot be written; the message is the program's diagnostic."""
+    """A model data, configuration, grid, IONEX or GIRO file the program
+    refuses, or an output that cannot be written; the message is the
+    program's diagnostic ("FILE:LINE: what is wrong")."""
 
 class Models:
     @property
@@ -87,3 +89,72 @@ def write_grid(
     row_format: str | None = None,
 ) -> None: ...
 def run(directory: PathLike) -> RunResult: ...
+
+class IonexMaps:
+    epochs: npt.NDArray[np.datetime64]  # datetime64[s], UTC, increasing
+    lat: npt.NDArray[np.float64]  # ascending, south to north
+    lon: npt.NDArray[np.float64]  # ascending, west to east
+    tec: npt.NDArray[np.float64]  # TECU, [map, lat, lon], NaN = no value
+    files: tuple[str, ...]
+    warnings: tuple[str, ...]
+    def tec_at(
+        self,
+        latitude: npt.ArrayLike,
+        longitude: npt.ArrayLike,
+        time: TimeLike,
+        time_interpolation: Literal["rotated", "linear", "nearest"] = "rotated",
+    ) -> npt.NDArray[np.float64]: ...
+    def to_xarray(self) -> Any: ...
+
+class GiroStation:
+    name: str
+    code: str
+    latitude: float
+    longitude: float
+    time: npt.NDArray[np.datetime64]  # datetime64[ms], UTC
+    cs: npt.NDArray[np.int32]
+    foF2: npt.NDArray[np.float64]
+    hmF2: npt.NDArray[np.float64]
+    duplicates: int
+    no_data: bool
+    no_data_reason: str
+    def __len__(self) -> int: ...
+
+class PrepSummary:
+    out: str
+    stations: int
+    records_read: int
+    records_used: int
+    without_foF2: int
+    without_hmF2: int
+    below_confidence: int
+    duplicate_times: int
+    outside_time_span: int
+    missing_tec: int
+    not_near_an_epoch: int
+    epochs_written: int
+    epochs_left_out: int
+    nodes_missing_tec: int
+    no_data_files: tuple[str, ...]
+    text: str
+    progress: str
+    messages: str
+
+def read_ionex(*paths: PathLike | Sequence[PathLike]) -> IonexMaps: ...
+def read_giro(path: PathLike) -> GiroStation: ...
+def prepare(
+    *,
+    ionex: PathLike | Sequence[PathLike],
+    out: PathLike,
+    giro: PathLike | Sequence[PathLike] = (),
+    layout: Literal["maps", "series"] | None = None,
+    from_: TimeLike | None = None,
+    to: TimeLike | None = None,
+    every: int = 60,
+    box: tuple[float, float, float, float] | None = None,
+    nodes: tuple[int, int] | None = None,
+    time_interpolation: Literal["rotated", "linear", "nearest"] = "rotated",
+    min_confidence: int = 70,
+    models: PathLike | None = None,
+    force: bool = False,
+) -> PrepSummary: ...

@@ -36,23 +36,47 @@ def _one_time(value) -> np.datetime64:
     )
 
 
+#: The origin of the library's instants (seconds since 2000-01-01 00:00 UTC).
+EPOCH_2000 = np.datetime64("2000-01-01T00:00:00", "us")
+
+
+def _utc_times(time) -> np.ndarray:
+    """UTC times as a datetime64 array of time's shape."""
+    array = np.asarray(time)
+    if array.dtype.kind == "M":
+        return array
+    if array.dtype.kind in "OUS":
+        flat = [_one_time(v) for v in array.ravel()]
+        return np.array(flat, dtype="datetime64[us]").reshape(array.shape) if flat else \
+            np.empty(array.shape, dtype="datetime64[us]")
+    raise TypeError(
+        f"time must be numpy datetime64, datetime objects or ISO 8601 strings, not {array.dtype}"
+    )
+
+
+def seconds_since_2000(time) -> np.ndarray:
+    """UTC times as float seconds since 2000-01-01 00:00 (microseconds kept).
+    Raises ValueError for NaT, TypeError for values that are not times."""
+    times = _utc_times(time)
+    if np.isnat(times).any():
+        raise ValueError("invalid time: NaT")
+    return (times.astype("datetime64[us]") - EPOCH_2000).astype(np.int64) / 1e6
+
+
+def datetimes(seconds, unit: str) -> np.ndarray:
+    """Seconds since 2000-01-01 00:00 UTC as datetime64 of the unit ("s", "ms")."""
+    per_second = {"s": 1, "ms": 1000}[unit]
+    counts = np.rint(np.asarray(seconds, dtype=np.float64) * per_second).astype(np.int64)
+    return EPOCH_2000.astype(f"datetime64[{unit}]") + counts.astype(f"timedelta64[{unit}]")
+
+
 def record_times(time) -> dict[str, np.ndarray]:
     """Year, month, day, hour and minute (int32 arrays of time's shape) of
     UTC times. Seconds and fractions are dropped, as a station series has
     none: the time is floored to its minute. Raises ValueError for NaT, an
     unreadable string or a year outside 1-9999, TypeError for values that
     are not times."""
-    array = np.asarray(time)
-    if array.dtype.kind == "M":
-        times = array
-    elif array.dtype.kind in "OUS":
-        flat = [_one_time(v) for v in array.ravel()]
-        times = np.array(flat, dtype="datetime64[us]").reshape(array.shape) if flat else \
-            np.empty(array.shape, dtype="datetime64[us]")
-    else:
-        raise TypeError(
-            f"time must be numpy datetime64, datetime objects or ISO 8601 strings, not {array.dtype}"
-        )
+    times = _utc_times(time)
     if np.isnat(times).any():
         raise ValueError("invalid time: NaT")
     years = times.astype("datetime64[Y]").astype(np.int64) + 1970

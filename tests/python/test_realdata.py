@@ -1,0 +1,273 @@
+"""Real data in: IONEX maps, GIRO exports and prepared working directories."""
+
+import filecmp
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import vprf
+from conftest import DEMO, SOURCE
+
+PREP_BINARY = Path(vprf.__file__).resolve().parents[2] / "vprf-prep"
+
+
+def record(data: str, label: str) -> str:
+    """A header or map record: data in columns 1-60, the label from column 61."""
+    return f"{data:<60}{label}\n"
+
+
+# TEC (0.1 TECU) of two maps at 00:00 and 02:00, rows by latitude; 9999 =
+# no value at (5 N, 15 E).
+ROWS = [
+    {10.0: [100, 110, 120, 130, 140], 5.0: [200, 210, 220, 9999, 240], 0.0: [300, 310, 320, 330, 340]},
+    {10.0: [150, 160, 170, 180, 190], 5.0: [250, 260, 270, 280, 290], 0.0: [350, 360, 370, 380, 390]},
+]
+
+
+def ionex_text(north_to_south: bool) -> str:
+    """Two maps of three latitudes by five longitudes (0 to 20 E), rows in
+    either order; the second map's equator row is written with exponent -2."""
+    lat1, lat2, dlat = (10.0, 0.0, -5.0) if north_to_south else (0.0, 10.0, 5.0)
+    t = record("     1.0            IONOSPHERE MAPS     GPS", "IONEX VERSION / TYPE")
+    t += record("  2017     3    15     0     0     0", "EPOCH OF FIRST MAP")
+    t += record("  2017     3    15     2     0     0", "EPOCH OF LAST MAP")
+    t += record("  7200", "INTERVAL")
+    t += record("     2", "# OF MAPS IN FILE")
+    t += record("     2", "MAP DIMENSION")
+    t += record("   450.0 450.0   0.0", "HGT1 / HGT2 / DHGT")
+    t += record(f"{lat1:8.1f}{lat2:6.1f}{dlat:6.1f}", "LAT1 / LAT2 / DLAT")
+    t += record("     0.0  20.0   5.0", "LON1 / LON2 / DLON")
+    t += record("    -1", "EXPONENT")
+    t += record("", "END OF HEADER")
+    for number, rows in enumerate(ROWS, start=1):
+        t += record(f"{number:6d}", "START OF TEC MAP")
+        t += record(f"  2017     3    15 {2 * (number - 1):5d}     0     0", "EPOCH OF CURRENT MAP")
+        for lat in sorted(rows, reverse=north_to_south):
+            values = rows[lat]
+            if number == 2 and lat == 0.0:
+                t += record("    -2", "EXPONENT")
+                values = [10 * v for v in values]
+            t += record(f"{lat:8.1f}   0.0  20.0   5.0 450.0", "LAT/LON1/LON2/DLON/H")
+            t += "".join(f"{v:5d}" for v in values) + "\n"
+            if number == 2 and lat == 0.0:
+                t += record("    -1", "EXPONENT")
+        t += record(f"{number:6d}", "END OF TEC MAP")
+    return t + record("", "END OF FILE")
+
+
+GIRO_TEXT = (
+    "# Global Ionospheric Radio Observatory (GIRO)\n"
+    "# Location: GEO 51.6N 358.7E, URSI-Code RL052 CHILTON\n"
+    "#Time                     CS   foF2 QD   MUFD QD   hmF2 QD\n"
+    "2017-03-15T00:00:00.000Z  90  3.325 //  10.20 //  268.0 //\n"
+    "2017-03-15T00:07:30.500Z 999  3.400 //  10.40 //    --- //\n"
+    "2017-03-15T00:15:00.000Z  -1    --- //  10.50 //  270.5 //\n"
+)
+
+
+@pytest.fixture
+def ionex_file(tmp_path):
+    path = tmp_path / "small.17I"
+    path.write_text(ionex_text(north_to_south=True))
+    return path
+
+
+@pytest.fixture(scope="module")
+def demo_formats(tmp_path_factory):
+    """The demo's TEC maps as two IONEX files and its station records as
+    GIRO exports."""
+    out = tmp_path_factory.mktemp("formats")
+    subprocess.run([sys.executable, SOURCE / "tools" / "write_real_formats.py", DEMO, out], check=True)
+    return sorted((out / "ionex").iterdir()), sorted((out / "giro").iterdir())
+
+
+@pytest.mark.parametrize("north_to_south", [True, False])
+def test_read_ionex_gives_ascending_axes_whatever_the_file_order(tmp_path, north_to_south):
+    path = tmp_path / "maps.17I"
+    path.write_text(ionex_text(north_to_south))
+    maps = vprf.read_ionex(path)
+    assert maps.epochs.dtype == np.dtype("datetime64[s]")
+    np.testing.assert_array_equal(
+        maps.epochs, np.array(["2017-03-15T00:00:00", "2017-03-15T02:00:00"], "datetime64[s]"))
+    np.testing.assert_array_equal(maps.lat, [0.0, 5.0, 10.0])
+    np.testing.assert_array_equal(maps.lon, [0.0, 5.0, 10.0, 15.0, 20.0])
+    expected = np.array([[ROWS[m][lat] for lat in (0.0, 5.0, 10.0)] for m in (0, 1)], float) / 10
+    expected[expected == 999.9] = np.nan
+    assert maps.tec.shape == (2, 3, 5)
+    np.testing.assert_allclose(maps.tec, expected, rtol=1e-15)  # NaN where 9999
+    assert np.isnan(maps.tec[0, 1, 3]) and not np.isnan(maps.tec[1, 1, 3])
+    assert maps.warnings == ()
+
+
+def test_tec_at_interpolates_between_maps_and_refuses_outside(ionex_file):
+    maps = vprf.read_ionex(ionex_file)
+    mid = np.datetime64("2017-03-15T01:00")
+    # Bilinear in the cell (0..5 N, 0..5 E), then halfway in time.
+    first = (30 + 31 + 20 + 21) / 4
+    second = (35 + 36 + 25 + 26) / 4
+    assert maps.tec_at(2.5, 2.5, mid, "linear") == pytest.approx((first + second) / 2, rel=1e-14)
+    assert maps.tec_at(2.5, 2.5, mid, "nearest") == pytest.approx(first, rel=1e-14)
+    # At an epoch the map itself; arrays broadcast; a 9999 node gives NaN.
+    values = maps.tec_at([[0.0], [7.5]], [5.0, 15.0], "2017-03-15T00:00")
+    assert values.shape == (2, 2)
+    assert values[0, 0] == pytest.approx(31.0, rel=1e-14)
+    assert np.isnan(values[1, 1])
+    assert np.isnan(maps.tec_at(5.0, 15.0, mid, "linear"))
+    with pytest.raises(ValueError, match="outside the maps' time span"):
+        maps.tec_at(5.0, 5.0, "2017-03-15T02:01", "linear")
+    with pytest.raises(ValueError, match="outside the maps$"):
+        maps.tec_at(12.5, 5.0, mid, "linear")
+    with pytest.raises(ValueError, match="rotated, linear or nearest"):
+        maps.tec_at(5.0, 5.0, mid, "cubic")
+
+
+def test_read_ionex_merges_the_demo_files_as_the_demo_maps(demo_formats):
+    ionex, _ = demo_formats
+    maps = vprf.read_ionex(*ionex)
+    grid = vprf.read_grid(DEMO / "tec" / "T201703150000.dat")
+    assert len(maps.epochs) == 3 and maps.epochs[0] == np.datetime64("2017-03-15T00:00")
+    # The grid file's axes are the program's single-precision fractions.
+    np.testing.assert_allclose(maps.lat, grid.lat, atol=1e-5)
+    np.testing.assert_allclose(maps.lon, grid.lon, atol=1e-5)
+    # The demo map holds 0.1 TECU; the IONEX file rounds to whole tenths.
+    assert np.abs(maps.tec[0] * 10 - grid.values).max() <= 0.5 + 1e-9
+
+
+def test_read_giro(tmp_path):
+    path = tmp_path / "RL052.txt"
+    path.write_text(GIRO_TEXT)
+    station = vprf.read_giro(path)
+    assert (station.name, station.code, station.latitude) == ("CHILTON", "RL052", 51.6)
+    assert station.longitude == pytest.approx(-1.3, abs=1e-9)
+    assert len(station) == 3 and not station.no_data
+    np.testing.assert_array_equal(station.time, np.array(
+        ["2017-03-15T00:00:00", "2017-03-15T00:07:30.500", "2017-03-15T00:15:00"], "datetime64[ms]"))
+    np.testing.assert_array_equal(station.cs, [90, 999, -1])
+    np.testing.assert_array_equal(station.foF2, [3.325, 3.4, np.nan])
+    np.testing.assert_array_equal(station.hmF2, [268.0, np.nan, 270.5])
+
+    (tmp_path / "empty.txt").write_text("ERROR: no data found\n")
+    empty = vprf.read_giro(tmp_path / "empty.txt")
+    assert empty.no_data and empty.no_data_reason == "ERROR: no data found" and len(empty) == 0
+
+
+@pytest.mark.parametrize("reader, name, text, line", [
+    (vprf.read_ionex, "bad.17I", ionex_text(True).replace("  210  220 9999", "  21O  220 9999"),
+     "bad.17I:17: '21O' is not an integer value"),
+    (vprf.read_ionex, "bad.17I",
+     ionex_text(True).replace(record("     2", "MAP DIMENSION"), record("     3", "MAP DIMENSION")),
+     "bad.17I:6: 3-D maps (MAP DIMENSION 3) are not read; use a file of 2-D maps"),
+    (vprf.read_giro, "bad.txt", GIRO_TEXT.replace("3.400", "3.4O0"),
+     "bad.txt:5: '3.4O0' is not a number in column foF2"),
+], ids=["IONEX value", "IONEX 3-D", "GIRO value"])
+def test_bad_lines_raise_input_error_with_the_readers_message(tmp_path, monkeypatch, reader, name,
+                                                               text, line):
+    monkeypatch.chdir(tmp_path)
+    Path(name).write_text(text)
+    with pytest.raises(vprf.InputError) as raised:
+        reader(name)
+    assert str(raised.value) == line
+    with pytest.raises(FileNotFoundError):
+        reader("missing" + name)
+
+
+def prep_arguments(ionex, giro, out):
+    """The demo's real-data step: its two map epochs 12 h apart on its box,
+    with a small fine grid to keep the run short."""
+    box = (DEMO / "configs" / "direct.ini").read_text().splitlines()[1].split()[:4]
+    return dict(ionex=ionex, giro=giro, out=out, from_="2017-03-16T12:00",
+                to=np.datetime64("2017-03-17T00:00"), every=720, box=[float(v) for v in box],
+                nodes=(9, 9), time_interpolation="linear", models=DEMO)
+
+
+def test_prepare_writes_what_the_command_writes_and_vprf_runs_it(demo_formats, tmp_path,
+                                                                   monkeypatch):
+    ionex, giro = demo_formats
+    monkeypatch.chdir(tmp_path)
+    options = prep_arguments(ionex, giro, "work")
+    command = [str(PREP_BINARY)]
+    for name in ionex:
+        command += ["--ionex", str(name)]
+    for name in giro:
+        command += ["--giro", str(name)]
+    command += ["--out", "work", "--from", "2017-03-16T12:00", "--to", "2017-03-17T00:00",
+                "--every", "720", "--box", *map(repr, options["box"]), "--nodes", "9", "9",
+                "--time-interpolation", "linear", "--models", str(DEMO)]
+    by_command = subprocess.run(command, capture_output=True, text=True)
+    assert by_command.returncode == 0, by_command.stderr
+    Path("work").rename("by-command")
+
+    summary = vprf.prepare(**options)
+    assert summary.progress + summary.text == by_command.stdout
+    assert summary.messages == by_command.stderr
+    assert (summary.stations, summary.epochs_written, summary.records_used) == (12, 2, 24)
+    assert summary.text.startswith("vprf-prep: summary\n  stations: 12\n")
+    files = sorted(p.relative_to("work") for p in Path("work").rglob("*") if p.is_file())
+    assert files == sorted(p.relative_to("by-command") for p in Path("by-command").rglob("*")
+                           if p.is_file())
+    _, mismatch, errors = filecmp.cmpfiles("work", "by-command", files, shallow=False)
+    assert mismatch == [] and errors == []
+
+    result = vprf.run("work")
+    assert result.status == 0, result.errors
+    assert len(list(Path("work", "grd").iterdir())) == 2
+
+    # An existing non-empty directory is refused and left as it was.
+    with pytest.raises(vprf.InputError, match="not empty"):
+        vprf.prepare(**options)
+    assert vprf.prepare(**options, force=True).epochs_written == 2
+
+
+def test_prepare_without_models_copies_the_bundled_set_with_a_warning(demo_formats, tmp_path):
+    ionex, giro = demo_formats
+    with pytest.warns(UserWarning, match="bundled SYNTHETIC model set"):
+        summary = vprf.prepare(ionex=ionex, giro=giro[0], out=tmp_path / "one", layout="series")
+    assert summary.stations == 1 and "no --models given" in summary.messages
+    assert (tmp_path / "one" / "VPRF.SFK").read_bytes() == (DEMO / "VPRF.SFK").read_bytes()
+
+
+def test_prepare_leaves_nothing_after_a_bad_file(demo_formats, tmp_path):
+    ionex, _ = demo_formats
+    bad = tmp_path / "bad.txt"
+    bad.write_text(GIRO_TEXT.replace("3.400", "3.4O0"))
+    with pytest.raises(vprf.InputError) as raised:
+        vprf.prepare(**prep_arguments(ionex, bad, tmp_path / "work"))
+    assert str(raised.value) == f"{bad}:5: '3.4O0' is not a number in column foF2"
+    assert not (tmp_path / "work").exists()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["bad.txt"]
+
+
+@pytest.mark.parametrize("change, error, message", [
+    ({"layout": "grid"}, ValueError,
+     "vprf-prep: --layout is maps or series, not 'grid' (vprf-prep --help lists the options)"),
+    ({"every": 0}, ValueError, "vprf-prep: --every needs at least 1 minute"),
+    ({"time_interpolation": "cubic"}, ValueError, "rotated, linear or nearest, not 'cubic'"),
+    ({"from_": "2017-03-16T12:00:30"}, ValueError, "from_ must be a whole minute"),
+    ({"to": "noon"}, ValueError, "invalid time 'noon'"),
+    ({"box": (1.0, 2.0, 3.0)}, ValueError, "box is (west, east, south, north)"),
+    ({"nodes": (9, 9, 9)}, ValueError, "nodes is (nx, ny)"),
+    ({"every": 1.5}, TypeError, "every must be an integer"),
+    ({"min_confidence": "70"}, TypeError, "min_confidence must be an integer"),
+    ({"layout": 2}, TypeError, "layout must be a string"),
+    ({"out": None}, TypeError, "out must be a path"),
+    ({"ionex": []}, ValueError, "at least one --ionex FILE is required"),
+    ({"ionex": "missing.17I"}, FileNotFoundError, "IONEX file does not exist: 'missing.17I'"),
+    ({"giro": ["missing.txt"]}, FileNotFoundError, "GIRO file does not exist: 'missing.txt'"),
+    ({"models": "nowhere"}, FileNotFoundError, "models directory does not exist: 'nowhere'"),
+])
+def test_prepare_refuses_bad_arguments(demo_formats, tmp_path, change, error, message):
+    ionex, giro = demo_formats
+    options = prep_arguments(ionex, giro, tmp_path / "work")
+    options.update(change)
+    with pytest.raises(error) as raised:
+        vprf.prepare(**options)
+    assert message in str(raised.value)
+    assert not (tmp_path / "work").exists()
+
+
+def test_version_is_the_programs():
+    project = (SOURCE / "CMakeLists.txt").read_text()
+    assert f"project(vprf VERSION {vprf.__version__} " in project
