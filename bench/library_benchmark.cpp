@@ -113,10 +113,14 @@ BENCHMARK(BM_ProgramSeries)->ArgName("workers")->Apply(workerArgs)->Unit(benchma
 
 void BM_LibraryFit(benchmark::State& state) {
   const SeriesWork work;
-  const Models models = Models::load(work.directory);
+  // The program's own configuration, so that both fit with the same settings.
+  const Models models = Models::load(work.directory, work.directory / "VPRF.INI");
   std::vector<FitResult> results(work.records.size());
+  // Tied to as many CPUs as it has workers, as the program's run is.
+  const std::size_t workers = static_cast<std::size_t>(state.range(0));
+  const CpuLimit limit(workers);
   for (auto _ : state) {
-    models.fit(work.records, results, static_cast<std::size_t>(state.range(0)));
+    models.fit(work.records, results, workers);
     benchmark::DoNotOptimize(results.data());
   }
   state.counters["records"] = benchmark::Counter(static_cast<double>(kRecordCount),
