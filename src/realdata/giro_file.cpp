@@ -36,25 +36,10 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 // the UTC designator (which may be left out).
 std::optional<double> parseIsoTime(std::string_view text) {
   if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
-  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
-  if (text.size() < kShape.size()) return std::nullopt;
-  for (std::size_t k = 0; k < kShape.size(); ++k) {
-    const bool digit = text[k] >= '0' && text[k] <= '9';
-    if (kShape[k] == 'd' ? !digit : text[k] != kShape[k]) return std::nullopt;
-  }
-  const auto number = [&](std::size_t at, std::size_t width) {
-    int value = 0;
-    for (std::size_t k = at; k < at + width; ++k) value = value * 10 + (text[k] - '0');
-    return value;
-  };
-  CivilTime t;
-  t.year = number(0, 4);
-  t.month = number(5, 2);
-  t.day = number(8, 2);
-  t.hour = number(11, 2);
-  t.minute = number(14, 2);
-  t.second = number(17, 2);
-  std::string_view fraction = text.substr(kShape.size());
+  std::optional<CivilTime> fields = readIsoFields(text, true);
+  if (!fields) return std::nullopt;
+  CivilTime& t = *fields;
+  std::string_view fraction = text.substr(19);
   if (!fraction.empty()) {
     if (fraction.front() != '.' || fraction.size() < 2 || fraction.size() > 10) return std::nullopt;
     double scale = 0.1;

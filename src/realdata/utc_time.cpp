@@ -85,13 +85,13 @@ std::string fileStamp(double seconds) {
   return text;
 }
 
-std::optional<double> parseIsoMinute(std::string_view text) {
-  // Exactly YYYY-MM-DDTHH:MM, digits where digits belong.
-  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd";
-  if (text.size() != kShape.size()) return std::nullopt;
-  for (std::size_t k = 0; k < kShape.size(); ++k) {
+std::optional<CivilTime> readIsoFields(std::string_view text, bool withSeconds) {
+  static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
+  const std::string_view shape = withSeconds ? kShape : kShape.substr(0, 16);
+  if (text.size() < shape.size()) return std::nullopt;
+  for (std::size_t k = 0; k < shape.size(); ++k) {
     const bool digit = text[k] >= '0' && text[k] <= '9';
-    if (kShape[k] == 'd' ? !digit : text[k] != kShape[k]) return std::nullopt;
+    if (shape[k] == 'd' ? !digit : text[k] != shape[k]) return std::nullopt;
   }
   const auto number = [&](std::size_t at, std::size_t width) {
     std::int32_t value = 0;
@@ -104,8 +104,16 @@ std::optional<double> parseIsoMinute(std::string_view text) {
   t.day = number(8, 2);
   t.hour = number(11, 2);
   t.minute = number(14, 2);
-  if (!isValidCivilTime(t) || t.hour == 24) return std::nullopt;
-  return secondsSince2000(t);
+  if (withSeconds) t.second = number(17, 2);
+  return t;
+}
+
+std::optional<double> parseIsoMinute(std::string_view text) {
+  // Exactly YYYY-MM-DDTHH:MM.
+  if (text.size() != 16) return std::nullopt;
+  const std::optional<CivilTime> t = readIsoFields(text, false);
+  if (!t || !isValidCivilTime(*t) || t->hour == 24) return std::nullopt;
+  return secondsSince2000(*t);
 }
 
 }  // namespace vprf

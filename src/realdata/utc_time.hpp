@@ -34,6 +34,11 @@ CivilTime civilTime(double seconds);
 std::string isoMinute(double seconds);
 std::string fileStamp(double seconds);
 
+// Reads the fields of "YYYY-MM-DDTHH:MM" at the start of `text`, followed by
+// ":SS" when `withSeconds`; nothing unless every digit and separator stands
+// where it belongs. The fields are not checked against the calendar.
+std::optional<CivilTime> readIsoFields(std::string_view text, bool withSeconds);
+
 // Reads "YYYY-MM-DDTHH:MM" (as the command line takes it), or nothing.
 std::optional<double> parseIsoMinute(std::string_view text);
 
