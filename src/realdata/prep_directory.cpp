@@ -524,7 +524,11 @@ std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
           std::to_string(s.duplicateTimes) + " at a time already read, " +
           std::to_string(s.outsideTimeSpan) + " outside the time span, " + std::to_string(s.missingTec) +
           " without TEC, " + std::to_string(s.notNearAnEpoch) + " near no epoch\n";
-  text += "  files without data: " + std::to_string(s.noDataFiles.size()) + "\n";
+  text += "  files without data: " + std::to_string(s.noDataFiles.size());
+  for (std::size_t k = 0; k < s.noDataFiles.size(); ++k) {
+    text += (k == 0 ? " (" : ", ") + s.noDataFiles[k] + (k + 1 == s.noDataFiles.size() ? ")" : "");
+  }
+  text += "\n";
   text += "  jobs written: " + std::to_string(s.epochsWritten) + ", epochs left out: " +
           std::to_string(s.epochsLeftOut) + " (TEC map nodes without value: " +
           std::to_string(s.nodesMissingTec) + ")\n";

@@ -153,6 +153,28 @@ TEST(PrepDirectory, SeriesLayout) {
   EXPECT_FALSE(fs::exists(fs::path(in.out) / "tec"));
 }
 
+// Exports without data are counted and named, and change neither the
+// stations nor the map box.
+TEST(PrepDirectory, FilesWithoutDataAreNeverStations) {
+  Inputs alone;
+  alone.run(alone.options());
+  const std::string config = alone.read("VPRF.INI");
+  const std::string comments = smallGiro().substr(0, smallGiro().find("2017-03-15T00:00:00.000Z  90"));
+  for (const std::string& text :
+       {std::string(), comments, std::string("# STATUS: ERROR (No measurement data found)\n")}) {
+    Inputs in;
+    const std::string empty = in.dir.write("in/PQ052.txt", text);
+    PrepOptions o = in.options();
+    o.giroFiles.push_back(empty);
+    const PrepSummary s = in.run(o);
+    EXPECT_EQ(s.stations, 1) << text;
+    EXPECT_EQ(s.noDataFiles, std::vector<std::string>{empty});
+    EXPECT_EQ(in.read("VPRF.INI"), config) << text;
+    EXPECT_EQ(in.read("tid/IRL052.dat"), alone.read("tid/IRL052.dat")) << text;
+    EXPECT_NE(summaryText(s, o).find("  files without data: 1 (" + empty + ")\n"), std::string::npos);
+  }
+}
+
 TEST(PrepDirectory, ExistingDirectoryNeedsForce) {
   Inputs in;
   in.dir.write("work/notes.txt", "mine\n");
