@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "realdata/input_file.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/utc_time.hpp"
 
@@ -320,7 +321,7 @@ IonexFile parseIonex(std::string_view text, const std::string& name) {
 }
 
 IonexFile readIonex(const std::string& name) {
-  const std::string text = readWholeFile(name);
+  const std::string text = readInputFile(name);
   return parseIonex(text, name);
 }
 
