@@ -1,7 +1,9 @@
 #include "realdata/input_file.hpp"
 
 #include <archive.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -18,6 +20,22 @@ constexpr std::size_t kMaxContent = std::size_t{1} << 30;
 // gzip (RFC 1952) and compress (LZW) files start with these two bytes.
 bool isCompressed(std::string_view bytes) {
   return bytes.size() >= 2 && bytes[0] == '\x1f' && (bytes[1] == '\x8b' || bytes[1] == '\x9d');
+}
+
+// libarchive does not check a gzip member's trailer: the CRC-32 and the
+// length (modulo 2^32) of its content, little-endian in the last 8 bytes.
+// The last member's content ends the whole content; true when they match.
+bool gzipTrailerMatches(std::string_view bytes, std::string_view content) {
+  if (bytes.size() < 18) return false;  // a 10-byte header and the trailer at least
+  const auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int k = 3; k >= 0; --k) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+  };
+  const std::uint32_t crc = word(bytes.size() - 8), length = word(bytes.size() - 4);
+  if (length > content.size()) return false;
+  const std::string_view member = content.substr(content.size() - length);
+  return crc32(0, reinterpret_cast<const Bytef*>(member.data()), static_cast<uInt>(member.size())) == crc;
 }
 
 FatalError damaged(const std::string& name, archive* reader) {
@@ -52,6 +70,9 @@ std::string uncompressedContent(std::string bytes, const std::string& name) {
       throw lineError(name, 0, "decompresses to more than 1 GiB, which is no IONEX or GIRO file");
     }
     content.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (bytes[1] == '\x8b' && !gzipTrailerMatches(bytes, content)) {
+    throw lineError(name, 0, "damaged compressed file: the content does not match its gzip check sum");
   }
   return content;
 }

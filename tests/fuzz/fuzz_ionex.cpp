@@ -1,12 +1,13 @@
-// Fuzz target: the IONEX reader over the input, then what vprf-prep does with
-// the maps it returns: merged with themselves (every epoch shared) and read
-// at places and instants around and beyond them with each way of
+// Fuzz target: the IONEX reader over the input (plain, gzip or compress),
+// then what vprf-prep does with the maps it returns: merged with themselves
+// (every epoch shared) and read at places and instants around and beyond them with each way of
 // interpolating in time. A malformed file ends in a FatalError; nothing may
 // crash, read outside a map or loop without end.
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "realdata/input_file.hpp"
 #include "realdata/ionex_file.hpp"
 #include "realdata/tec_interpolation.hpp"
 #include "textio/fatal_error.hpp"
@@ -16,7 +17,7 @@ using namespace vprf;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   IonexFile file;
   try {
-    file = parseIonex({reinterpret_cast<const char*>(data), size}, "fuzz.17I");
+    file = parseIonex(uncompressedContent({reinterpret_cast<const char*>(data), size}, "fuzz.17I"), "fuzz.17I");
   } catch (const FatalError&) {
     return 0;
   }
