@@ -421,7 +421,8 @@ def run(directory) -> RunResult:
     return RunResult(status, console.decode("utf-8", "replace"), errors.decode("utf-8", "replace"))
 
 
-_TEC_STATUS = ("ok", "missing", "outside the maps", "outside the maps' time span")
+_TEC_STATUS = ("ok", "missing", "outside the maps", "outside the maps", "outside the maps' time span",
+               "in a gap between the maps")
 
 
 class IonexMaps:

@@ -66,6 +66,7 @@ class Preparer {
     checkOutDir();
     readMaps();
     readStations();
+    leaveOutRecordsWithoutMaps();
     chooseSpan();
     chooseBox();
     const bool maps = o_.layout == PrepLayout::maps ||
@@ -162,6 +163,38 @@ class Preparer {
       files.push_back(std::move(file));
     }
     maps_ = mergeIonex(std::move(files));
+    for (const TecGap& gap : maps_.gaps) {
+      warnings_ << "vprf-prep: warning: no TEC map from " << isoMinute(gap.from) << " to " << isoMinute(gap.to)
+                << " (a missing map or day): TEC is not interpolated across it; records and epochs "
+                   "in between are left out\n";
+    }
+  }
+
+  // The gap of the maps strictly around an instant, or none.
+  const TecGap* gapAround(double t) const {
+    for (const TecGap& gap : maps_.gaps) {
+      if (gap.from < t && t < gap.to) return &gap;
+    }
+    return nullptr;
+  }
+
+  // Records before the first or after the last map are counted outside the
+  // time span, those in a gap of the maps without TEC; neither may take an
+  // epoch from a record that has maps around it.
+  void leaveOutRecordsWithoutMaps() {
+    for (Station& s : stations_) {
+      std::erase_if(s.records, [&](const GiroRecord& r) {
+        if (r.time < maps_.first() || r.time > maps_.last()) {
+          ++summary_.outsideTimeSpan;
+          return true;
+        }
+        if (gapAround(r.time) != nullptr) {
+          ++summary_.missingTec;
+          return true;
+        }
+        return false;
+      });
+    }
   }
 
   void readStations() {
@@ -207,6 +240,11 @@ class Preparer {
       s.records.erase(end, s.records.end());
     }
     summary_.stations = static_cast<int>(stations_.size());
+    if (stations_.empty()) {
+      std::string names;
+      for (const std::string& name : summary_.noDataFiles) names += (names.empty() ? "" : ", ") + name;
+      throw optionError("no --giro file holds data (" + names + "); nothing to prepare");
+    }
   }
 
   void chooseSpan() {
@@ -252,15 +290,12 @@ class Preparer {
     } else {
       // Around the stations, 10 degrees of longitude and 5 of latitude more
       // on each side, on the maps' nodes and within them.
-      PrepBox b{-20.0, 40.0, 30.0, 70.0};
-      if (!stations_.empty()) {
-        b = {180.0, -180.0, 90.0, -90.0};
-        for (const Station& s : stations_) {
-          b.west = std::min(b.west, s.site.longitude - 10.0);
-          b.east = std::max(b.east, s.site.longitude + 10.0);
-          b.south = std::min(b.south, s.site.latitude - 5.0);
-          b.north = std::max(b.north, s.site.latitude + 5.0);
-        }
+      PrepBox b{180.0, -180.0, 90.0, -90.0};
+      for (const Station& s : stations_) {
+        b.west = std::min(b.west, s.site.longitude - 10.0);
+        b.east = std::max(b.east, s.site.longitude + 10.0);
+        b.south = std::min(b.south, s.site.latitude - 5.0);
+        b.north = std::max(b.north, s.site.latitude + 5.0);
       }
       const double latLo = std::min(g.lat1, g.lat2), latHi = std::max(g.lat1, g.lat2);
       const double lonLo = g.wrapsAround() ? -180.0 : std::min(g.lon1, g.lon2);
@@ -314,21 +349,42 @@ class Preparer {
     }
   }
 
-  // TEC at a station record, or nothing (counted) when the maps give none.
+  // TEC at a station record, or nothing (counted and reported) when the
+  // maps give none. Records outside the maps' time span and in their gaps
+  // are left out before.
   std::optional<double> recordTec(const Station& s, const GiroRecord& r) {
     const TecValue v = interpolateTec(maps_, s.site.latitude, s.site.longitude, r.time, o_.timeInterpolation);
     if (v.status == TecStatus::ok) return v.tec;
-    if (v.status == TecStatus::outsideTime) {
-      ++summary_.outsideTimeSpan;
-    } else {
-      ++summary_.missingTec;
-      warnings_ << "vprf-prep: " << s.key << " " << isoMinute(r.time) << ": no TEC at the station ("
-                << (v.status == TecStatus::missing
-                        ? "a map node without value"
-                        : "off the regional maps when turned with the Earth; try --time-interpolation linear")
-                << "); record left out\n";
-    }
+    ++summary_.missingTec;
+    warnings_ << "vprf-prep: " << s.key << " " << isoMinute(r.time) << ": no TEC at the station ("
+              << noTecReason(s.site, v.status) << "); record left out\n";
     return std::nullopt;
+  }
+
+  std::string noTecReason(const GiroStation& site, TecStatus status) const {
+    const IonexGrid& g = maps_.grid;
+    switch (status) {
+      case TecStatus::missing:
+        return "a map node without value";
+      case TecStatus::outsideLatitudes: {
+        const double north = std::max(g.lat1, g.lat2), south = std::min(g.lat1, g.lat2);
+        return site.latitude > north ? format("north of the maps' northernmost row, %g N", north)
+                                     : format("south of the maps' southernmost row, %g N", south);
+      }
+      case TecStatus::outsideLongitudes:
+        if (mapTec(g, maps_.maps.front(), site.latitude, site.longitude).status == TecStatus::outsideLongitudes) {
+          return format("outside the regional maps' longitudes, %g to %g E", std::min(g.lon1, g.lon2),
+                        std::max(g.lon1, g.lon2));
+        }
+        return "off the regional maps when turned with the Earth; try --time-interpolation linear";
+      case TecStatus::outsideTime:
+        return "outside the maps' time span";
+      case TecStatus::inGap:
+        return "in a gap of the maps";
+      case TecStatus::ok:
+        break;
+    }
+    return "";
   }
 
   static std::string seriesLine(const CivilTime& t, const Station& s, const GiroRecord& r, int number,
@@ -343,10 +399,6 @@ class Preparer {
   std::vector<std::string> writeMapsLayout() {
     fs::create_directories(stage_ / "tec");
     fs::create_directories(stage_ / "tid");
-    if (stations_.empty()) {
-      warnings_ << "vprf-prep: warning: no ionosonde records: TEC maps only; put station series "
-                   "into tid/ before running vprf\n";
-    }
     const double step = 60.0 * o_.everyMinutes;
     const int epochs = static_cast<int>(std::floor((to_ - from_) / step + 1e-9)) + 1;
     const int report = std::max(1, epochs / 10);
@@ -379,7 +431,7 @@ class Preparer {
         series += seriesLine(civil, station, r, static_cast<int>(s) + 1, *tec, (r.time - t) / 60.0);
         ++summary_.recordsUsed;
       }
-      if (!stations_.empty() && series.empty()) {
+      if (series.empty()) {
         warnings_ << "vprf-prep: epoch " << isoMinute(t)
                   << ": no station record within half a step; epoch left out\n";
         ++summary_.epochsLeftOut;
@@ -400,8 +452,14 @@ class Preparer {
   }
 
   // The TEC map file of an epoch in tenths of TEC units; false (reported)
-  // when a node has no value.
+  // when the epoch lies in a gap of the maps or a node has no value.
   bool tecMapText(double t, std::string& text) {
+    if (const TecGap* gap = gapAround(t)) {
+      warnings_ << "vprf-prep: epoch " << isoMinute(t) << ": in the gap of the maps from " << isoMinute(gap->from)
+                << " to " << isoMinute(gap->to) << "; epoch left out\n";
+      ++summary_.epochsLeftOut;
+      return false;
+    }
     std::vector<long> values;
     values.reserve(static_cast<std::size_t>(tecX_.count) * tecY_.count);
     long missing = 0;

@@ -22,7 +22,7 @@ struct PrepBox {
 
 struct PrepOptions {
   std::vector<std::string> ionexFiles;  // at least one
-  std::vector<std::string> giroFiles;
+  std::vector<std::string> giroFiles;   // at least one
   std::string outDir;
   PrepLayout layout = PrepLayout::automatic;  // maps for two stations or more
   std::optional<double> from, to;             // seconds since 2000; default: the maps' span
@@ -46,7 +46,7 @@ struct PrepSummary {
   long belowConfidence = 0;
   long duplicateTimes = 0;
   long outsideTimeSpan = 0;  // before the first or after the last map, or outside --from/--to
-  long missingTec = 0;       // records whose TEC is interpolated from a 9999 node
+  long missingTec = 0;       // records without TEC: from a 9999 node, off the maps, in a gap of the maps
   long notNearAnEpoch = 0;   // layout maps: kept records no epoch chose
   int epochsWritten = 0;
   int epochsLeftOut = 0;
@@ -55,9 +55,9 @@ struct PrepSummary {
 };
 
 // Reads the files, writes the directory and returns the summary; progress
-// and warning lines go to `progress` and `warnings`. Bad input, a box outside
-// the maps, an existing non-empty outDir without `force` and any failed
-// write throw FatalError, and nothing is left in outDir: the files are
+// and warning lines go to `progress` and `warnings`. Bad input, no station
+// with data, a box outside the maps, an existing non-empty outDir without
+// `force` and any failed write throw FatalError, and nothing is left in outDir: the files are
 // written into a temporary directory beside it and moved in when complete.
 PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
                              std::ostream& warnings);

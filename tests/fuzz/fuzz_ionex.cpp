@@ -1,7 +1,7 @@
 // Fuzz target: the IONEX reader over the input (plain, gzip or compress),
-// then what vprf-prep does with the maps it returns: merged with themselves
-// (every epoch shared) and read at places and instants around and beyond them with each way of
-// interpolating in time. A malformed file ends in a FatalError; nothing may
+// then what vprf-prep does with the maps it returns: merged (with themselves:
+// refused) and read at places and instants around and beyond them with each
+// way of interpolating in time. A malformed file ends in a FatalError; nothing may
 // crash, read outside a map or loop without end.
 #include <cmath>
 #include <cstdint>
@@ -25,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const IonexMap& map : file.maps) {
     if (map.tec.size() != static_cast<std::size_t>(g.latCount) * g.lonCount) __builtin_trap();
   }
-  const TecMaps maps = mergeIonex({file, file});
+  // A file given twice overlaps itself: refused, never merged.
+  try {
+    (void)mergeIonex({file, file});
+    __builtin_trap();
+  } catch (const FatalError&) {
+  }
+  const TecMaps maps = mergeIonex({file});
   if (maps.maps.size() != file.maps.size()) __builtin_trap();
   const double span = maps.last() - maps.first();
   for (double f : {-0.1, 0.0, 0.37, 0.5, 1.0, 1.1}) {
