@@ -1,6 +1,11 @@
 #include "realdata/prep_directory.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -82,19 +87,23 @@ class Preparer {
     for (const std::string& job : jobs) jobList += job + "\n";
     writeWholeFile((stage_ / "VPRF.INP").string(), jobList);
     writeWholeFile((stage_ / "VPRF.INI").string(), configText(maps ? 2 : 0));
+    checkpoint();
     staging.publish();
     return summary_;
   }
 
  private:
-  // The temporary directory beside outDir; removed unless published.
+  // The temporary directory beside outDir, ".NAME.vprf-prep-PID"; removed
+  // unless published. Such directories of processes that no longer exist
+  // (killed runs) are removed first.
   class Staging {
    public:
     explicit Staging(const std::string& outDir) {
       target_ = fs::absolute(fs::path(outDir)).lexically_normal();
       if (!target_.has_filename()) target_ = target_.parent_path();
-      path_ = target_.parent_path() /
-              ("." + target_.filename().string() + ".vprf-prep-" + std::to_string(getpid()));
+      const std::string prefix = "." + target_.filename().string() + ".vprf-prep-";
+      removeStale(target_.parent_path(), prefix);
+      path_ = target_.parent_path() / (prefix + std::to_string(getpid()));
       std::error_code error;
       fs::remove_all(path_, error);
       fs::create_directories(path_, error);
@@ -110,9 +119,11 @@ class Preparer {
     Staging& operator=(const Staging&) = delete;
     const fs::path& path() const { return path_; }
 
-    // Moves the finished files into place: the whole directory at once when
-    // outDir does not exist, else file by file (each rename replaces a file of
-    // the same name whole).
+    // Puts the finished directory in place of outDir in one step: renamed
+    // when outDir does not exist, else exchanged with it (the old content
+    // then goes with the temporary directory). Where the file system cannot
+    // exchange, outDir is moved aside and put back if the new one cannot
+    // take its place.
     void publish() {
       std::error_code error;
       if (!fs::exists(target_)) {
@@ -120,22 +131,38 @@ class Preparer {
         if (error) throw fail(target_, error);
         return;
       }
-      for (auto entry = fs::recursive_directory_iterator(path_, error);
-           !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        const fs::path to = target_ / fs::relative(entry->path(), path_);
-        if (entry->is_directory()) {
-          fs::create_directories(to, error);
-        } else {
-          fs::rename(entry->path(), to, error);
-        }
-        if (error) throw fail(to, error);
+      if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) return;
+      if (errno != EINVAL && errno != ENOSYS) throw fail(target_, std::error_code(errno, std::generic_category()));
+      const fs::path aside = path_.string() + ".old";
+      fs::rename(target_, aside, error);
+      if (error) throw fail(target_, error);
+      fs::rename(path_, target_, error);
+      if (error) {
+        std::error_code ignored;
+        fs::rename(aside, target_, ignored);
+        throw fail(target_, error);
       }
-      if (error) throw fail(path_, error);
+      fs::rename(aside, path_, error);  // removed with the temporary directory
     }
 
    private:
     static FatalError fail(const fs::path& name, const std::error_code& error) {
-      return FatalError("Output error on file '" + name.string() + "': " + error.message());
+      return FatalError("Output error on directory '" + name.string() + "': " + error.message());
+    }
+    // "PREFIX<pid>" entries of `parent` whose process does not exist.
+    static void removeStale(const fs::path& parent, const std::string& prefix) {
+      std::error_code error;
+      for (auto entry = fs::directory_iterator(parent, error); !error && entry != fs::directory_iterator();
+           entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::optional<int> pid = parseInteger(std::string_view(name).substr(prefix.size()));
+        if (!pid || *pid <= 0 || *pid == getpid()) continue;
+        if (kill(*pid, 0) == -1 && errno == ESRCH) {
+          std::error_code ignored;
+          fs::remove_all(entry->path(), ignored);
+        }
+      }
     }
     fs::path target_, path_;
   };
@@ -146,15 +173,27 @@ class Preparer {
     const fs::path out(o_.outDir);
     if (!fs::exists(out, error)) return;
     if (!fs::is_directory(out, error)) throw optionError("--out " + o_.outDir + " is not a directory");
-    if (!fs::is_empty(out, error) && !o_.force) {
-      throw optionError("--out " + o_.outDir + " exists and is not empty (--force writes into it)");
+    if (fs::is_empty(out, error)) return;
+    if (!o_.force) {
+      throw optionError("--out " + o_.outDir + " exists and is not empty (--force replaces it)");
     }
+    // --force replaces the whole directory: never one that is no working directory.
+    if (!fs::exists(out / "VPRF.INI", error)) {
+      throw optionError("--out " + o_.outDir + " holds no VPRF.INI: --force replaces only a working directory");
+    }
+  }
+
+  // Stops the preparation when a signal asked for it (the temporary
+  // directory goes with the stack).
+  void checkpoint() const {
+    if (o_.stopSignal != nullptr && *o_.stopSignal != 0) throw PrepInterrupted(*o_.stopSignal);
   }
 
   void readMaps() {
     if (o_.ionexFiles.empty()) throw optionError("at least one --ionex FILE is required");
     std::vector<IonexFile> files;
     for (const std::string& name : o_.ionexFiles) {
+      checkpoint();
       IonexFile file = readIonex(name);
       progress_ << "vprf-prep: " << name << ": " << file.maps.size() << " maps, "
                 << isoMinute(file.maps.front().epoch) << " to " << isoMinute(file.maps.back().epoch)
@@ -200,6 +239,7 @@ class Preparer {
   void readStations() {
     std::map<std::string, std::size_t> byKey;
     for (const std::string& name : o_.giroFiles) {
+      checkpoint();
       GiroFile file = readGiro(name);
       if (file.noData) {
         warnings_ << "vprf-prep: warning: " << name << ": no data (" << file.noDataReason << ")\n";
@@ -337,6 +377,7 @@ class Preparer {
 
   void copyModels() {
     for (const char* name : kModelFiles) {
+      checkpoint();
       const fs::path from = fs::path(o_.modelsDir) / name;
       if (!fs::is_regular_file(from)) {
         throw optionError("the model data directory " + o_.modelsDir + " has no " + name);
@@ -406,6 +447,7 @@ class Preparer {
     for (std::size_t s = 0; s < stations_.size(); ++s) taken[s].assign(stations_[s].records.size(), false);
     std::vector<std::string> jobs;
     for (int e = 0; e < epochs; ++e) {
+      checkpoint();
       const double t = from_ + e * step;
       const std::string stamp = fileStamp(t);
       std::string tecFile;
@@ -515,6 +557,7 @@ class Preparer {
     std::vector<std::string> jobs;
     std::map<std::string, int> namesUsed;
     for (std::size_t s = 0; s < stations_.size(); ++s) {
+      checkpoint();
       const Station& station = stations_[s];
       std::string series;
       for (const GiroRecord& r : station.records) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -291,17 +292,75 @@ TEST(PrepDirectory, StationsOutsideTheMapsGetTheTrueReason) {
   }
 }
 
-TEST(PrepDirectory, ExistingDirectoryNeedsForce) {
+// Every file under a directory with its content.
+std::map<std::string, std::string> filesUnder(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    files[name] = entry.is_regular_file() ? readWholeFile(entry.path()) : "(directory)";
+  }
+  return files;
+}
+
+std::string errorOf(Inputs& in, const PrepOptions& o) {
+  try {
+    in.run(o);
+  } catch (const FatalError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+// --force replaces a working directory as a whole, in one step: a failure
+// on the way leaves the old one byte for byte, and nothing beside it.
+TEST(PrepDirectory, ForceReplacesAWorkingDirectoryAtOnce) {
   Inputs in;
   in.dir.write("work/notes.txt", "mine\n");
-  const PrepOptions plain = in.options({"--layout", "series"});
-  EXPECT_THROW(in.run(plain), FatalError);
-  EXPECT_EQ(in.read("notes.txt"), "mine\n");
-  EXPECT_FALSE(fs::exists(fs::path(in.out) / "VPRF.INI"));
-  in.run(in.options({"--layout", "series", "--force"}));
-  EXPECT_EQ(in.read("notes.txt"), "mine\n");
-  EXPECT_FALSE(in.read("VPRF.INI").empty());
-  EXPECT_FALSE(in.read("tid/IRL052.dat").empty());
+  EXPECT_EQ(errorOf(in, in.options({"--layout", "series"})),
+            "vprf-prep: --out " + in.out + " exists and is not empty (--force replaces it)");
+  EXPECT_EQ(errorOf(in, in.options({"--layout", "series", "--force"})),
+            "vprf-prep: --out " + in.out + " holds no VPRF.INI: --force replaces only a working directory");
+  EXPECT_EQ(filesUnder(in.out), (std::map<std::string, std::string>{{"notes.txt", "mine\n"}}));
+
+  fs::remove_all(in.out);
+  in.run(in.options({"--layout", "series"}));
+  in.dir.write("work/tid/Iold.dat", "from an earlier run\n");
+  const std::map<std::string, std::string> before = filesUnder(in.out);
+  // A model set without its last file: the run fails after writing most files.
+  for (const char* name : {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5", "VPRF.CF3", "VPRF.LAT"}) {
+    in.dir.write(std::string("models/") + name, readWholeFile(kModels + "/" + name));
+  }
+  PrepOptions broken = in.options({"--layout", "maps", "--force"});
+  broken.modelsDir = in.dir.name("models");
+  EXPECT_EQ(errorOf(in, broken), "vprf-prep: the model data directory " + broken.modelsDir + " has no VPRF.CF6");
+  EXPECT_EQ(filesUnder(in.out), before);
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(in.dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(entries(), (std::vector<std::string>{"in", "models", "work"}));
+
+  // Temporary directories of runs killed before: removed when their
+  // process no longer exists (no process has the largest pid), kept while
+  // it runs (pid 1).
+  in.dir.write("." + fs::path(in.out).filename().string() + ".vprf-prep-2147483647/VPRF.INI", "");
+  in.dir.write("." + fs::path(in.out).filename().string() + ".vprf-prep-1/VPRF.INI", "");
+  in.run(in.options({"--layout", "maps", "--force", "--box", "0", "10", "0", "10"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{".work.vprf-prep-1", "in", "models", "work"}));
+  EXPECT_FALSE(fs::exists(fs::path(in.out) / "tid" / "Iold.dat"));
+  EXPECT_EQ(in.read("VPRF.INI").substr(0, 48), "1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 2 0   ");
+}
+
+// A stop requested by a signal ends the run with nothing left of it.
+TEST(PrepDirectory, StopSignalLeavesNothing) {
+  Inputs in;
+  volatile std::sig_atomic_t stop = SIGTERM;
+  PrepOptions o = in.options();
+  o.stopSignal = &stop;
+  EXPECT_THROW(in.run(o), PrepInterrupted);
+  EXPECT_EQ(std::distance(fs::directory_iterator(in.dir.path()), fs::directory_iterator()), 1);
 }
 
 // Faults found before or while writing: the message, and nothing in --out
