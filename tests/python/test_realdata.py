@@ -281,6 +281,7 @@ def test_prepare_leaves_nothing_after_a_bad_file(demo_formats, tmp_path):
     ({"layout": 2}, TypeError, "layout must be a string"),
     ({"out": None}, TypeError, "out must be a path"),
     ({"ionex": []}, ValueError, "at least one --ionex FILE is required"),
+    ({"giro": []}, ValueError, "at least one --giro FILE is required"),
     ({"ionex": "missing.17I"}, FileNotFoundError, "IONEX file does not exist: 'missing.17I'"),
     ({"giro": ["missing.txt"]}, FileNotFoundError, "GIRO file does not exist: 'missing.txt'"),
     ({"models": "nowhere"}, FileNotFoundError, "models directory does not exist: 'nowhere'"),
