@@ -140,7 +140,7 @@ inputs. Details: docs/real-data.md.
                       unknown -1 are kept)
   --models DIR        directory of the six model data files (default: the
                       bundled SYNTHETIC set, with a warning)
-  --force             write into an existing non-empty DIR
+  --force             replace an existing working directory DIR as a whole
   --help              this text
   --version           the version of vprf-prep
 

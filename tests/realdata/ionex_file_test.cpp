@@ -77,23 +77,32 @@ TEST(IonexFile, ReadsGridEpochsAndScaledValues) {
   EXPECT_EQ(std::vector<double>(m2.begin() + 10, m2.end()), (std::vector<double>{35, 36, 37, 38, 39}));
 }
 
-TEST(IonexFile, ExponentOfAMapHoldsUntilItsEnd) {
-  // A third map after the one that changed its exponent reads with the header's.
+// The fixture with a third map (values 1 to 5 in each row, the header's
+// exponent) at `hour`, announced in the header.
+std::string withThirdMap(int hour) {
+  char epoch[48];
+  std::snprintf(epoch, sizeof epoch, "  2017     3    15 %5d     0     0", hour);
   std::string third;
   third += ionexRecord("     3", "START OF TEC MAP");
-  third += ionexRecord("  2017     3    15     4     0     0", "EPOCH OF CURRENT MAP");
+  third += ionexRecord(epoch, "EPOCH OF CURRENT MAP");
   for (const char* lat : {"    10.0", "     5.0", "     0.0"}) {
     third += ionexRecord(std::string(lat) + "   0.0  20.0   5.0 450.0", "LAT/LON1/LON2/DLON/H");
     third += "    1    2    3    4    5\n";
   }
   third += ionexRecord("     3", "END OF TEC MAP");
-  const std::string text = replaced(replaced(smallIonex(), ionexRecord("     1", "START OF RMS MAP"),
-                                             third + ionexRecord("     1", "START OF RMS MAP")),
-                                    ionexRecord("     2", "# OF MAPS IN FILE"),
-                                    ionexRecord("     3", "# OF MAPS IN FILE"));
-  const IonexFile file = parseIonex(text, kName);
+  std::string text = replaced(smallIonex(), ionexRecord("     1", "START OF RMS MAP"),
+                              third + ionexRecord("     1", "START OF RMS MAP"));
+  text = replaced(text, ionexRecord("     2", "# OF MAPS IN FILE"), ionexRecord("     3", "# OF MAPS IN FILE"));
+  return replaced(text, ionexRecord("  2017     3    15     2     0     0", "EPOCH OF LAST MAP"),
+                  ionexRecord(epoch, "EPOCH OF LAST MAP"));
+}
+
+TEST(IonexFile, ExponentOfAMapHoldsUntilItsEnd) {
+  // A third map after the one that changed its exponent reads with the header's.
+  const IonexFile file = parseIonex(withThirdMap(4), kName);
   ASSERT_EQ(file.maps.size(), 3u);
   EXPECT_EQ(file.maps[2].tec.back(), 0.5);
+  EXPECT_TRUE(file.warnings.empty());
 }
 
 // Forms a producer may write that read exactly like the fixture.
@@ -257,20 +266,7 @@ TEST(IonexFile, HeaderRecordsAgainstTheMaps) {
 // A map missing from a file: the file's step stays its INTERVAL, so the
 // longer step is a gap; the INTERVAL warning names it.
 TEST(IonexFile, MissingMapLeavesTheStepOfTheFile) {
-  std::string third;
-  third += ionexRecord("     3", "START OF TEC MAP");
-  third += ionexRecord("  2017     3    15     6     0     0", "EPOCH OF CURRENT MAP");
-  for (const char* lat : {"    10.0", "     5.0", "     0.0"}) {
-    third += ionexRecord(std::string(lat) + "   0.0  20.0   5.0 450.0", "LAT/LON1/LON2/DLON/H");
-    third += "    1    2    3    4    5\n";
-  }
-  third += ionexRecord("     3", "END OF TEC MAP");
-  const std::string text = replaced(replaced(replaced(smallIonex(), ionexRecord("     1", "START OF RMS MAP"),
-                                                      third + ionexRecord("     1", "START OF RMS MAP")),
-                                             ionexRecord("     2", "# OF MAPS IN FILE"),
-                                             ionexRecord("     3", "# OF MAPS IN FILE")),
-                                    ionexRecord("  2017     3    15     2     0     0", "EPOCH OF LAST MAP"),
-                                    ionexRecord("  2017     3    15     6     0     0", "EPOCH OF LAST MAP"));
+  const std::string text = withThirdMap(6);
   const IonexFile file = parseIonex(text, kName);
   EXPECT_EQ(file.step, 7200);
   EXPECT_EQ(file.warnings, std::vector<std::string>{
