@@ -11,7 +11,7 @@ namespace vprf {
 //   release.
 // root: the Hs at which the profile's content equals the measured TEC,
 //   bracketed outward from the same start and refined by Brent's method
-//   within 4 km (exclusive) to 2000 km; the search settings are not used.
+//   within 4 km (exclusive) to 999 km; the search settings are not used.
 enum class Solver { search, root };
 
 // "search" or "root".

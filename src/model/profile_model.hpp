@@ -79,6 +79,15 @@ struct TopsideFit {
   ProfileParameters parameters() const { return {foF2, hmF2, hs, tH, nT, hp}; }
 };
 
+// How many fits a job made and how many of them did not converge.
+struct FitTally {
+  std::int32_t fits = 0, notConverged = 0;
+  void add(const TopsideFit& fit) {
+    ++fits;
+    if (!fit.converged()) ++notConverged;
+  }
+};
+
 // Working storage of one fit, owned by the caller; one per thread.
 class FitScratch {
  public:

@@ -122,9 +122,10 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
 }
 
 // The root solver's range of Hs (km): above the search's smallest trial Hs,
-// and up to a topside scale height far beyond any observed (a few hundred
-// km), where the F2 layer still ends inside the 20000 km height grid.
-inline constexpr double kLargestRootHs = 2000.0;
+// and up to 999 km, far beyond any topside scale height observed (a few
+// hundred km) and the largest the record line and the station table can
+// hold (five columns, one decimal).
+inline constexpr double kLargestRootHs = 999.0;
 // Bracketing steps multiply or divide Hs by this factor.
 inline constexpr double kBracketFactor = 1.25;
 // The refinement ends at |misfit| <= kRootMisfit (TEC units) or once the

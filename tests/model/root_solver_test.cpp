@@ -33,7 +33,7 @@ class RootSolverTest : public ::testing::Test {
   // Plain bisection between the solver's limits to 1e-12 km: the Hs where
   // the misfit rises through `level` (TEC units).
   double bisectedRoot(const FitInputs& in, double level = 0.0) {
-    double low = kLowestHs, high = 2000.0;
+    double low = kLowestHs, high = kLargestRootHs;
     EXPECT_LT(misfit(in, low), level);
     EXPECT_GT(misfit(in, high), level);
     while (high - low > 1e-12) {
@@ -93,7 +93,7 @@ TEST_F(RootSolverTest, TecOutOfReachEndsOnALimitNotConverged) {
   struct Case {
     double tec, hs;
   };
-  for (const Case& c : {Case{5000.0, 2000.0}, Case{0.05, kLowestHs}}) {
+  for (const Case& c : {Case{5000.0, kLargestRootHs}, Case{0.05, kLowestHs}}) {
     const FitInputs in = typicalInputs(c.tec);
     const TopsideFit fit = world.fit(in);
     SCOPED_TRACE(c.tec);
@@ -101,7 +101,7 @@ TEST_F(RootSolverTest, TecOutOfReachEndsOnALimitNotConverged) {
     EXPECT_FALSE(fit.converged());
     EXPECT_NEAR(fit.tecModel - in.tec, misfit(in, c.hs), 1e-9 * c.tec);
     EXPECT_EQ(fit.tecModel < in.tec, c.tec > 1.0);
-    for (double hs : {4.5, 10.0, 100.0, 1000.0, 1999.0}) {
+    for (double hs : {4.5, 10.0, 100.0, 500.0, 998.0}) {
       EXPECT_GT(std::abs(misfit(in, hs)), fit.misfit) << hs;
     }
     EXPECT_LE(trials(in), 40u);
@@ -167,7 +167,7 @@ TEST(RootBracketTest, TakesTheSignChangeNearestTheStartDownhill) {
       double smallest = INFINITY;
       for (double hs : tried) smallest = std::min(smallest, std::abs(c.misfit(hs)));
       EXPECT_EQ(std::abs(best.misfit), smallest);
-      EXPECT_EQ(std::count(tried.begin(), tried.end(), 2000.0), 1);
+      EXPECT_EQ(std::count(tried.begin(), tried.end(), kLargestRootHs), 1);
       EXPECT_EQ(std::count(tried.begin(), tried.end(), kLowestHs), 1);
     } else {
       EXPECT_NEAR(best.hs, c.root, 1e-3);
