@@ -3,7 +3,9 @@ plasmasphere from foF2, hmF2 and TEC, for numpy.
 
 The profile is the sum of two Chapman layers, the F2 layer and a
 plasmaspheric layer above the transition height tH; the topside scale
-height Hs is searched until the profile's content matches the measured TEC.
+height Hs is searched until the profile's content matches the measured TEC
+(load_models(..., solver="root") solves for it instead; Fit.converged tells
+which fits reached their TEC).
 The fits, densities, grid files and runs are those of the batch program
 ``vprf``, computed by the same code::
 
