@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include <vprf/solver.hpp>
+
 namespace vprf {
 
 // The configuration values that change a fit, with the program's defaults.
@@ -20,6 +22,7 @@ struct FitConfig {
   std::int32_t searchStepsMax = 50;    // steps each side of the search centre
   std::int32_t searchRounds = 19;      // passes of the search
   std::int32_t auxMode = 0;            // units digit > 0: VPRF.LAT holds inclinations
+  Solver solver = Solver::search;      // root: the three search settings are not used
 };
 
 // Magnetic latitude that makes the fit take it from the latitude map (any
@@ -47,9 +50,11 @@ struct FitResult {
   double tH = 0.0;      // km, transition height
   double nT = 0.0;      // electrons per cm^3, F2 density at tH
   double hp = 0.0;      // km, plasmaspheric scale height
-  double tec = 0.0;     // TEC units, as fitted (after the floor)
-  double misfit = 0.0;  // TEC units, |modelled - measured|
-  double ut = 0.0;      // hours
+  double tec = 0.0;       // TEC units, as fitted (after the floor)
+  double misfit = 0.0;    // TEC units, |modelled - measured|
+  double tecModel = 0.0;  // TEC units, modelled TEC of the profile (tecModel - tec has the sign)
+  bool converged = false;  // misfit below 0.01 TEC units
+  double ut = 0.0;        // hours
 };
 
 // Working storage of one fit; one per thread that fits.
@@ -81,6 +86,8 @@ class Models {
                      const std::filesystem::path& configFile);
 
   const FitConfig& config() const;
+  // The same model data with another solver (shares the tables).
+  Models withSolver(Solver solver) const;
   // The status lines the program prints while it loads the files.
   const std::string& loadReport() const;
 
@@ -96,8 +103,9 @@ class Models {
   struct Tables;
 
  private:
-  explicit Models(std::shared_ptr<const Tables> tables);
+  Models(std::shared_ptr<const Tables> tables, const FitConfig& config);
   std::shared_ptr<const Tables> tables_;
+  FitConfig config_;
 };
 
 // The CPUs this process may run on (at least 1).

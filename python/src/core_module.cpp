@@ -75,15 +75,25 @@ py::dict fitConfigToDict(const vprf::FitConfig& c) {
   return d;
 }
 
+vprf::Solver solverNamed(const std::string& name) {
+  vprf::Solver solver = vprf::Solver::search;
+  if (!vprf::parseSolver(name, solver)) {
+    throw std::invalid_argument("solver must be 'search' or 'root', not '" + name + "'");
+  }
+  return solver;
+}
+
 vprf::Models loadModels(const std::string& directory, const py::object& configFile,
-                        const py::object& configValues) {
+                        const py::object& configValues, const std::string& solverName) {
+  const vprf::Solver solver = solverNamed(solverName);
   if (!configFile.is_none()) {
     const std::string file = py::str(configFile);
     py::gil_scoped_release unlocked;
-    return vprf::Models::load(directory, std::filesystem::path(file));
+    return vprf::Models::load(directory, std::filesystem::path(file)).withSolver(solver);
   }
-  const vprf::FitConfig config =
+  vprf::FitConfig config =
       configValues.is_none() ? vprf::FitConfig{} : fitConfigFromDict(configValues.cast<py::dict>());
+  config.solver = solver;
   py::gil_scoped_release unlocked;
   return vprf::Models::load(directory, config);
 }
@@ -100,7 +110,7 @@ py::array_t<T> column(const std::vector<vprf::FitResult>& results, Field field) 
 py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, const Ints& day,
              const Ints& hour, const Ints& minute, const Doubles& latitude,
              const Doubles& longitude, const Doubles& foF2, const Doubles& hmF2, const Doubles& tec,
-             const py::object& magneticLatitude, std::size_t workers) {
+             const py::object& magneticLatitude, std::size_t workers, const py::object& solver) {
   const py::ssize_t n = year.size();
   for (const auto& [array, name] :
        {std::pair<const py::array&, const char*>{year, "year"}, {month, "month"}, {day, "day"},
@@ -128,10 +138,12 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
     r.tec = tec.at(k);
     if (!magneticLatitude.is_none()) r.magneticLatitude = magnetic.at(k);
   }
+  const vprf::Models fitting =
+      solver.is_none() ? models : models.withSolver(solverNamed(solver.cast<std::string>()));
   std::vector<vprf::FitResult> results(records.size());
   {
     py::gil_scoped_release unlocked;
-    models.fit(records, results, workers);
+    fitting.fit(records, results, workers);
   }
   using R = vprf::FitResult;
   py::dict d;
@@ -147,6 +159,8 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
   d["magnetic_latitude"] = column<double>(results, &R::magneticLatitude);
   d["longitude"] = column<double>(results, &R::longitude);
   d["tec"] = column<double>(results, &R::tec);
+  d["tec_model"] = column<double>(results, &R::tecModel);
+  d["converged"] = column<bool>(results, &R::converged);
   return d;
 }
 
@@ -379,6 +393,10 @@ PYBIND11_MODULE(_core, m) {
       })
       .def_property_readonly("load_report",
                              [](const vprf::Models& models) { return models.loadReport(); })
+      .def_property_readonly("solver",
+                             [](const vprf::Models& models) {
+                               return std::string(vprf::solverName(models.config().solver));
+                             })
       .def("fit", &fit);
   m.def("load_models", &loadModels);
   m.def("density", &density);

@@ -3,7 +3,9 @@ plasmasphere from foF2, hmF2 and TEC, for numpy.
 
 The profile is the sum of two Chapman layers, the F2 layer and a
 plasmaspheric layer above the transition height tH; the topside scale
-height Hs is searched until the profile's content matches the measured TEC.
+height Hs is searched until the profile's content matches the measured TEC
+(load_models(..., solver="root") solves for it instead; Fit.converged tells
+which fits reached their TEC).
 The fits, densities, grid files and runs are those of the batch program
 ``vprf``, computed by the same code::
 
@@ -154,8 +156,14 @@ class Models:
         """The status lines the program prints while loading the files."""
         return self._core.load_report
 
+    @property
+    def solver(self) -> str:
+        """How fits find Hs unless Models.fit says otherwise: "search" or
+        "root" (see load_models)."""
+        return self._core.solver
+
     def fit(self, time, latitude, longitude, foF2, hmF2, tec, magnetic_latitude=None,
-            workers=None) -> "Fit":
+            workers=None, solver=None) -> "Fit":
         """Fits station records: the fit the batch program makes for every
         record of a station series, bit for bit.
 
@@ -169,6 +177,8 @@ class Models:
             (as the program's -100; any value outside -90..90 does the same).
         workers: threads fitting side by side (None: every CPU the process
             may use). The results do not depend on it.
+        solver: "search" or "root" for these fits, None for the models'
+            own (Models.solver).
 
         The arguments broadcast together; every attribute of the Fit has
         their common shape. Raises ValueError for NaN or infinite values,
@@ -192,12 +202,12 @@ class Models:
         columns = self._core.fit(
             flat["year"], flat["month"], flat["day"], flat["hour"], flat["minute"],
             flat["latitude"], flat["longitude"], flat["foF2"], flat["hmF2"], flat["tec"],
-            flat.get("magnetic_latitude"), int(workers))
+            flat.get("magnetic_latitude"), int(workers), _solver_name(solver, allow_none=True))
         return Fit(self.config["bottomsideRatio"],
                    **{name: values.reshape(shape) for name, values in columns.items()})
 
     def __repr__(self) -> str:
-        return f"vprf.Models(config={self.config!r})"
+        return f"vprf.Models(config={self.config!r}, solver={self.solver!r})"
 
 
 @dataclass(frozen=True, eq=False)
@@ -208,6 +218,9 @@ class Fit:
     hs: topside scale height Hs, km; tH: transition height, km;
     nT: F2 density at tH, electrons per cm^3; hp: plasmaspheric scale
     height Hp, km; misfit: |modelled - measured TEC|, TEC units;
+    tec_model: the modelled TEC of the profile, TEC units (tec_model - tec
+    is the signed misfit: above 0 the profile holds too much);
+    converged: misfit below 0.01 TEC units (bool);
     status: warning digits (units: foF2 limited, tens: hmF2 limited,
     1000: Hs at its limit, 2000: tH at its limit; 0 when none);
     ut: universal time, hours; foF2 (MHz) and hmF2 (km) after the peak
@@ -228,6 +241,8 @@ class Fit:
     magnetic_latitude: np.ndarray
     longitude: np.ndarray
     tec: np.ndarray
+    tec_model: np.ndarray
+    converged: np.ndarray
 
     def __len__(self) -> int:
         return self.hs.size
@@ -241,7 +256,15 @@ class Fit:
                        bottomside_ratio=self.bottomside_ratio)
 
 
-def load_models(directory, config=None) -> Models:
+def _solver_name(solver, allow_none=False):
+    if solver is None and allow_none:
+        return None
+    if not isinstance(solver, str):
+        raise TypeError(f"solver must be 'search' or 'root', not {type(solver).__name__}")
+    return solver
+
+
+def load_models(directory, config=None, solver="search") -> Models:
     """Loads VPRF.SFK, VPRF.CF4, VPRF.CF5, VPRF.CF3, VPRF.LAT and VPRF.CF6.
 
     directory: the folder holding the model data files.
@@ -250,21 +273,28 @@ def load_models(directory, config=None) -> Models:
         dict of configuration fields (tecUnitFactor, transitionHeightRatio,
         bottomsideRatio, searchStep, searchStepsMax, searchRounds, auxMode),
         the others keeping their defaults.
+    solver: how the fits find Hs. "search" (the program's default): the
+        stepwise search around the modelled start, which reaches only about
+        +-12 km of Hs and often ends short of a measured TEC. "root": the Hs
+        at which the profile's content equals the TEC, between 4 and 999 km;
+        the search settings are then not used. Fit.converged tells which
+        fits reached their TEC in either case.
 
     Raises FileNotFoundError for a missing directory or configuration file,
     InputError (with the program's diagnostic or status lines) for a missing
     or malformed model file or configuration file, ValueError for an
-    unknown or non-finite configuration value.
+    unknown or non-finite configuration value or an unknown solver.
     """
     folder = _existing_directory(directory, "model directory")
+    name = _solver_name(solver)
     if config is None:
-        return Models(_core.load_models(folder, None, None))
+        return Models(_core.load_models(folder, None, None, name))
     if isinstance(config, dict):
-        return Models(_core.load_models(folder, None, config))
+        return Models(_core.load_models(folder, None, config, name))
     path = _path(config, "config")
     if not os.path.isfile(path):
         raise FileNotFoundError(f"configuration file does not exist: {path!r}")
-    return Models(_core.load_models(folder, path, None))
+    return Models(_core.load_models(folder, path, None, name))
 
 
 def density(heights, foF2, hmF2, hs, tH, hp, bottomside_ratio=2.5) -> np.ndarray:

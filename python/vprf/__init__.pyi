@@ -24,6 +24,8 @@ class Models:
     def config(self) -> dict[str, float | int]: ...
     @property
     def load_report(self) -> str: ...
+    @property
+    def solver(self) -> Literal["search", "root"]: ...
     def fit(
         self,
         time: TimeLike,
@@ -34,6 +36,7 @@ class Models:
         tec: npt.ArrayLike,
         magnetic_latitude: npt.ArrayLike | None = None,
         workers: int | None = None,
+        solver: Literal["search", "root"] | None = None,
     ) -> Fit: ...
 
 class Fit:
@@ -50,6 +53,8 @@ class Fit:
     magnetic_latitude: npt.NDArray[np.float64]
     longitude: npt.NDArray[np.float64]
     tec: npt.NDArray[np.float64]
+    tec_model: npt.NDArray[np.float64]
+    converged: npt.NDArray[np.bool_]
     def __len__(self) -> int: ...
     def density(self, heights: npt.ArrayLike) -> npt.NDArray[np.float64]: ...
 
@@ -69,7 +74,9 @@ class RunResult:
     errors: str
 
 def load_models(
-    directory: PathLike, config: PathLike | Mapping[str, float | int] | None = None
+    directory: PathLike,
+    config: PathLike | Mapping[str, float | int] | None = None,
+    solver: Literal["search", "root"] = "search",
 ) -> Models: ...
 def density(
     heights: npt.ArrayLike,

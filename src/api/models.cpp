@@ -28,7 +28,8 @@ static_assert(FitConfig{}.tecUnitFactor == RunConfig{}.tecUnitFactor &&
               FitConfig{}.searchStep == RunConfig{}.searchStep &&
               FitConfig{}.searchStepsMax == RunConfig{}.searchStepsMax &&
               FitConfig{}.searchRounds == RunConfig{}.searchRounds &&
-              FitConfig{}.auxMode == RunConfig{}.auxMode);
+              FitConfig{}.auxMode == RunConfig{}.auxMode &&
+              FitConfig{}.solver == RunConfig{}.solver);
 static_assert(kFromLatitudeMap == kMagneticLatitudeFromMap);
 
 struct FitWorkspace::Storage {
@@ -42,8 +43,6 @@ FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
 
 struct Models::Tables {
   ModelTables tables;
-  RunConfig runConfig;
-  FitConfig config;
   std::string loadReport;
 };
 
@@ -55,11 +54,16 @@ void requireFinite(double value, std::string_view name) {
   }
 }
 
-void applyFitConfig(const FitConfig& from, RunConfig& to) {
-  requireFinite(from.tecUnitFactor, "tecUnitFactor");
-  requireFinite(from.transitionHeightRatio, "transitionHeightRatio");
-  requireFinite(from.bottomsideRatio, "bottomsideRatio");
-  requireFinite(from.searchStep, "searchStep");
+void requireFiniteValues(const FitConfig& config) {
+  requireFinite(config.tecUnitFactor, "tecUnitFactor");
+  requireFinite(config.transitionHeightRatio, "transitionHeightRatio");
+  requireFinite(config.bottomsideRatio, "bottomsideRatio");
+  requireFinite(config.searchStep, "searchStep");
+}
+
+// The run configuration a fit reads, from the library's.
+RunConfig runConfigOf(const FitConfig& from) {
+  RunConfig to;
   to.tecUnitFactor = from.tecUnitFactor;
   to.transitionHeightRatio = from.transitionHeightRatio;
   to.bottomsideRatio = from.bottomsideRatio;
@@ -67,11 +71,13 @@ void applyFitConfig(const FitConfig& from, RunConfig& to) {
   to.searchStepsMax = from.searchStepsMax;
   to.searchRounds = from.searchRounds;
   to.auxMode = from.auxMode;
+  to.solver = from.solver;
+  return to;
 }
 
 FitConfig fitConfigOf(const RunConfig& from) {
   return {from.tecUnitFactor, from.transitionHeightRatio, from.bottomsideRatio, from.searchStep,
-          from.searchStepsMax, from.searchRounds,         from.auxMode};
+          from.searchStepsMax, from.searchRounds,         from.auxMode,          from.solver};
 }
 
 void requireDirectory(const std::filesystem::path& directory) {
@@ -84,7 +90,7 @@ void requireDirectory(const std::filesystem::path& directory) {
 
 // Loads the six files as the run does, its status lines kept as the report.
 void loadTables(Models::Tables& loaded, const std::filesystem::path& directory,
-                const TextSlots& slots) {
+                const TextSlots& slots, std::int32_t auxMode) {
   auto name = [&](int slot) { return (directory / std::string(slots.trimmed(slot))).string(); };
   const ModelFileNames names{name(sfkFileName), name(cf4FileName), name(cf5FileName),
                              name(cf3FileName), name(latFileName), name(cf6FileName)};
@@ -92,7 +98,7 @@ void loadTables(Models::Tables& loaded, const std::filesystem::path& directory,
   bool complete = false;
   try {
     UnitTable units(console);
-    complete = loadModelSet(units, names, loaded.runConfig.auxMode % 10, loaded.tables);
+    complete = loadModelSet(units, names, auxMode % 10, loaded.tables);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
@@ -143,21 +149,23 @@ FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const Ru
   result.hp = fit.hp;
   result.tec = values(9);
   result.misfit = fit.misfit;
+  result.tecModel = fit.tecModel;
+  result.converged = fit.converged();
   result.ut = fit.ut;
   return result;
 }
 
 }  // namespace
 
-Models::Models(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
+Models::Models(std::shared_ptr<const Tables> tables, const FitConfig& config)
+    : tables_(std::move(tables)), config_(config) {}
 
 Models Models::load(const std::filesystem::path& directory, const FitConfig& config) {
   requireDirectory(directory);
+  requireFiniteValues(config);
   auto loaded = std::make_shared<Tables>();
-  applyFitConfig(config, loaded->runConfig);
-  loaded->config = config;
-  loadTables(*loaded, directory, TextSlots());
-  return Models(std::move(loaded));
+  loadTables(*loaded, directory, TextSlots(), config.auxMode);
+  return Models(std::move(loaded), config);
 }
 
 Models Models::load(const std::filesystem::path& directory, const std::filesystem::path& configFile) {
@@ -167,28 +175,35 @@ Models Models::load(const std::filesystem::path& directory, const std::filesyste
         "configuration file does not exist", configFile,
         std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  auto loaded = std::make_shared<Tables>();
+  RunConfig runConfig;
   TextSlots slots;
   try {
     TextUnit file(kListUnit);
     file.open(configFile.string());
-    readRunConfig(file, loaded->runConfig, slots);
+    readRunConfig(file, runConfig, slots);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
-  loaded->config = fitConfigOf(loaded->runConfig);
-  applyFitConfig(loaded->config, loaded->runConfig);
-  loadTables(*loaded, directory, slots);
-  return Models(std::move(loaded));
+  const FitConfig config = fitConfigOf(runConfig);
+  requireFiniteValues(config);
+  auto loaded = std::make_shared<Tables>();
+  loadTables(*loaded, directory, slots, config.auxMode);
+  return Models(std::move(loaded), config);
 }
 
-const FitConfig& Models::config() const { return tables_->config; }
+const FitConfig& Models::config() const { return config_; }
+
+Models Models::withSolver(Solver solver) const {
+  FitConfig config = config_;
+  config.solver = solver;
+  return Models(tables_, config);
+}
 
 const std::string& Models::loadReport() const { return tables_->loadReport; }
 
 FitResult Models::fit(const StationRecord& record, FitWorkspace& workspace) const {
   checkRecord(record, 0);
-  return fitChecked(record, tables_->tables, tables_->runConfig, workspace.storage().scratch);
+  return fitChecked(record, tables_->tables, runConfigOf(config_), workspace.storage().scratch);
 }
 
 void Models::fit(std::span<const StationRecord> records, std::span<FitResult> results,
@@ -200,9 +215,9 @@ void Models::fit(std::span<const StationRecord> records, std::span<FitResult> re
   if (workers == 0) workers = availableWorkers();
   workers = std::min(workers, std::max<std::size_t>(records.size(), 1));
   std::vector<FitScratch> scratches(workers);
+  const RunConfig config = runConfigOf(config_);
   parallelFor(records.size(), workers, [&](std::size_t index, std::size_t worker) {
-    results[index] =
-        fitChecked(records[index], tables_->tables, tables_->runConfig, scratches[worker]);
+    results[index] = fitChecked(records[index], tables_->tables, config, scratches[worker]);
   });
 }
 

@@ -80,7 +80,7 @@ int runDirectory(const std::filesystem::path& directory, const TextSink& console
   std::ostream consoleStream(&consoleBuffer);
   std::ostream errorStream(&errorBuffer);
   const DirectoryVisit visit(directory);
-  const int status = runProgram(consoleStream, errorStream);
+  const int status = runProgram(consoleStream, errorStream, Solver::search);
   consoleStream.flush();
   errorStream.flush();
   return status;

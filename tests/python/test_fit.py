@@ -108,3 +108,53 @@ def test_density_free_function_matches_fit_density(demo_models):
     assert vprf.density(heights, 7.2, 280.0, 40.0, 800.0, 700.0).shape == (4,)
     peak = vprf.density([280.0], 7.2, 280.0, 40.0, 1e9, 700.0)
     assert peak[0] == pytest.approx(12400.0 * 7.2 ** 2, rel=1e-12)
+
+
+def slab_records(count=200):
+    """Records with a TEC from slab thicknesses of 200-450 km, independent of
+    the model set."""
+    rng = np.random.default_rng(22)
+    foF2 = rng.uniform(2.5, 8.0, count)
+    tec = 1.24e-3 * foF2 ** 2 * rng.uniform(200.0, 450.0, count)
+    times = np.datetime64("2017-03-15T00:00") + rng.integers(0, 3 * 1440, count).astype("timedelta64[m]")
+    return times, rng.uniform(-60.0, 70.0, count), rng.uniform(-180.0, 180.0, count), foF2, \
+        rng.uniform(230.0, 330.0, count), tec
+
+
+def test_solver_choice_and_signed_misfits(demo_models):
+    records = slab_records()
+    searched = demo_models.fit(*records)
+    solved = demo_models.fit(*records, solver="root")
+    root_models = vprf.load_models(vprf_demo(), solver="root")
+    assert (demo_models.solver, root_models.solver) == ("search", "root")
+    # The models' own solver, or the one named for the call; the search
+    # settings do not change the root solver's fits.
+    np.testing.assert_array_equal(root_models.fit(*records).hs, solved.hs)
+    np.testing.assert_array_equal(root_models.fit(*records, solver="search").hs, searched.hs)
+    no_rounds = vprf.load_models(vprf_demo(), {"searchRounds": 0, "searchStep": 1.0}, solver="root")
+    np.testing.assert_array_equal(no_rounds.fit(*records).hs, solved.hs)
+    for fit in (searched, solved):
+        assert fit.converged.dtype == np.bool_ and fit.tec_model.shape == fit.tec.shape
+        np.testing.assert_array_equal(fit.misfit, np.abs(fit.tec_model - fit.tec))
+        np.testing.assert_array_equal(fit.converged, fit.misfit < 0.01)
+    assert solved.converged.all()
+    # The search ends short of many of these TECs, on either side.
+    short = ~searched.converged
+    assert 0.2 < short.mean() < 0.9
+    assert (searched.tec_model[short] < searched.tec[short]).any()
+    assert (searched.tec_model[short] > searched.tec[short]).any()
+
+
+def test_root_solver_out_of_reach_and_bad_names(demo_models):
+    fit = demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 3.0, 280.0, [9000.0, 15.0], solver="root")
+    assert fit.converged.tolist() == [False, True]
+    assert fit.tec_model[0] < fit.tec[0] and fit.hs[0] == 999.0
+    for bad in ("newton", "Root", ""):
+        with pytest.raises(ValueError, match="'search' or 'root'"):
+            vprf.load_models(vprf_demo(), solver=bad)
+        with pytest.raises(ValueError, match="'search' or 'root'"):
+            demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0, solver=bad)
+    with pytest.raises(TypeError):
+        vprf.load_models(vprf_demo(), solver=None)
+    with pytest.raises(TypeError):
+        demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0, solver=1)
