@@ -11,7 +11,8 @@ electron content TEC, vprf reconstructs vertical electron-density profiles from
 85 km to 20000 km as an F2 layer and a plasmaspheric layer, for station time
 series, maps (Surfer ASCII grids) and soundings. The package holds the batch
 program, the plotting, sharding and demo commands, a synthetic model set with
-a demo, and the documentation.")
+a demo, the documentation, and the library with its headers, CMake package
+(find_package(vprf)) and pkg-config file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -25,7 +26,13 @@ set(CPACK_STRIP_FILES ON)
 # pictures need matplotlib.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(vprf_package_depends python3)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-matplotlib)
+# One package, no -dev part: the library is static archives only, so there
+# is no shared library a runtime package would have to carry apart from its
+# headers; the few megabytes of archives and headers cost the program's
+# users little, and a single package keeps one version of the program and
+# the library it was built from. Programs linking the library also need
+# libarchive's and zlib's development files.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib, libarchive-dev, zlib1g-dev")
 if(TARGET vprf_python)
   # The compiled module is built for one Python minor version and uses numpy.
   execute_process(COMMAND ${VPRF_PYTHON_EXECUTABLE} -c

@@ -6,14 +6,15 @@
 # clang with its fuzzer and sanitizer runtime (the short fuzz runs of the
 # tests), dpkg-dev (the library dependencies of the Debian package),
 # libarchive and zlib (compressed IONEX and GIRO files; ncompress writes the
-# .Z file of their test), and for the Python module pybind11, the Python headers,
+# .Z file of their test), pkgconf (the installed library's pkg-config file),
+# and for the Python module pybind11, the Python headers,
 # numpy, pytest and xarray.
 # Packages already present are not touched; apt-get runs only when needed.
 set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran python3-matplotlib
   gdal-bin parallel clang libclang-rt-14-dev dpkg-dev
-  libarchive-dev zlib1g-dev ncompress
+  libarchive-dev zlib1g-dev ncompress pkgconf
   pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray)
 missing=()
 for package in "${packages[@]}"; do

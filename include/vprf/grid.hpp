@@ -30,7 +30,7 @@ inline constexpr const char* kDefaultGridRowFormat = "(1x,25F8.2)";
 // Writes the grid as the program does: the header from the first and last
 // node of each axis, the rows with rowFormat. Throws std::invalid_argument
 // for a malformed grid (1 or 6 layers of nx ny finite values, 2..101 nodes
-// per axis) or row layout, InputError when the file cannot be written.
+// per axis) or row layout, OutputError when the file cannot be written.
 void writeGridFile(const std::filesystem::path& path, const Grid& grid,
                    const std::string& rowFormat = kDefaultGridRowFormat);
 

@@ -23,7 +23,6 @@
 #include <vprf/run.hpp>
 
 #include "common/version.hpp"
-#include "realdata/prep_options.hpp"
 
 #ifndef VPRF_BUNDLED_MODELS_FROM_PACKAGE
 #define VPRF_BUNDLED_MODELS_FROM_PACKAGE ""
@@ -330,7 +329,7 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   vprf::PrepCommand command;
   try {
     command = vprf::parsePrepArguments(arguments, bundledModels);
-  } catch (const vprf::FatalError& fault) {
+  } catch (const vprf::InputError& fault) {
     throw std::invalid_argument(fault.what());
   }
   std::ostringstream progress, warnings;
@@ -369,10 +368,8 @@ PYBIND11_MODULE(_core, m) {
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
       if (failure) std::rethrow_exception(failure);
-    } catch (const vprf::InputError& e) {
-      inputError(e.what());
-    } catch (const vprf::FatalError& e) {
-      // The real-data readers' "FILE:LINE: what is wrong".
+    } catch (const vprf::Error& e) {
+      // Every input and output fault of the library, with its diagnostic.
       inputError(e.what());
     }
   });

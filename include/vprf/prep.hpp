@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "realdata/tec_interpolation.hpp"
+#include <vprf/ionex.hpp>
 
 namespace vprf {
 
@@ -72,7 +72,7 @@ struct PrepSummary {
 // Reads the files, writes the directory and returns the summary; progress
 // and warning lines go to `progress` and `warnings`. Bad input, no station
 // with data, a box outside the maps, an existing non-empty outDir without
-// `force` and any failed write throw FatalError, and outDir is left as it
+// `force` throw InputError, a failed write OutputError, and outDir is left as it
 // was: the files are written into a temporary directory beside it, which
 // takes outDir's place in one step when complete.
 PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
@@ -80,5 +80,21 @@ PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
 
 // The summary as the command prints it at the end.
 std::string summaryText(const PrepSummary& summary, const PrepOptions& options);
+
+// The command line of vprf-prep.
+struct PrepCommand {
+  bool help = false;
+  bool version = false;
+  PrepOptions options;
+};
+
+// Reads the arguments (without the program name). `bundledModels` is the
+// directory of the bundled synthetic model set, used without --models.
+// A malformed command line throws InputError "vprf-prep: what is wrong".
+PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
+                               const std::string& bundledModels);
+
+// The text of --help.
+std::string prepHelpText();
 
 }  // namespace vprf
