@@ -1,0 +1,72 @@
+#include "field/height_integral.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vprf {
+
+namespace {
+
+// Reduced heights of the breaks below and above a layer's peak.
+constexpr double kBelowPeak[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0};
+constexpr double kAbovePeak[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0,
+                                 13.0, 16.0, 20.0, 25.0, 30.0, 40.0, 50.0, 64.0, 80.0};
+// Breaks closer than this (km) are merged.
+constexpr double kSmallestPiece = 1e-6;
+
+void addLayerBreaks(double peak, double halfBelow, double halfAbove, std::vector<double>& breaks) {
+  breaks.push_back(peak);
+  for (const double z : kBelowPeak) breaks.push_back(peak - z * halfBelow);
+  for (const double z : kAbovePeak) breaks.push_back(peak + z * halfAbove);
+}
+
+}  // namespace
+
+const GaussRule& gaussRule() {
+  static constexpr GaussRule rule{
+      {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+       0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363},
+      {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
+       0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763}};
+  return rule;
+}
+
+void profileBreaks(const ProfileParameters& p, double bottomsideRatio, double bottom, double top,
+                   std::vector<double>& breaks) {
+  breaks.clear();
+  addLayerBreaks(p.hmF2, 0.5 * (bottomsideRatio * p.hs), 0.5 * p.hs, breaks);
+  addLayerBreaks(p.tH, 0.5 * p.hp, 0.5 * p.hp, breaks);
+  // Only finite breaks strictly inside and clear of 1000 km, then 1000 km
+  // when inside, and the ends.
+  const auto inside = [&](double h) { return h > bottom + kSmallestPiece && h < top - kSmallestPiece; };
+  std::erase_if(breaks, [&](double h) {
+    return !inside(h) || std::abs(h - kPlasmasphereBase) < kSmallestPiece;
+  });
+  if (inside(kPlasmasphereBase)) breaks.push_back(kPlasmasphereBase);
+  breaks.push_back(bottom);
+  breaks.push_back(top);
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end(),
+                           [](double a, double b) { return b - a < kSmallestPiece; }),
+               breaks.end());
+  // The merge keeps the first of close breaks; the last must be top.
+  breaks.back() = top;
+}
+
+TecSplit verticalTec(const FieldInstant& field, double latitude, double longitude, double bottom, double top,
+                     std::size_t split) {
+  ProfileParameters p;
+  if (!field.parametersAt(latitude, longitude, p)) return {kNoValue, kNoValue};
+  const double ratio = field.bottomsideRatio();
+  std::vector<double> breaks;
+  profileBreaks(p, ratio, bottom, top, breaks);
+  const auto density = [&](double h) { return fieldDensity(p, ratio, h); };
+  double below = 0.0, above = 0.0;
+  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+    const double piece = gaussIntegral(breaks[k], breaks[k + 1], split, density);
+    (breaks[k] >= kPlasmasphereBase ? above : below) += piece;
+  }
+  return {(below + above) * kContentToTec, above * kContentToTec};
+}
+
+}  // namespace vprf
