@@ -159,7 +159,7 @@ Orbits parseSp3(std::string_view text, const std::string& name) {
                line.substr(0, 2) == "/*" || trimmed(line).empty()) {
       continue;
     } else {
-      throw r.error("unexpected record '" + std::string(line.substr(0, std::min<std::size_t>(line.size(), 8))) + "'");
+      throw r.error("unexpected record '" + std::string(line.substr(0, line.find(' '))) + "'");
     }
   }
   if (orbits.epochs.size() != static_cast<std::size_t>(*announced)) {

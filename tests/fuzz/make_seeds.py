@@ -188,6 +188,16 @@ def main():
           b"2017-03-15T00:30:00.000Z  302.5 /E    8.250 A/ ---\n")
     write("fuzz_giro", "error", b"# Location: GEO 51.6N 358.7E, URSI-Code RL052 CHILTON\n# STATUS: ERROR\n"
           b"ERROR: no data\n")
+    # The demo's synthetic orbits: the start (cut, so short of its epochs)
+    # and the first two epochs as a whole file, with a bad position and a
+    # velocity record.
+    orbits = (demo / "sp3" / "synthetic.sp3").read_bytes()
+    write("fuzz_sp3", "demo_start", head(demo / "sp3" / "synthetic.sp3"))
+    lines = orbits.split(b"\n")
+    whole = lines[0].replace(b"     57 ORBIT", b"      2 ORBIT") + b"\n"
+    whole += b"\n".join(lines[1:9 + 2 * 9]) + b"\n"
+    whole = whole.replace(b"PG03 ", b"PG03      0.000000      0.000000      0.000000 999999.999999\nVG03 ", 1)
+    write("fuzz_sp3", "two_epochs", whole + b"EOF\n")
 
 
 main()
