@@ -108,6 +108,10 @@ class Field {
   // Slant TEC of every ray up to `top` km (the rays' times are not used).
   void slantTec(std::span<const Ray> rays, std::span<SlantTec> results, double top = kFieldTopHeight,
                 std::size_t workers = 0) const;
+  // Densities on a cube: cube[(h * latitudes + j) * longitudes + i] at
+  // heights[h], latitudes[j], longitudes[i] (size the product).
+  void cube(std::span<const double> heights, std::span<const double> latitudes,
+            std::span<const double> longitudes, std::span<double> cube, std::size_t workers = 0) const;
 
  private:
   friend class FieldSeries;
@@ -131,6 +135,9 @@ class FieldSeries {
   // Each ray at its own time.
   void slantTec(std::span<const Ray> rays, std::span<SlantTec> results, double top = kFieldTopHeight,
                 std::size_t workers = 0) const;
+  // As Field::cube at a time; all NaN outside the epochs.
+  void cube(double time, std::span<const double> heights, std::span<const double> latitudes,
+            std::span<const double> longitudes, std::span<double> cube, std::size_t workers = 0) const;
 
  private:
   std::shared_ptr<const FieldTimeline> timeline_;

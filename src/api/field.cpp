@@ -2,11 +2,13 @@
 // field's queries over spans on the worker threads.
 #include <vprf/field.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "common/parallel_for.hpp"
+#include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
 #include "field/slant_tec.hpp"
 #include "field/stack_field.hpp"
@@ -81,6 +83,13 @@ void densities(const FieldTimeline& timeline, std::span<const double> latitude, 
   });
 }
 
+void requireCubeSize(std::span<const double> heights, std::span<const double> latitudes,
+                     std::span<const double> longitudes, std::span<double> cube) {
+  if (cube.size() != heights.size() * latitudes.size() * longitudes.size()) {
+    throw std::invalid_argument("the cube's size is not heights x latitudes x longitudes");
+  }
+}
+
 Tec tecOf(const TecSplit& split) {
   if (std::isnan(split.total)) return {kNoValue, kNoValue, TecReason::leavesBox};
   return {split.total, split.above1000km, TecReason::complete};
@@ -142,6 +151,12 @@ void Field::slantTec(std::span<const Ray> rays, std::span<SlantTec> results, dou
   slantTecs(*timeline_, rays, results, top, workersFor(workers));
 }
 
+void Field::cube(std::span<const double> heights, std::span<const double> latitudes,
+                 std::span<const double> longitudes, std::span<double> out, std::size_t workers) const {
+  requireCubeSize(heights, latitudes, longitudes, out);
+  densityCube(timeline_->only(), heights, latitudes, longitudes, out, workersFor(workers));
+}
+
 FieldSeries::FieldSeries(const std::vector<Field>& fields) {
   std::vector<StackField> stacks;
   for (const Field& field : fields) stacks.push_back(field.timeline_->stacks().front());
@@ -176,6 +191,17 @@ Tec FieldSeries::verticalTec(double latitude, double longitude, double time, dou
   FieldInstant instant = timeline_->only();
   if (!timeline_->at(time, instant)) return {kNoValue, kNoValue, TecReason::outsideTimeSpan};
   return tecOf(vprf::verticalTec(instant, latitude, longitude, bottom, top));
+}
+
+void FieldSeries::cube(double time, std::span<const double> heights, std::span<const double> latitudes,
+                       std::span<const double> longitudes, std::span<double> out, std::size_t workers) const {
+  requireCubeSize(heights, latitudes, longitudes, out);
+  FieldInstant instant = timeline_->only();
+  if (!timeline_->at(time, instant)) {
+    std::fill(out.begin(), out.end(), kNoValue);
+    return;
+  }
+  densityCube(instant, heights, latitudes, longitudes, out, workersFor(workers));
 }
 
 void FieldSeries::slantTec(std::span<const Ray> rays, std::span<SlantTec> results, double top,
