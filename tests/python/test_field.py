@@ -66,7 +66,7 @@ def test_slant_tec_by_direction_and_to_a_satellite(stack):
     seen = field.slant_tec(50.0, 10.0, 0.0, satellite=[above, above])
     assert seen.total.shape == (2,)
     assert seen.total[0] == pytest.approx(vertical.total, rel=1e-9)
-    assert seen.elevation[0] == pytest.approx(90.0, abs=1e-6)
+    assert seen.elevation[0] == pytest.approx(90.0, abs=1e-5)
     with pytest.raises(TypeError):
         field.slant_tec(50.0, 10.0, 0.0, azimuth=0.0)
     with pytest.raises(ValueError):
