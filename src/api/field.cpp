@@ -12,7 +12,6 @@
 #include "field/height_integral.hpp"
 #include "field/slant_tec.hpp"
 #include "field/stack_field.hpp"
-#include "realdata/utc_time.hpp"
 
 namespace vprf {
 
@@ -23,19 +22,6 @@ namespace {
 // Points per task of the element-wise queries: enough work to outweigh
 // handing it out.
 constexpr std::size_t kPointsPerTask = 4096;
-
-// The epoch of a stack named G<yyyyMMddhhmm>.dat, as the map modes name
-// their outputs; NaN for any other name.
-double epochFromName(const std::filesystem::path& path) {
-  const std::string stem = path.stem().string();
-  if (stem.size() != 13 || stem[0] != 'G' || path.extension() != ".dat") return kNoValue;
-  for (std::size_t k = 1; k < stem.size(); ++k) {
-    if (stem[k] < '0' || stem[k] > '9') return kNoValue;
-  }
-  const auto digits = [&](std::size_t from, std::size_t count) { return std::stoi(stem.substr(from, count)); };
-  const CivilTime t{digits(1, 4), digits(5, 2), digits(7, 2), digits(9, 2), digits(11, 2), 0.0};
-  return isValidCivilTime(t) && t.hour < 24 ? secondsSince2000(t) : kNoValue;
-}
 
 std::size_t workersFor(std::size_t workers) { return workers == 0 ? availableWorkers() : workers; }
 
@@ -97,23 +83,12 @@ Tec tecOf(const TecSplit& split) {
 
 }  // namespace
 
-const char* describe(TecReason reason) {
-  switch (reason) {
-    case TecReason::complete: return "complete";
-    case TecReason::belowHorizon: return "below the horizon";
-    case TecReason::leavesBox: return "leaves the box";
-    case TecReason::receiverAboveTop: return "receiver above the top";
-    case TecReason::outsideTimeSpan: return "outside the time span";
-  }
-  return "unknown";
-}
-
 Field Field::read(const std::filesystem::path& stack, double bottomsideRatio) {
   const Grid grid = readGridFile(stack);
   if (grid.layers.size() != kStackLayerCount) {
     throw std::invalid_argument("'" + stack.string() + "' is a single grid, not a stack of six");
   }
-  return Field(grid, bottomsideRatio, epochFromName(stack));
+  return Field(grid, bottomsideRatio, stackEpochFromName(stack.string()));
 }
 
 Field::Field(const Grid& stack, double bottomsideRatio, double epoch)

@@ -15,6 +15,17 @@ Tec noValue(TecReason reason) { return {kNoValue, kNoValue, reason}; }
 
 }  // namespace
 
+const char* describe(TecReason reason) {
+  switch (reason) {
+    case TecReason::complete: return "complete";
+    case TecReason::belowHorizon: return "below the horizon";
+    case TecReason::leavesBox: return "leaves the box";
+    case TecReason::receiverAboveTop: return "receiver above the top";
+    case TecReason::outsideTimeSpan: return "outside the time span";
+  }
+  return "unknown";
+}
+
 Tec slantTec(const FieldInstant& field, const RayPath& path, double top, std::size_t split) {
   const GeodeticPoint& receiver = path.receiver();
   if (receiver.height > top) return noValue(TecReason::receiverAboveTop);

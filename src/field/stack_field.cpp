@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <filesystem>
 #include <string>
+
+#include "realdata/utc_time.hpp"
 
 namespace vprf {
 
@@ -46,6 +49,18 @@ StackField::StackField(const Grid& stack, double bottomsideRatio, double epoch)
   if (!(std::isfinite(bottomsideRatio) && bottomsideRatio > 0.0)) {
     throw std::invalid_argument("the bottomside ratio must be finite and positive");
   }
+}
+
+double stackEpochFromName(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string stem = file.stem().string();
+  if (stem.size() != 13 || stem[0] != 'G' || file.extension() != ".dat") return kNoValue;
+  for (std::size_t k = 1; k < stem.size(); ++k) {
+    if (stem[k] < '0' || stem[k] > '9') return kNoValue;
+  }
+  const auto digits = [&](std::size_t from, std::size_t count) { return std::stoi(stem.substr(from, count)); };
+  const CivilTime t{digits(1, 4), digits(5, 2), digits(7, 2), digits(9, 2), digits(11, 2), 0.0};
+  return isValidCivilTime(t) && t.hour < 24 ? secondsSince2000(t) : kNoValue;
 }
 
 bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {

@@ -18,6 +18,7 @@
 // 20000 km or outside the epochs' span the field has no value (NaN).
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <vprf/grid.hpp>
@@ -52,10 +53,10 @@ class StackField {
   double epoch_;
 };
 
-// The five parameters a profile is drawn from, interpolated as values.
-struct ParameterSet {
-  double foF2 = 0.0, hmF2 = 0.0, hs = 0.0, tH = 0.0, hp = 0.0;
-};
+// The epoch (seconds since 2000 UTC) of a stack file named
+// G<yyyyMMddhhmm>.dat, as the map modes name their outputs; NaN for any
+// other name.
+double stackEpochFromName(const std::string& path);
 
 // The field at one instant: one stack, or two consecutive stacks weighted
 // in time.

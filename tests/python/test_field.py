@@ -121,3 +121,57 @@ def test_read_sp3_positions_and_errors(tmp_path):
     bad.write_text("#cP2017 13 16  0  0  0.00000000      3 ORBIT\n")
     with pytest.raises(vprf.InputError, match=r"bad.sp3:1: .* is not a valid start time"):
         vprf.read_sp3(bad)
+
+
+def command(name):
+    """A command of the build tree beside the package (build/<preset>/)."""
+    from pathlib import Path
+    program = Path(vprf.__file__).resolve().parents[2] / name
+    if not program.is_file():
+        pytest.skip(f"{name} is not built")
+    return str(program)
+
+
+@pytest.mark.filterwarnings("ignore:numpy.ndarray size changed")
+def test_cube_file_opens_in_xarray_and_equals_to_xarray(stack, tmp_path):
+    import subprocess
+    xr = pytest.importorskip("xarray")
+    out = tmp_path / "cube.nc"
+    done = subprocess.run([command("vprf-cube"), "--grid", str(stack), "--heights", "100:400:50,", "--out", str(out)],
+                          capture_output=True, text=True)
+    assert done.returncode == 2 and "is not a number" in done.stderr and not out.exists()
+    subprocess.run([command("vprf-cube"), "--grid", str(stack), "--heights", "100:400:50", "--out", str(out)],
+                   check=True, capture_output=True)
+    with xr.open_dataset(out) as ds:
+        assert ds.attrs["Conventions"] == "CF-1.8"
+        assert str(stack) in ds.attrs["source_files"]
+        density = ds["electron_density"]
+        assert density.dims == ("time", "height", "latitude", "longitude")
+        assert density.attrs["units"] == "m-3" and density.attrs["long_name"] == "electron density"
+        assert ds["latitude"].attrs["units"] == "degrees_north"
+        assert ds["time"].values[0] == np.datetime64("2017-03-16T12:00", "ns")
+        memory = vprf.Field(stack).to_xarray(ds["height"].values)
+        np.testing.assert_array_equal(density.values[0], memory["electron_density"].values)
+        np.testing.assert_array_equal(ds["latitude"].values, memory["latitude"].values)
+        series = vprf.FieldSeries([stack]).to_xarray(ds["height"].values)
+        np.testing.assert_array_equal(density.values, series["electron_density"].values)
+
+
+def test_stec_table(stack, tmp_path):
+    import csv
+    import subprocess
+    out = tmp_path / "stec.csv"
+    subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                    "--receiver", "50", "10", "0.2", "--min-elevation", "5", "--top", "2000", "--out", str(out)],
+                   check=True, capture_output=True)
+    rows = list(csv.DictReader(out.open()))
+    assert rows and all(r["time"] == "2017-03-16T12:00" for r in rows)
+    assert all(float(r["elevation"]) >= 5.0 for r in rows)
+    field = vprf.Field(stack)
+    orbits = vprf.read_sp3(DEMO / "sp3" / "synthetic.sp3")
+    for r in rows:
+        tec = field.slant_tec(50.0, 10.0, 0.2, satellite=orbits.position(r["satellite"], "2017-03-16T12:00"),
+                              top=2000.0)
+        assert r["reason"] == vprf.TEC_REASONS[int(tec.reason)]
+        if tec.reason == 0:
+            assert float(r["slant_tec"]) == pytest.approx(float(tec.total), abs=5e-5)
