@@ -8,11 +8,14 @@ namespace vprf {
 namespace {
 
 // Reduced heights of the breaks below and above a layer's peak.
-constexpr double kBelowPeak[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 6.0};
-constexpr double kAbovePeak[] = {0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0,
-                                 13.0, 16.0, 20.0, 25.0, 30.0, 40.0, 50.0, 64.0, 80.0};
+constexpr double kBelowPeak[] = {1.0, 2.0, 3.0, 4.0};
+constexpr double kAbovePeak[] = {1.0, 2.0, 3.0, 4.5, 6.0, 8.0, 11.0, 15.0, 20.0, 27.0, 36.0};
 // Breaks closer than this (km) are merged.
 constexpr double kSmallestPiece = 1e-6;
+// A break closer to the one before than this fraction of the F2 layer's
+// topside half width adds nodes and no accuracy: the two layers' breaks
+// near each other are merged.
+constexpr double kMergedFraction = 0.25;
 
 void addLayerBreaks(double peak, double halfBelow, double halfAbove, std::vector<double>& breaks) {
   breaks.push_back(peak);
@@ -24,10 +27,10 @@ void addLayerBreaks(double peak, double halfBelow, double halfAbove, std::vector
 
 const GaussRule& gaussRule() {
   static constexpr GaussRule rule{
-      {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
-       0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363},
-      {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
-       0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763}};
+      {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969, 0.2386191860831969,
+       0.6612093864662645, 0.9324695142031521},
+      {0.1713244923791704, 0.3607615730481386, 0.4679139345726910, 0.4679139345726910,
+       0.3607615730481386, 0.1713244923791704}};
   return rule;
 }
 
@@ -46,8 +49,9 @@ void profileBreaks(const ProfileParameters& p, double bottomsideRatio, double bo
   breaks.push_back(bottom);
   breaks.push_back(top);
   std::sort(breaks.begin(), breaks.end());
+  const double closest = std::max(kSmallestPiece, kMergedFraction * 0.5 * p.hs);
   breaks.erase(std::unique(breaks.begin(), breaks.end(),
-                           [](double a, double b) { return b - a < kSmallestPiece; }),
+                           [&](double a, double b) { return b - a < closest && b != kPlasmasphereBase; }),
                breaks.end());
   // The merge keeps the first of close breaks; the last must be top.
   breaks.back() = top;

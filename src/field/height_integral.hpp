@@ -35,7 +35,7 @@ void profileBreaks(const ProfileParameters& parameters, double bottomsideRatio, 
                    std::vector<double>& breaks);
 
 // Nodes and weights of the eight-point Gauss-Legendre rule on [-1, 1].
-inline constexpr std::size_t kGaussNodes = 8;
+inline constexpr std::size_t kGaussNodes = 6;
 struct GaussRule {
   double node[kGaussNodes];
   double weight[kGaussNodes];

@@ -24,8 +24,13 @@ bool ascending(const std::vector<double>& axis) {
 // the way across it (0 at node k, 1 at node k + 1); false outside the axis.
 bool locate(const std::vector<double>& axis, double v, std::size_t& k, double& fraction) {
   if (!(v >= axis.front() && v <= axis.back())) return false;
-  const auto above = static_cast<std::size_t>(std::upper_bound(axis.begin(), axis.end(), v) - axis.begin());
-  k = std::min(above, axis.size() - 1) - 1;
+  // The nodes are (nearly) evenly spaced: start from the even guess and
+  // step to the cell with axis[k] <= v < axis[k + 1] (the last cell at the
+  // last node).
+  const std::size_t last = axis.size() - 2;
+  k = std::min(last, static_cast<std::size_t>((v - axis.front()) / (axis.back() - axis.front()) * (last + 1)));
+  while (k > 0 && v < axis[k]) --k;
+  while (k < last && v >= axis[k + 1]) ++k;
   fraction = (v - axis[k]) / (axis[k + 1] - axis[k]);
   return true;
 }
