@@ -198,8 +198,8 @@ py::tuple readGrid(const std::string& path) {
                         py::array_t<double>(ny, grid.y.data()), layers);
 }
 
-void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, const py::list& layers,
-               const std::string& rowFormat) {
+// A grid of 1-D axes and 2-D layers [lat, lon].
+vprf::Grid gridFromArrays(const Doubles& x, const Doubles& y, const py::list& layers) {
   if (x.ndim() != 1 || y.ndim() != 1) throw std::invalid_argument("lon and lat must be 1-D");
   vprf::Grid grid;
   grid.x.assign(x.data(), x.data() + x.size());
@@ -211,6 +211,12 @@ void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, cons
     }
     grid.layers.emplace_back(layer.data(), layer.data() + layer.size());
   }
+  return grid;
+}
+
+void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, const py::list& layers,
+               const std::string& rowFormat) {
+  const vprf::Grid grid = gridFromArrays(x, y, layers);
   py::gil_scoped_release unlocked;
   vprf::writeGridFile(path, grid, rowFormat);
 }
@@ -350,20 +356,6 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   return d;
 }
 
-vprf::Grid stackFromArrays(const Doubles& x, const Doubles& y, const py::list& layers) {
-  vprf::Grid grid;
-  grid.x.assign(x.data(), x.data() + x.size());
-  grid.y.assign(y.data(), y.data() + y.size());
-  for (const py::handle& item : layers) {
-    const Doubles layer = item.cast<Doubles>();
-    if (layer.ndim() != 2 || layer.shape(0) != y.size() || layer.shape(1) != x.size()) {
-      throw std::invalid_argument("each layer must have the shape (len(lat), len(lon))");
-    }
-    grid.layers.emplace_back(layer.data(), layer.data() + layer.size());
-  }
-  return grid;
-}
-
 std::span<const double> spanOf(const Doubles& a) { return {a.data(), static_cast<std::size_t>(a.size())}; }
 
 // TEC results as arrays: total, part above 1000 km, reason.
@@ -501,7 +493,7 @@ PyField fieldFromFile(const std::string& path, double bottomsideRatio) {
 
 PyField fieldFromStack(const Doubles& x, const Doubles& y, const py::list& layers, double bottomsideRatio,
                        double epoch) {
-  return PyField{vprf::Field(stackFromArrays(x, y, layers), bottomsideRatio, epoch), std::nullopt};
+  return PyField{vprf::Field(gridFromArrays(x, y, layers), bottomsideRatio, epoch), std::nullopt};
 }
 
 PyField fieldSeries(const std::vector<PyField>& fields) {

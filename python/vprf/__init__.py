@@ -49,6 +49,7 @@ import numpy as np
 
 from . import _core
 from ._core import InputError
+from ._arrays import broadcast as _broadcast, floats as _floats
 from ._times import datetimes, record_times, seconds_since_2000
 from ._field import (PER_M3_PER_CM3, TEC_REASONS, Field, FieldSeries, Orbits, Tec,  # noqa: F401
                      read_sp3)
@@ -128,30 +129,6 @@ def _existing_directory(value, what: str) -> str:
     if not os.path.isdir(path):
         raise FileNotFoundError(f"{what} does not exist: {path!r}")
     return path
-
-
-def _floats(value, name: str) -> np.ndarray:
-    try:
-        array = np.asarray(value, dtype=np.float64)
-    except (TypeError, ValueError) as error:
-        raise TypeError(f"{name} must be numbers: {error}") from None
-    if not np.isfinite(array).all():
-        raise ValueError(f"{name} holds NaN or infinite values")
-    return array
-
-
-def _broadcast(named: dict[str, np.ndarray]) -> tuple[tuple[int, ...], dict[str, np.ndarray]]:
-    """The arrays broadcast together and flattened, with their common shape."""
-    try:
-        arrays = np.broadcast_arrays(*named.values())
-    except ValueError:
-        shapes = ", ".join(f"{k} {np.shape(v)}" for k, v in named.items())
-        raise ValueError(f"shapes do not broadcast together: {shapes}") from None
-    shape = arrays[0].shape
-    if arrays[0].size == 0:
-        raise ValueError("no records: the arrays are empty")
-    flat = {k: np.ascontiguousarray(a).reshape(-1) for k, a in zip(named, arrays)}
-    return shape, flat
 
 
 class Models:

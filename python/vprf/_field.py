@@ -10,6 +10,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _core
+from ._arrays import broadcast as _broadcast, floats as _floats
 from ._times import datetimes, seconds_since_2000
 
 #: Densities are electrons per cm^3; times this factor, per m^3.
@@ -17,26 +18,6 @@ PER_M3_PER_CM3 = 1e6
 
 #: The meaning of each TEC reason code.
 TEC_REASONS = {code: _core.tec_reason(code) for code in range(5)}
-
-
-def _floats(value, name: str) -> np.ndarray:
-    try:
-        array = np.asarray(value, dtype=np.float64)
-    except (TypeError, ValueError) as error:
-        raise TypeError(f"{name} must be numbers: {error}") from None
-    if not np.isfinite(array).all():
-        raise ValueError(f"{name} holds NaN or infinite values")
-    return array
-
-
-def _broadcast(named: dict) -> tuple[tuple[int, ...], dict]:
-    try:
-        arrays = np.broadcast_arrays(*named.values())
-    except ValueError:
-        shapes = ", ".join(f"{k} {np.shape(v)}" for k, v in named.items())
-        raise ValueError(f"shapes do not broadcast together: {shapes}") from None
-    shape = arrays[0].shape
-    return shape, {k: np.ascontiguousarray(a, dtype=np.float64).reshape(-1) for k, a in zip(named, arrays)}
 
 
 def _workers(workers) -> int:

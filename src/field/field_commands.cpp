@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <vprf/errors.hpp>
+
 #include "common/parallel_for.hpp"
+#include "common/version.hpp"
 #include "field/cube_file.hpp"
 #include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
@@ -409,6 +412,41 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
   console << "vprf-cube: wrote " << options.out << ": " << cube.times.size() << " times x " << cube.heights.size()
           << " heights x " << cube.latitudes.size() << " latitudes x " << cube.longitudes.size() << " longitudes\n"
           << std::flush;
+}
+
+namespace {
+
+template <class Options>
+int runCommand(const std::string& name, const FieldCommand<Options>& command, const std::string& help,
+               void (*run)(const Options&, const GridReader&, std::ostream&), const GridReader& readGrid,
+               std::ostream& out) {
+  if (command.help) {
+    out << help;
+  } else if (command.version) {
+    out << name << " " << kVersion << "\n";
+  } else {
+    run(command.options, readGrid, out);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
+                    const GridReader& readGrid, std::ostream& out, std::ostream& errors) {
+  try {
+    if (name == "vprf-stec") {
+      return runCommand(name, parseStecArguments(arguments), stecHelpText(), &runStec, readGrid, out);
+    }
+    return runCommand(name, parseCubeArguments(arguments), cubeHelpText(), &runCube, readGrid, out);
+  } catch (const FatalError& error) {
+    errors << error.what() << "\n";
+  } catch (const InputError& error) {
+    errors << error.what() << "\n";
+  } catch (const std::filesystem::filesystem_error& error) {
+    errors << name << ": " << error.code().message() << ": '" << error.path1().string() << "'\n";
+  }
+  return 2;
 }
 
 }  // namespace vprf

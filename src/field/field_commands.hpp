@@ -59,4 +59,11 @@ void runStec(const StecOptions& options, const GridReader& readGrid, std::ostrea
 // summary line to `console`.
 void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console);
 
+// The whole of the command `name` ("vprf-stec" or "vprf-cube") with its
+// arguments: the help, the version or the run, its output to `out` and its
+// diagnostic to `errors`. Returns the exit status: 0, or 2 on bad input or a
+// failed write.
+int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
+                    const GridReader& readGrid, std::ostream& out, std::ostream& errors);
+
 }  // namespace vprf
