@@ -81,7 +81,7 @@ void BM_SlantTecHundredThousandRays(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_SlantTecHundredThousandRays)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SlantTecHundredThousandRays)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_Cube101x101x200(benchmark::State& state) {
   std::vector<double> heights, lat, lon;

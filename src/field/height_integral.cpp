@@ -13,9 +13,9 @@ constexpr double kAbovePeak[] = {1.0, 2.0, 3.0, 4.5, 6.0, 8.0, 11.0, 15.0, 20.0,
 // Breaks closer than this (km) are merged.
 constexpr double kSmallestPiece = 1e-6;
 // A break closer to the one before than this fraction of the F2 layer's
-// topside half width adds nodes and no accuracy: the two layers' breaks
+// topside half width adds nodes and little accuracy: the two layers' breaks
 // near each other are merged.
-constexpr double kMergedFraction = 0.25;
+constexpr double kMergedFraction = 0.6;
 
 void addLayerBreaks(double peak, double halfBelow, double halfAbove, std::vector<double>& breaks) {
   breaks.push_back(peak);
@@ -27,10 +27,8 @@ void addLayerBreaks(double peak, double halfBelow, double halfAbove, std::vector
 
 const GaussRule& gaussRule() {
   static constexpr GaussRule rule{
-      {-0.9324695142031521, -0.6612093864662645, -0.2386191860831969, 0.2386191860831969,
-       0.6612093864662645, 0.9324695142031521},
-      {0.1713244923791704, 0.3607615730481386, 0.4679139345726910, 0.4679139345726910,
-       0.3607615730481386, 0.1713244923791704}};
+      {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831, 0.9061798459386640},
+      {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665, 0.2369268850561891}};
   return rule;
 }
 

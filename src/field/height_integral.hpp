@@ -6,11 +6,14 @@
 //
 // Each Chapman layer of width H (half width L = H/2, separately below and
 // above the peak) gets breaks at its peak and at reduced heights z = (h -
-// peak)/L of 0.5 to 6 below and 0.5 to 80 above it, closer near the peak
-// where the shape bends; beyond z = 80 a layer holds less than 1e-17 of its
-// content. With eight Gauss-Legendre nodes per piece the integral of a
-// profile agrees with the same rule on pieces cut 16 times finer to better
-// than 1e-8 (the tests check 1e-4 on profiles across the fit's range).
+// peak)/L of 1 to 4 below and 1 to 36 above it, closer near the peak where
+// the shape bends; beyond z = 36 a layer holds less than 1e-8 of its
+// content, below z = -4 less than 1e-10. Breaks of the two layers closer
+// than 0.6 L of the F2 topside are merged. With five Gauss-Legendre nodes
+// per piece the vertical TEC of a profile agrees with the same rule on
+// pieces cut 16 times finer to 1e-7 over profiles across the fit's range
+// (a slant TEC to 4e-5); five nodes rather than more keep the slant TEC of
+// many rays fast, where each node costs a geodetic conversion.
 #include <cstddef>
 #include <vector>
 
@@ -34,8 +37,8 @@ struct TecSplit {
 void profileBreaks(const ProfileParameters& parameters, double bottomsideRatio, double bottom, double top,
                    std::vector<double>& breaks);
 
-// Nodes and weights of the eight-point Gauss-Legendre rule on [-1, 1].
-inline constexpr std::size_t kGaussNodes = 6;
+// Nodes and weights of the five-point Gauss-Legendre rule on [-1, 1].
+inline constexpr std::size_t kGaussNodes = 5;
 struct GaussRule {
   double node[kGaussNodes];
   double weight[kGaussNodes];
@@ -43,7 +46,7 @@ struct GaussRule {
 const GaussRule& gaussRule();
 
 // The integral of f over [a, b], each piece cut into `split` equal parts,
-// the eight-point rule on each, summed in order from a.
+// the five-point rule on each, summed in order from a.
 template <class F>
 double gaussIntegral(double a, double b, std::size_t split, const F& f) {
   const GaussRule& rule = gaussRule();

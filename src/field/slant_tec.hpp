@@ -8,7 +8,7 @@
 // the path passes 1000 km. The pieces of the integral are the profile's
 // breaks (see height_integral.hpp) of the profile at the path's point at
 // 350 km, placed along the path by their heights; each piece takes the
-// eight-point Gauss-Legendre rule. A vertical path so integrates the same
+// five-point Gauss-Legendre rule. A vertical path so integrates the same
 // profile on the same pieces as verticalTec. A path with a point outside
 // the box has no value: no density is ever extrapolated.
 #include <cstddef>

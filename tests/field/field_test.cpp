@@ -142,7 +142,7 @@ TEST(Field, VerticalTecAtANodeMatchesTheFittedTec) {
     double foF2, hmF2, tec, latitude;
   } records[] = {{7.0, 280.0, 15.0, 50.0}, {11.0, 320.0, 45.0, 20.0}, {3.5, 240.0, 4.0, 60.0},
                  {9.0, 400.0, 30.0, -10.0}};
-  double largest = 0.0;
+  double largest = 0.0, largestDifference = 0.0;
   for (const auto& r : records) {
     StationRecord record;
     record.year = 2017;
@@ -161,10 +161,12 @@ TEST(Field, VerticalTecAtANodeMatchesTheFittedTec) {
     ASSERT_EQ(tec.reason, TecReason::complete);
     EXPECT_LE(std::abs(tec.total - fit.tec), fit.misfit + 0.005 * fit.tec) << r.foF2 << " " << r.tec;
     largest = std::max(largest, (std::abs(tec.total - fit.tec) - fit.misfit) / fit.tec);
+    largestDifference = std::max(largestDifference, std::abs(tec.total - fit.tec) / fit.tec);
     EXPECT_GT(tec.above1000km, 0.0);
     EXPECT_LT(tec.above1000km, tec.total);
   }
-  std::printf("largest |vertical TEC - fitted TEC| beyond the misfit: %.3g %% of the TEC\n", 100.0 * largest);
+  std::printf("largest |vertical TEC - fitted TEC|: %.3g %% of the TEC, beyond the misfit %.3g %%\n",
+              100.0 * largestDifference, 100.0 * largest);
 }
 
 // The profile's breaks make eight Gauss-Legendre nodes per piece enough:
@@ -182,8 +184,8 @@ TEST(VerticalTec, AgreesWithSixteenTimesFinerPieces) {
       for (const auto& [bottom, top] : {std::pair{85.0, 20000.0}, std::pair{300.0, 1000.0}, std::pair{120.0, 5000.0}}) {
         const TecSplit tec = verticalTec(field, 5.0, 5.0, bottom, top);
         const TecSplit fine = verticalTec(field, 5.0, 5.0, bottom, top, 16);
-        EXPECT_NEAR(tec.total, fine.total, 1e-8 * fine.total) << p.hs << " " << bottom << "-" << top;
-        EXPECT_NEAR(tec.above1000km, fine.above1000km, 1e-8 * fine.total) << p.hs;
+        EXPECT_NEAR(tec.total, fine.total, 1e-7 * fine.total) << p.hs << " " << bottom << "-" << top;
+        EXPECT_NEAR(tec.above1000km, fine.above1000km, 1e-7 * fine.total) << p.hs;
       }
     }
   }
