@@ -160,13 +160,14 @@ TEST(Field, VerticalTecAtANodeMatchesTheFittedTec) {
     const Tec tec = field.verticalTec(r.latitude, 15.0);
     ASSERT_EQ(tec.reason, TecReason::complete);
     EXPECT_LE(std::abs(tec.total - fit.tec), fit.misfit + 0.005 * fit.tec) << r.foF2 << " " << r.tec;
-    largest = std::max(largest, (std::abs(tec.total - fit.tec) - fit.misfit) / fit.tec);
-    largestDifference = std::max(largestDifference, std::abs(tec.total - fit.tec) / fit.tec);
+    // |vertical - measured| - misfit is +-|vertical - modelled|: the two rules.
+    largest = std::max(largest, std::abs(std::abs(tec.total - fit.tec) - fit.misfit) / fit.tec);
+    largestDifference = std::max(largestDifference, fit.misfit / fit.tec);
     EXPECT_GT(tec.above1000km, 0.0);
     EXPECT_LT(tec.above1000km, tec.total);
   }
-  std::printf("largest |vertical TEC - fitted TEC|: %.3g %% of the TEC, beyond the misfit %.3g %%\n",
-              100.0 * largestDifference, 100.0 * largest);
+  std::printf("vertical TEC against the fit's modelled TEC: %.3g %% of the TEC at most (misfits up to %.3g %%)\n",
+              100.0 * largest, 100.0 * largestDifference);
 }
 
 // The profile's breaks make eight Gauss-Legendre nodes per piece enough:
