@@ -53,6 +53,12 @@ class ArgumentReader {
     if (!v) throw usage(option + ": '" + text + "' is not a whole number");
     return *v;
   }
+  // The bottomside ratio of --bottomside-ratio: finite and positive.
+  double ratio(const std::string& option) {
+    const double v = number(option);
+    if (!(v > 0.0)) throw usage(option + " must be positive");
+    return v;
+  }
   double instant(const std::string& option) {
     const std::string& text = value(option);
     const std::optional<double> t = parseIsoMinute(text);
@@ -120,7 +126,7 @@ std::vector<double> parseHeights(const std::string& text, const ArgumentReader& 
 // The stacks of the grid files, sorted by epoch. Several need epochs from
 // their names; so does one when `needEpoch`.
 std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
-                                   const char* command, bool needEpoch) {
+                                   double bottomsideRatio, const char* command, bool needEpoch) {
   std::vector<StackField> stacks;
   for (const std::string& name : names) {
     const Grid grid = readGrid(name);
@@ -132,7 +138,7 @@ std::vector<StackField> readStacks(const std::vector<std::string>& names, const 
       throw FatalError(std::string(command) + ": the epoch of '" + name +
                        "' is not known: name the stack G<yyyyMMddhhmm>.dat");
     }
-    stacks.emplace_back(grid, kDefaultBottomsideRatio, epoch);
+    stacks.emplace_back(grid, bottomsideRatio, epoch);
   }
   std::sort(stacks.begin(), stacks.end(), [](const StackField& a, const StackField& b) { return a.epoch() < b.epoch(); });
   for (std::size_t k = 1; k < stacks.size(); ++k) {
@@ -194,7 +200,8 @@ FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arg
     } else if (a == "--top") {
       o.top = reader.number(a);
       if (!(o.top > kFieldBottom && o.top <= kFieldTop)) throw reader.usage("--top lies in 85..20000 km");
-    } else if (a == "--out") o.out = reader.value(a);
+    } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
+    else if (a == "--out") o.out = reader.value(a);
     else return false;
     return true;
   });
@@ -218,7 +225,8 @@ FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arg
       const int nx = reader.integer(a), ny = reader.integer(a);
       if (nx < 2 || ny < 2 || nx > 100001 || ny > 100001) throw reader.usage("--nodes needs 2 or more nodes per axis");
       o.nodes = std::pair{nx, ny};
-    } else return false;
+    } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
+    else return false;
     return true;
   });
   if (command.help || command.version) return command;
@@ -250,6 +258,8 @@ per time, receiver and satellite above the minimum elevation.
   --top KM            end the lines of sight there (default 20000); a
                       line of sight that leaves the stacks' box below it
                       has no TEC, so regional maps may need a lower top
+  --bottomside-ratio R
+                      of the run that made the stacks (default 2.5)
   --out FILE.csv      write the table there (default: standard output)
   --help              this text
   --version           the version of vprf-stec
@@ -284,6 +294,8 @@ per stack.
   --out FILE.nc       the file to write (written whole, or not at all)
   --nodes NX NY       longitudes and latitudes evenly over the first stack's
                       box (default: its nodes)
+  --bottomside-ratio R
+                      of the run that made the stacks (default 2.5)
   --help              this text
   --version           the version of vprf-cube
 
@@ -294,7 +306,7 @@ example:
 }
 
 std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
-  const FieldTimeline field(readStacks(options.grids, readGrid, "vprf-stec", false));
+  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false));
   std::vector<Orbits> files;
   for (const std::string& name : options.sp3Files) files.push_back(readSp3(name));
   const Orbits orbits = mergeOrbits(files);
@@ -382,7 +394,7 @@ void runStec(const StecOptions& options, const GridReader& readGrid, std::ostrea
 }
 
 void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
-  const std::vector<StackField> stacks = readStacks(options.grids, readGrid, "vprf-cube", true);
+  const std::vector<StackField> stacks = readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true);
   DensityCube cube;
   cube.heights = options.heights;
   const Grid& first = stacks.front().stack();
@@ -398,7 +410,7 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
     cube.latitudes = even(first.y.front(), first.y.back(), options.nodes->second);
   }
   cube.sourceFiles = options.grids;
-  cube.bottomsideRatio = kDefaultBottomsideRatio;
+  cube.bottomsideRatio = options.bottomsideRatio;
   const std::size_t slice = cube.heights.size() * cube.latitudes.size() * cube.longitudes.size();
   cube.density.resize(slice * stacks.size());
   for (std::size_t t = 0; t < stacks.size(); ++t) {

@@ -25,6 +25,7 @@ struct StecOptions {
   int everyMinutes = 15;
   double minElevation = 10.0;      // degrees
   double top = 20000.0;            // km, where a line of sight ends when its satellite is higher
+  double bottomsideRatio = 2.5;    // of the run that made the stacks
   std::string out;                 // "" : standard output
 };
 
@@ -33,6 +34,7 @@ struct CubeOptions {
   std::vector<double> heights;     // km, increasing
   std::string out;
   std::optional<std::pair<int, int>> nodes;  // longitudes x latitudes over the first stack's box
+  double bottomsideRatio = 2.5;    // of the run that made the stacks
 };
 
 template <class Options>
