@@ -2,6 +2,7 @@
 // read. A malformed file ends in a FatalError; epochs come out increasing,
 // positions are values or NaN, and an interpolated position never reads
 // outside the tables.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -28,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t s = 0; s < orbits.satellites.size(); ++s) {
     for (const double f : {0.0, 0.37, 0.5, 1.0}) {
       std::array<double, 3> p;
-      const OrbitStatus status = orbitPosition(orbits, s, first + f * (last - first), p);
+      // Clamped: first + (last - first) may round beyond last.
+      const double time = std::clamp(first + f * (last - first), first, last);
+      const OrbitStatus status = orbitPosition(orbits, s, time, p);
       if (status == OrbitStatus::outsideSpan) __builtin_trap();
       if (status == OrbitStatus::ok && !std::isfinite(p[0])) __builtin_trap();
     }
