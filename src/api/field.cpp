@@ -49,6 +49,7 @@ void checkRays(std::span<const Ray> rays, std::span<SlantTec> results, double to
     } else {
       requireFinite(ray.azimuth, "an azimuth");
       requireFinite(ray.elevation, "an elevation");
+      if (std::abs(ray.elevation) > 90.0) throw std::invalid_argument("an elevation lies outside -90..90");
     }
     if (std::abs(ray.latitude) > 90.0) throw std::invalid_argument("a receiver latitude lies outside -90..90");
   }

@@ -172,6 +172,8 @@ TEST(SlantTec, RaysWithoutAValueSayWhy) {
   // Up to a top below 1000 km nothing lies above 1000 km.
   EXPECT_EQ(slant(field, overhead, 900.0).tec.above1000km, 0.0);
   EXPECT_THROW(slant(field, overhead, 20001.0), std::invalid_argument);
+  EXPECT_THROW(slant(field, direction(50.0, 10.0, 0.0, 0.0, 90.5)), std::invalid_argument);
+  EXPECT_THROW(slant(field, direction(90.5, 10.0, 0.0, 0.0, 45.0)), std::invalid_argument);
 }
 
 TEST(SlantTec, GivesTheSameBytesOnOneWorkerAndOnSeveral) {
