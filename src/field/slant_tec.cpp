@@ -45,7 +45,7 @@ Tec slantTec(const FieldInstant& field, const RayPath& path, double top, std::si
 
   // The profile that places the breaks: at the pierce point when the path
   // passes it, else where the path starts.
-  const double referenceHeight = std::clamp(kPiercePointHeight, startHeight, endHeight);
+  const double referenceHeight = std::max(startHeight, std::min(kPiercePointHeight, endHeight));
   const GeodeticPoint reference = path.at(path.sphericalDistanceToHeight(referenceHeight));
   ProfileParameters p;
   if (!field.parametersAt(reference.latitude, reference.longitude, p)) return noValue(TecReason::leavesBox);
