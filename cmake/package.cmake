@@ -33,8 +33,9 @@ set(vprf_package_depends python3)
 # headers; the few megabytes of archives and headers cost the program's
 # users little, and a single package keeps one version of the program and
 # the library it was built from. Programs linking the library also need
-# libarchive's and zlib's development files.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib, libarchive-dev, zlib1g-dev")
+# the development files of libarchive, zlib, netCDF and GeographicLib.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "python3-matplotlib, libarchive-dev, zlib1g-dev, libnetcdf-dev, libgeographiclib-dev")
 if(TARGET vprf_python)
   # The compiled module is built for one Python minor version and uses numpy.
   execute_process(COMMAND ${VPRF_PYTHON_EXECUTABLE} -c
