@@ -26,7 +26,7 @@ inline double chapman(double h, double hm, double scaleHeight) {
 
 // The fit with the same start and search as the program's; each trial is
 // evaluated plainly.
-inline TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
+inline FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
                              Scratch& scratch) {
   const FitStart start = startFit(in, tables, scratch.tensor);
   const double hmF2 = start.hmF2;
@@ -56,7 +56,7 @@ inline TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, con
 }
 
 // True when two fits agree to the last bit.
-inline bool sameFit(const TopsideFit& a, const TopsideFit& b) {
+inline bool sameFit(const FitResult& a, const FitResult& b) {
   return a.status == b.status && a.hs == b.hs && a.tH == b.tH && a.nT == b.nT && a.hp == b.hp &&
          a.misfit == b.misfit;
 }

@@ -2,6 +2,7 @@
 // the two steps the per-record modes take for every record read.
 #include <vprf/models.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -30,17 +31,6 @@ static_assert(FitConfig{}.tecUnitFactor == RunConfig{}.tecUnitFactor &&
               FitConfig{}.searchRounds == RunConfig{}.searchRounds &&
               FitConfig{}.auxMode == RunConfig{}.auxMode &&
               FitConfig{}.solver == RunConfig{}.solver);
-static_assert(kFromLatitudeMap == kMagneticLatitudeFromMap);
-
-struct FitWorkspace::Storage {
-  FitScratch scratch;
-};
-
-FitWorkspace::FitWorkspace() : storage_(std::make_unique<Storage>()) {}
-FitWorkspace::~FitWorkspace() = default;
-FitWorkspace::FitWorkspace(FitWorkspace&&) noexcept = default;
-FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
-
 struct Models::Tables {
   ModelTables tables;
   std::string loadReport;
@@ -119,40 +109,13 @@ void checkRecord(const StationRecord& r, std::size_t index) {
   if (!isValidStamp(r.month, r.day, r.hour, r.minute)) fail("impossible date or time");
 }
 
+// The fit of a checked record as the series driver makes it: the TEC
+// floored at kRecordTecFloor.
 FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const RunConfig& config,
-                     FitScratch& scratch) {
-  // The record as the series reader leaves it: stamp 1-5 and values 2-8.
-  RecordStamp stamp;
-  stamp(1) = r.year;
-  stamp(2) = r.month;
-  stamp(3) = r.day;
-  stamp(4) = r.hour;
-  stamp(5) = r.minute;
-  RecordValues values;
-  values(2) = r.latitude;
-  values(3) = r.longitude;
-  values(4) = r.foF2;
-  values(5) = r.hmF2;
-  values(7) = r.tec;
-  prepareRecord(stamp, values);
-  values(1) = r.magneticLatitude;
-  const TopsideFit fit = fitRecord(stamp, values, tables, config, scratch);
-  FitResult result;
-  result.status = fit.status;
-  result.magneticLatitude = fit.magneticLatitude;
-  result.longitude = fit.longitude;
-  result.foF2 = fit.foF2;
-  result.hmF2 = fit.hmF2;
-  result.hs = fit.hs;
-  result.tH = fit.tH;
-  result.nT = fit.nT;
-  result.hp = fit.hp;
-  result.tec = values(9);
-  result.misfit = fit.misfit;
-  result.tecModel = fit.tecModel;
-  result.converged = fit.converged();
-  result.ut = fit.ut;
-  return result;
+                     FitWorkspace& workspace) {
+  StationRecord floored = r;
+  floored.tec = std::max(r.tec, kRecordTecFloor);
+  return fitTopside(floored, tables, config, workspace);
 }
 
 }  // namespace
@@ -203,7 +166,7 @@ const std::string& Models::loadReport() const { return tables_->loadReport; }
 
 FitResult Models::fit(const StationRecord& record, FitWorkspace& workspace) const {
   checkRecord(record, 0);
-  return fitChecked(record, tables_->tables, runConfigOf(config_), workspace.storage().scratch);
+  return fitChecked(record, tables_->tables, runConfigOf(config_), workspace);
 }
 
 void Models::fit(std::span<const StationRecord> records, std::span<FitResult> results,
@@ -214,10 +177,10 @@ void Models::fit(std::span<const StationRecord> records, std::span<FitResult> re
   for (std::size_t k = 0; k < records.size(); ++k) checkRecord(records[k], k);
   if (workers == 0) workers = availableWorkers();
   workers = std::min(workers, std::max<std::size_t>(records.size(), 1));
-  std::vector<FitScratch> scratches(workers);
+  std::vector<FitWorkspace> workspaces(workers);
   const RunConfig config = runConfigOf(config_);
   parallelFor(records.size(), workers, [&](std::size_t index, std::size_t worker) {
-    results[index] = fitChecked(records[index], tables_->tables, config, scratches[worker]);
+    results[index] = fitChecked(records[index], tables_->tables, config, workspaces[worker]);
   });
 }
 

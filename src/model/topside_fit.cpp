@@ -30,7 +30,7 @@ constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,
 
 // Working storage of one fit: model scratch and the height offsets from the
 // peak, all sized once so that no trial allocates.
-struct FitScratch::Buffers {
+struct FitWorkspace::Storage {
   TensorScratch tensor;
   TermSweep plasma;
   // Per trial, the Chapman shapes of the F2 layer's heights, then the upper
@@ -40,10 +40,10 @@ struct FitScratch::Buffers {
   TrialCounts counts;
 };
 
-FitScratch::FitScratch() : buffers_(std::make_unique<Buffers>()) {}
-FitScratch::~FitScratch() = default;
-FitScratch::FitScratch(FitScratch&&) noexcept = default;
-FitScratch& FitScratch::operator=(FitScratch&&) noexcept = default;
+FitWorkspace::FitWorkspace() : storage_(std::make_unique<Storage>()) {}
+FitWorkspace::~FitWorkspace() = default;
+FitWorkspace::FitWorkspace(FitWorkspace&&) noexcept = default;
+FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
 
 ActivityIndices activityIndices(const IndexTable& table, std::int32_t year, std::int32_t month,
                                 std::int32_t day, std::int32_t hour) {
@@ -79,8 +79,9 @@ std::array<double, kHeightGridSize> trapezoidWeights() {
   return w;
 }
 
-FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch& scratch) {
+FitStart startFit(const StationRecord& in, const ModelTables& tables, TensorScratch& scratch) {
   FitStart start;
+  start.tec = in.tec;
   const ActivityIndices index = activityIndices(tables.indexTable, in.year, in.month, in.day, in.hour);
 
   start.longitude = in.longitude;
@@ -109,7 +110,8 @@ FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch&
     start.magneticLatitude = interpolateLatitudeMap(tables.latitudeMap, start.longitude, in.latitude);
   }
 
-  start.ut = universalTime(in.hour, in.minute, in.second);
+  // A station record has no seconds.
+  start.ut = universalTime(in.hour, in.minute, 0);
   start.lt = localTime(start.longitude, start.ut);
   start.season = seasonMonths(in.year, in.month, in.day, start.ut);
   const std::array<double, 5> inputs{start.season, start.lt, start.magneticLatitude, index.daily,
@@ -129,8 +131,8 @@ FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch&
   return start;
 }
 
-TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit) {
-  TopsideFit fit;
+FitResult finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit) {
+  FitResult fit;
   fit.status = start.status;
   fit.magneticLatitude = start.magneticLatitude;
   fit.longitude = start.longitude;
@@ -140,17 +142,19 @@ TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bes
   fit.tH = best.tH;
   fit.nT = best.nT;
   fit.hp = best.hp;
+  fit.tec = start.tec;
   fit.misfit = bestMisfit;
   fit.tecModel = best.tec;
+  fit.converged = bestMisfit < kConverged;
   fit.ut = start.ut;
   return fit;
 }
 
-TrialCounts& trialCounts(FitScratch& scratch) { return scratch.buffers().counts; }
+TrialCounts& trialCounts(FitWorkspace& scratch) { return scratch.storage().counts; }
 
-TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                          FitScratch& scratch, TrialPath path) {
-  FitScratch::Buffers& work = scratch.buffers();
+FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+                          FitWorkspace& scratch, TrialPath path) {
+  FitWorkspace::Storage& work = scratch.storage();
   const FitStart start = startFit(in, tables, work.tensor);
   const double hmF2 = start.hmF2;
 
@@ -268,8 +272,8 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
   return finishFit(start, best, bestMisfit);
 }
 
-TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                      FitScratch& scratch) {
+FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+                      FitWorkspace& scratch) {
   return fitTopsideWith(in, tables, config, scratch,
                         contentEstimateActive() ? TrialPath::bounded : TrialPath::exact);
 }

@@ -66,8 +66,9 @@ struct FitStart {
   double longitude = 0.0, magneticLatitude = 0.0, foF2 = 0.0, hmF2 = 0.0;
   double ut = 0.0, lt = 0.0, season = 0.0;
   double hs0 = 0.0, ratio = 0.0;
+  double tec = 0.0;  // TEC units, measured
 };
-FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch& scratch);
+FitStart startFit(const StationRecord& in, const ModelTables& tables, TensorScratch& scratch);
 
 // One evaluated trial of the search or the root solver.
 struct TopsideTrial {
@@ -383,8 +384,8 @@ enum class TrialPath { bounded, exact };
 
 // fitTopside with the trial path of the search chosen by the caller (the
 // root solver evaluates every trial exactly on either path).
-TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                          FitScratch& scratch, TrialPath path);
+FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+                          FitWorkspace& scratch, TrialPath path);
 
 // Trials the fits on a scratch have evaluated (the bounded search does not
 // evaluate again a trial at the best trial's own Hs) and how many exact
@@ -393,9 +394,9 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
 struct TrialCounts {
   std::uint64_t trials = 0, exact = 0;
 };
-TrialCounts& trialCounts(FitScratch& scratch);
+TrialCounts& trialCounts(FitWorkspace& scratch);
 
 // The fit's result from its start and the best trial.
-TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit);
+FitResult finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit);
 
 }  // namespace vprf

@@ -118,7 +118,7 @@ bool soundingUsesMaps(double mapSwitch) { return std::trunc(mapSwitch) >= 0.0; }
 std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const RunConfig& config,
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
-                             const ModelTables& tables, std::span<FitScratch> scratches,
+                             const ModelTables& tables, std::span<FitWorkspace> scratches,
                              PointStamp& pointStamp, FitTally& fits) {
   std::int32_t soundingsProcessed = 0;
   TextUnit& console = units.console();

@@ -43,7 +43,7 @@ SeriesRun runSeries(const std::string& input, int inputKind, std::int32_t mode,
   run->config.searchStepsMax = 12;
   run->slots.set(recordFormat, kFullLine);
   run->mode = modeDigits(mode);
-  run->scratches = std::vector<FitScratch>(workers);
+  run->scratches = std::vector<FitWorkspace>(workers);
   run->units.open(kJobInputUnit, dir.write("input.dat", input));
   run->units.open(kJobOutputUnit, dir.name("output.dat"));
 

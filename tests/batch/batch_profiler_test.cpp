@@ -112,7 +112,7 @@ class BatchProfilerTest : public ::testing::Test {
   std::unique_ptr<MapLayers> layers = std::make_unique<MapLayers>();
   std::unique_ptr<MapWork> work = std::make_unique<MapWork>();
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{}.build();
-  std::vector<FitScratch> scratches = std::vector<FitScratch>(1);  // one per worker
+  std::vector<FitWorkspace> scratches = std::vector<FitWorkspace>(1);  // one per worker
   std::ostringstream consoleText;
   TextUnit console{kConsoleUnit, &consoleText};
   TextUnit report{15};
@@ -169,7 +169,7 @@ TEST_F(BatchProfilerTest, NodesFittedSideBySideGiveTheSerialMapsAndLines) {
     SCOPED_TRACE(workers);
     consoleText.str("");
     *layers = MapLayers{};
-    scratches = std::vector<FitScratch>(workers);
+    scratches = std::vector<FitWorkspace>(workers);
     ASSERT_EQ(run(), batchOk);
     EXPECT_EQ(consoleText.str(), serialConsole);
     for (int k = 1; k <= kLayerCount; ++k) {

@@ -90,12 +90,12 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource 
   config.solver = solver;
   RunConfig startOnly;
   startOnly.searchRounds = 0;
-  FitScratch scratch;
+  FitWorkspace scratch;
   Draw draw;
   const int monthStart[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
   std::vector<SweepRecord> records;
   for (int k = 0; k < count; ++k) {
-    FitInputs in;
+    StationRecord in;
     in.year = 2018;
     const int dayOfYear = static_cast<int>(draw(0, 365));
     in.month = 1;
@@ -141,13 +141,13 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource 
     r.hmF2 = in.hmF2;
     r.tec = in.tec;
     trialCounts(scratch) = {};
-    const TopsideFit fit = fitTopside(in, tables, config, scratch);
+    const FitResult fit = fitTopside(in, tables, config, scratch);
     r.trials = trialCounts(scratch).trials;
     r.hs = fit.hs;
     r.tH = fit.tH;
     r.hp = fit.hp;
     r.misfit = fit.misfit;
-    const ProfileParameters p = fit.parameters();
+    const ProfileParameters p = profileParameters(fit);
     r.density20000 = profileDensity(20000.0, p, config.bottomsideRatio);
     const auto& h = heightGrid();
     double all = 0.0, above = 0.0;

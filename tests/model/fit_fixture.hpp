@@ -52,13 +52,13 @@ struct FitWorld {
                                                        .inputRanges = InputRanges::realistic}
                                             .build();
   RunConfig config;
-  FitScratch scratch;
+  FitWorkspace scratch;
 
-  TopsideFit fit(const FitInputs& in) { return fitTopside(in, *tables, config, scratch); }
+  FitResult fit(const StationRecord& in) { return fitTopside(in, *tables, config, scratch); }
 };
 
-inline FitInputs typicalInputs(double tec = 30.0) {
-  FitInputs in;
+inline StationRecord typicalInputs(double tec = 30.0) {
+  StationRecord in;
   in.magneticLatitude = 45.0;
   in.latitude = 50.0;
   in.longitude = 15.0;
@@ -79,8 +79,8 @@ struct ReferenceTrial {
 };
 
 inline ReferenceTrial referenceTrial(const ModelTables& tables, const RunConfig& config,
-                                     const FitInputs& in, double hs, double r) {
-  const double ut = universalTime(in.hour, in.minute, in.second);
+                                     const StationRecord& in, double hs, double r) {
+  const double ut = universalTime(in.hour, in.minute, 0);
   const double longitude = in.longitude > 180.0 ? in.longitude - 360.0 : in.longitude;
   const double lt = localTime(longitude, ut);
   const double season = seasonMonths(in.year, in.month, in.day, ut);

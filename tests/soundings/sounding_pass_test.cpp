@@ -110,7 +110,7 @@ class SoundingPass : public ::testing::Test {
   MapGeometry geometry;
   MapLayers layers;
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{.plasmaRatio = 3.0}.build();
-  std::vector<FitScratch> scratches = std::vector<FitScratch>(1);  // one per worker
+  std::vector<FitWorkspace> scratches = std::vector<FitWorkspace>(1);  // one per worker
   PointStamp pointStamp;
   FitTally fits;
 };
@@ -362,7 +362,7 @@ TEST_F(SoundingPass, SameOutputForAnyNumberOfWorkers) {
     units.open(kJobOutputUnit, dir.name("out.dat"));
     console.str("");
     pointStamp = PointStamp{};
-    scratches = std::vector<FitScratch>(workers);
+    scratches = std::vector<FitWorkspace>(workers);
     EXPECT_EQ(run(1), 144);
     EXPECT_EQ(outputLines(), serialLines);
     EXPECT_EQ(console.str(), serialConsole);
