@@ -102,7 +102,7 @@ void BM_FitTopsideFullSearch(benchmark::State& state) {
   const World& w = world();
   FitWorkspace scratch;
   const StationRecord in = inputs(1e6);
-  const double trials = 1.0 + w.config.searchRounds * (2.0 * w.config.searchStepsMax + 1.0);
+  const double trials = 1.0 + w.config.fit.searchRounds * (2.0 * w.config.fit.searchStepsMax + 1.0);
   trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   state.counters["trial"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate |
@@ -120,7 +120,7 @@ double typicalTec() {
   const World& w = world();
   FitWorkspace scratch;
   RunConfig start = w.config;
-  start.searchRounds = 0;
+  start.fit.searchRounds = 0;
   return 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit;
 }
 

@@ -102,7 +102,7 @@ void BM_DefaultMapJob(benchmark::State& state) {
     state.SkipWithError("the demo model data files are missing or rejected");
     return;
   }
-  job.config.solver = bench::solverArgument(state);
+  job.config.fit.solver = bench::solverArgument(state);
   std::vector<FitWorkspace> scratches(static_cast<std::size_t>(state.range(0)));  // one per worker
   TrialCounts trials;
   for (auto _ : state) {
@@ -210,7 +210,7 @@ void BM_Soundings(benchmark::State& state) {
     state.SkipWithError("the map job for the soundings failed");
     return;
   }
-  job.maps.config.solver = bench::solverArgument(state);
+  job.maps.config.fit.solver = bench::solverArgument(state);
   std::vector<FitWorkspace> scratches(static_cast<std::size_t>(state.range(0)));
   TrialCounts trials;
   FitTally fits;

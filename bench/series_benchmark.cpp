@@ -54,7 +54,7 @@ std::unique_ptr<RunState> seriesRun(std::ostream& console, const SeriesInput& fi
                                     std::size_t workers, Solver solver = Solver::search) {
   auto run = std::make_unique<RunState>(console);
   if (!bench::loadDemoModels(*run->tables)) return nullptr;
-  run->config.solver = solver;
+  run->config.fit.solver = solver;
   run->mode = modeDigits(0);
   run->scratches = std::vector<FitWorkspace>(workers);
   run->units.open(kJobInputUnit, files.input.string());
@@ -135,7 +135,7 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
       v(13) = fit.ut;
       for (int k = 1; k <= 17; ++k)
         v(13 + static_cast<std::size_t>(k)) =
-            std::max(profileDensity(50.0 + 50.0 * k, profileParameters(fit), run->config.bottomsideRatio), 1e-71);
+            std::max(profileDensity(50.0 + 50.0 * k, profileParameters(fit), run->config.fit.bottomsideRatio), 1e-71);
       std::array<FormatItem, 35> items;
       for (int k = 1; k <= 5; ++k) items[static_cast<std::size_t>(k - 1)] = s(static_cast<std::size_t>(k));
       for (int k = 1; k <= 30; ++k) items[static_cast<std::size_t>(k + 4)] = v(static_cast<std::size_t>(k));

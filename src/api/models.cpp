@@ -23,14 +23,6 @@
 
 namespace vprf {
 
-static_assert(FitConfig{}.tecUnitFactor == RunConfig{}.tecUnitFactor &&
-              FitConfig{}.transitionHeightRatio == RunConfig{}.transitionHeightRatio &&
-              FitConfig{}.bottomsideRatio == RunConfig{}.bottomsideRatio &&
-              FitConfig{}.searchStep == RunConfig{}.searchStep &&
-              FitConfig{}.searchStepsMax == RunConfig{}.searchStepsMax &&
-              FitConfig{}.searchRounds == RunConfig{}.searchRounds &&
-              FitConfig{}.auxMode == RunConfig{}.auxMode &&
-              FitConfig{}.solver == RunConfig{}.solver);
 struct Models::Tables {
   ModelTables tables;
   std::string loadReport;
@@ -54,20 +46,8 @@ void requireFiniteValues(const FitConfig& config) {
 // The run configuration a fit reads, from the library's.
 RunConfig runConfigOf(const FitConfig& from) {
   RunConfig to;
-  to.tecUnitFactor = from.tecUnitFactor;
-  to.transitionHeightRatio = from.transitionHeightRatio;
-  to.bottomsideRatio = from.bottomsideRatio;
-  to.searchStep = from.searchStep;
-  to.searchStepsMax = from.searchStepsMax;
-  to.searchRounds = from.searchRounds;
-  to.auxMode = from.auxMode;
-  to.solver = from.solver;
+  to.fit = from;
   return to;
-}
-
-FitConfig fitConfigOf(const RunConfig& from) {
-  return {from.tecUnitFactor, from.transitionHeightRatio, from.bottomsideRatio, from.searchStep,
-          from.searchStepsMax, from.searchRounds,         from.auxMode,          from.solver};
 }
 
 void requireDirectory(const std::filesystem::path& directory) {
@@ -147,7 +127,7 @@ Models Models::load(const std::filesystem::path& directory, const std::filesyste
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
-  const FitConfig config = fitConfigOf(runConfig);
+  const FitConfig config = runConfig.fit;
   requireFiniteValues(config);
   auto loaded = std::make_shared<Tables>();
   loadTables(*loaded, directory, slots, config.auxMode);

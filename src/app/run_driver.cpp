@@ -142,7 +142,7 @@ void endJob(RunState& run) {
   // cuts the report back to here, never further.
   run.units[kReportUnit].flush();
   writeFormatted(run.units.console(), summary, items);
-  if (run.config.solver == Solver::root) writeNotConvergedLine(run);
+  if (run.config.fit.solver == Solver::root) writeNotConvergedLine(run);
 }
 
 int run(RunState& run) {
@@ -182,7 +182,7 @@ int run(RunState& run) {
 
 int runProgram(std::ostream& console, std::ostream& errors, Solver solver) {
   RunState state(console);
-  state.config.solver = solver;
+  state.config.fit.solver = solver;
   auto stop = [&](const FatalError& fault) {
     console.flush();
     errors << fault.what() << '\n';

@@ -84,7 +84,7 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const P
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
                               MapWork& work, const ModelTables& tables,
                               std::span<FitWorkspace> scratches, TextUnit& console, TextUnit& report) {
-  const MapOptions options = mapOptions(config.auxMode);
+  const MapOptions options = mapOptions(config.fit.auxMode);
   const std::int32_t n = table.count;
   if (n < 0) {
     writeList(report, {std::int32_t{negativeRecordCount}, n});

@@ -111,7 +111,7 @@ FitResult fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelT
   values(13) = fit.ut;
   const ProfileParameters p = profileParameters(fit);
   for (int k = 1; k <= 17; ++k) {
-    values(13 + static_cast<std::size_t>(k)) = flooredDensity(50.0 + 50.0 * k, p, config.bottomsideRatio);
+    values(13 + static_cast<std::size_t>(k)) = flooredDensity(50.0 + 50.0 * k, p, config.fit.bottomsideRatio);
   }
   return fit;
 }

@@ -90,12 +90,12 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
   bestMisfit = std::abs(best.misfit);
   double lastMisfit = best.misfit;  // of the last trial evaluated
   double center = best.hs;
-  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
+  for (std::int32_t pass = 1; pass <= config.fit.searchRounds; ++pass) {
     double remembered = 0.0;
     const double divisor = pass / 2 + 1;
-    const std::int64_t top = config.searchStepsMax;
+    const std::int64_t top = config.fit.searchStepsMax;
     for (std::int64_t m = top;; --m) {
-      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
+      const double hs = static_cast<double>(m) * config.fit.searchStep / divisor + center;
       if (hs <= kSmallestTrialHs) {
         // Before the pass's first evaluation this is the previous pass's last
         // misfit; after it, remembered already equals lastMisfit.
@@ -116,7 +116,7 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
       }
       if (m <= -top) break;
     }
-    if (bestMisfit < kConverged || pass == config.searchRounds) break;
+    if (bestMisfit < kConverged || pass == config.fit.searchRounds) break;
     center = best.hs;
   }
   return best;
@@ -346,13 +346,13 @@ TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, E
   BoundedTrial best = evaluate(startHs);
   BoundedTrial last = best;  // the last trial evaluated
   double center = best.trial.hs;
-  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
+  for (std::int32_t pass = 1; pass <= config.fit.searchRounds; ++pass) {
     BoundedTrial remembered;
     bool rememberedSet = false;  // unset: the misfit 0
     const double divisor = pass / 2 + 1;
-    const std::int64_t top = config.searchStepsMax;
+    const std::int64_t top = config.fit.searchStepsMax;
     for (std::int64_t m = top;; --m) {
-      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
+      const double hs = static_cast<double>(m) * config.fit.searchStep / divisor + center;
       if (hs <= kSmallestTrialHs) {
         remembered = last;
         rememberedSet = true;
@@ -369,7 +369,7 @@ TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, E
       }
       if (m <= -top) break;
     }
-    if (pass == config.searchRounds || converged(best)) break;
+    if (pass == config.fit.searchRounds || converged(best)) break;
     center = best.trial.hs;
   }
   makeExact(best);

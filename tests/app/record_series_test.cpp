@@ -39,8 +39,8 @@ SeriesRun runSeries(const std::string& input, int inputKind, std::int32_t mode,
   std::ostringstream console;
   auto run = std::make_unique<RunState>(console);
   run->tables = testing::ConstantModels{}.build();
-  run->config.searchRounds = 3;
-  run->config.searchStepsMax = 12;
+  run->config.fit.searchRounds = 3;
+  run->config.fit.searchStepsMax = 12;
   run->slots.set(recordFormat, kFullLine);
   run->mode = modeDigits(mode);
   run->scratches = std::vector<FitWorkspace>(workers);

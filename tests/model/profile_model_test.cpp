@@ -129,7 +129,7 @@ TEST_F(ProfilerTest, RecordProfilerWritesBackTheFit) {
   EXPECT_EQ(values(12), fit.misfit);
   EXPECT_EQ(values(13), 12.5);
   for (int k = 1; k <= 17; ++k) {
-    EXPECT_EQ(values(13 + k), profileDensity(50.0 + 50.0 * k, profileParameters(fit), world.config.bottomsideRatio))
+    EXPECT_EQ(values(13 + k), profileDensity(50.0 + 50.0 * k, profileParameters(fit), world.config.fit.bottomsideRatio))
         << k;
   }
   EXPECT_EQ(fit.foF2, 1.0);
@@ -144,7 +144,7 @@ TEST_F(ProfilerTest, RecordInRangeWritesNoLine) {
 // A high peak with a 4 km scale height: every density from 100 to 900 km
 // underflows and is stored as the floor.
 TEST_F(ProfilerTest, SeventeenPointProfileHasAFloor) {
-  world.config.searchRounds = 0;
+  world.config.fit.searchRounds = 0;
   world.tables->scaleHeightModel = testing::constantTensorModel(1.6, InputRanges::realistic);
   RecordValues values = recordValues(16.0, 990.0);
   profileRecord(recordStamp(), values, *world.tables, world.config, world.scratch, console);
