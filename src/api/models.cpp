@@ -1,5 +1,5 @@
-// The library's fits: the records go through prepareRecord and fitRecord,
-// the two steps the per-record modes take for every record read.
+// The library's fits: each record goes to the topside fit with its TEC
+// floored, as the per-record modes fit every record they read.
 #include <vprf/models.hpp>
 
 #include <algorithm>

@@ -137,7 +137,7 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const P
     const int i = static_cast<int>(node / static_cast<std::size_t>(fineNy)) + 1;
     const int j = static_cast<int>(node % static_cast<std::size_t>(fineNy)) + 1;
     PointValues point;
-    point(1) = -100.0;  // magnetic latitude from the latitude map
+    point(1) = kFromLatitudeMap;
     point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
     point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
     for (int k = 1; k <= kLayerCount; ++k) point(3 + k) = layers.layer(k)(i, j);

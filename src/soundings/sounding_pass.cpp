@@ -76,7 +76,7 @@ void modelSounding(PendingSounding& sounding, const SoundingLayout& layout, bool
   const double latitude = value(layout.latitude);
   const double longitude = value(layout.longitude);
   PointValues point;
-  point(1) = -100.0;
+  point(1) = kFromLatitudeMap;
   point(2) = latitude;
   point(3) = longitude;
 
