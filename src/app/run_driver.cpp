@@ -96,17 +96,17 @@ void runJob(RunState& run, const JobFiles& files) {
   run.batch.count = 0;
   run.recordsProfiled = 0;
   run.soundingsProcessed = 0;
-  if (!fileExists(files.inputSlot)) {
+  if (!run.units.exists(files.inputSlot)) {
     writeNotExists(console, files.input);
     return;
   }
-  if (outputIsAnInput(files)) {
+  if (outputIsAnInput(files, run.units.base())) {
     console.writeRecord(" Output file is an input file: " + files.output);
     return;
   }
   run.units.open(kJobInputUnit, files.input);
   run.units.open(kJobOutputUnit, files.output);
-  const bool tecMapOpen = fileExists(files.tecMapSlot);
+  const bool tecMapOpen = run.units.exists(files.tecMapSlot);
   if (tecMapOpen) {
     run.units.open(kModelUnit, files.tecMap);
   } else {
@@ -137,7 +137,7 @@ int run(RunState& run) {
   buildGridAxes(run.config, run.geometry);
 
   TextUnit& console = run.units.console();
-  if (!fileExists(run.slots.trimmed(jobListFileName))) {
+  if (!run.units.exists(run.slots.trimmed(jobListFileName))) {
     writeNotExists(console, run.slots.trimmed(jobListFileName));
     return 0;
   }
@@ -163,8 +163,8 @@ int run(RunState& run) {
 
 }  // namespace
 
-int runProgram(std::ostream& console, std::ostream& errors) {
-  RunState state(console);
+int runProgram(std::ostream& console, std::ostream& errors, const std::filesystem::path& base) {
+  RunState state(console, base);
   auto stop = [&](const FatalError& fault) {
     console.flush();
     errors << fault.what() << '\n';

@@ -1,14 +1,17 @@
 #pragma once
 // The whole life of the program: configuration, job list, model data, jobs, banner.
+#include <filesystem>
 #include <iosfwd>
 
 namespace vprf {
 
-// Runs in the current working directory; returns the exit status: 0, or 2
+// Runs in the directory `base`, every relative file name of the run taken in
+// it (empty: the process's working directory, which the run never changes);
+// returns the exit status: 0, or 2
 // after a fatal input, output or format fault reported on the error stream
 // (a failed write included: the files being written are then removed, the
 // run report cut back to its last finished job), or 2 without a report when
 // the console's reader has gone (a closed pipe).
-int runProgram(std::ostream& console, std::ostream& errors);
+int runProgram(std::ostream& console, std::ostream& errors, const std::filesystem::path& base = {});
 
 }  // namespace vprf
