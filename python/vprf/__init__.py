@@ -222,7 +222,7 @@ def _progress_bar(total: int, enabled):
 # Models loaded in this process, by directory and configuration: what an
 # unpickled Models reuses, so that a process loads each set once.
 _MODELS_IN_PROCESS: dict = {}
-_MODELS_LOCK = threading.Lock()
+_MODELS_LOCK = threading.RLock()
 
 
 def _config_key(config):
@@ -230,13 +230,9 @@ def _config_key(config):
 
 
 def _models_in_process(directory: str, config) -> "Models":
-    key = (directory, _config_key(config))
     with _MODELS_LOCK:
-        models = _MODELS_IN_PROCESS.get(key)
-        if models is None:
-            models = load_models(directory, config)
-            _MODELS_IN_PROCESS[key] = models
-        return models
+        models = _MODELS_IN_PROCESS.get((directory, _config_key(config)))
+        return models if models is not None else load_models(directory, config)
 
 
 class Models:
@@ -611,15 +607,20 @@ def load_models(directory, config=None) -> Models:
     """
     folder = os.path.abspath(_existing_directory(directory, "model directory"))
     if config is None:
-        return Models(_core.load_models(folder, None, None), folder)
-    if isinstance(config, dict):
+        models = Models(_core.load_models(folder, None, None), folder)
+    elif isinstance(config, dict):
         values = _config_values(config)
-        return Models(_core.load_models(folder, None, values), folder, values)
-    path = _path(config, "config")
-    if not os.path.isfile(path):
-        raise FileNotFoundError(f"configuration file does not exist: {path!r}")
-    path = os.path.abspath(path)
-    return Models(_core.load_models(folder, path, None), folder, path)
+        models = Models(_core.load_models(folder, None, values), folder, values)
+    else:
+        path = _path(config, "config")
+        if not os.path.isfile(path):
+            raise FileNotFoundError(f"configuration file does not exist: {path!r}")
+        path = os.path.abspath(path)
+        models = Models(_core.load_models(folder, path, None), folder, path)
+    # The latest load is what an unpickled Models of this process takes.
+    with _MODELS_LOCK:
+        _MODELS_IN_PROCESS[(folder, _config_key(models._config_source))] = models
+    return models
 
 
 def density(heights, foF2, hmF2, Hs=None, tH=None, Hp=None, bottomside_ratio=2.5, *, hs=None,
