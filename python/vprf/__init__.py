@@ -78,6 +78,7 @@ __all__ = [
     "read_giro",
     "prepare",
     "STACK_LAYERS",
+    "STATUS_FLAGS",
     "PRINTED_HEIGHTS",
 ]
 
