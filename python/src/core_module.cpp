@@ -330,8 +330,8 @@ py::dict readGiro(const std::string& name) {
 }
 
 // A working directory from vprf-prep's arguments, by the command's own
-// parser and preparation: a malformed argument list raises ValueError with
-// the command's message.
+// parser and preparation: a malformed argument list or an impossible option
+// value raises ValueError with the command's message.
 py::dict prepare(const std::vector<std::string>& arguments, const std::string& bundledModels) {
   vprf::PrepCommand command;
   try {
@@ -341,9 +341,11 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   }
   std::ostringstream progress, warnings;
   vprf::PrepSummary s;
-  {
+  try {
     py::gil_scoped_release unlocked;
     s = vprf::prepareDirectory(command.options, progress, warnings);
+  } catch (const vprf::PrepArgumentError& fault) {
+    throw std::invalid_argument(fault.what());
   }
   py::dict d;
   d["stations"] = s.stations;
