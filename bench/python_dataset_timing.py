@@ -11,9 +11,10 @@ records.
    work around the fits weighs as much as it ever does.
 2. The same Dataset in chunks (--cluster-records records, the program's
    search settings) on a LocalCluster of two single-threaded worker
-   processes against fit_dataset in this process on every CPU; the cluster
-   is started and warmed up (modules imported, model data loaded) by a small
-   fit before timing.
+   processes against fit_dataset in this process on every CPU (the
+   threaded scheduler), in turns, best of two; the cluster is started and
+   warmed up (modules imported, model data loaded) by a small fit before
+   timing.
 3. The peak resident memory of a fresh process fitting --stream-records
    records made and reduced block by block (Dask arrays, the threaded
    scheduler, the short search): the records never all exist at once.
@@ -71,14 +72,11 @@ def dataset_against_arrays(records: int, repeats: int) -> None:
           f"fit_dataset {through:.3f} s, ratio {through / direct:.3f}")
 
 
-def cluster_against_process(records: int) -> None:
+def cluster_against_process(records: int, repeats: int) -> None:
     import dask
     import distributed
     models = vprf.load_models(DEMO)
     lazy = models.fit_dataset(stations(records, {"time": 50, "station": 50}))
-    start = time.perf_counter()
-    in_process = lazy.compute(scheduler="threads")
-    local = time.perf_counter() - start
     with dask.config.set({"distributed.worker.multiprocessing-method": "spawn"}), \
             distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
                                      dashboard_address=None) as cluster, \
@@ -86,14 +84,20 @@ def cluster_against_process(records: int) -> None:
         # Workers started, their modules imported and the model data loaded
         # before timing: a small fit computed there first.
         models.fit_dataset(stations(200, {"time": 1, "station": 50})).compute()
-        start = time.perf_counter()
-        on_cluster = lazy.compute()
-        remote = time.perf_counter() - start
+        # In turns, so that a load of the machine weighs on both alike.
+        local, remote = [], []
+        for _ in range(repeats):
+            start = time.perf_counter()
+            in_process = lazy.compute(scheduler="threads")
+            local.append(time.perf_counter() - start)
+            start = time.perf_counter()
+            on_cluster = client.compute(lazy, sync=True)
+            remote.append(time.perf_counter() - start)
     same = all(np.array_equal(on_cluster[n].values, in_process[n].values)
                for n in in_process.data_vars)
-    print(f"{records} records in blocks of 2500 (program's search): in this process "
-          f"{local:.2f} s, LocalCluster 2 x 1 thread {remote:.2f} s, ratio {remote / local:.3f}, "
-          f"bit for bit {'yes' if same else 'NO'}")
+    print(f"{records} records in blocks of 2500 (program's search), best of {repeats}: in this "
+          f"process {min(local):.2f} s, LocalCluster 2 x 1 thread {min(remote):.2f} s, ratio "
+          f"{min(remote) / min(local):.3f}, bit for bit {'yes' if same else 'NO'}")
 
 
 def streamed_fit(records: int) -> None:
@@ -127,16 +131,22 @@ def main() -> None:
     parser.add_argument("--cluster-records", type=int, default=20_000)
     parser.add_argument("--stream-records", type=int, default=1_000_000)
     parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--parts", default="dataset,cluster,stream",
+                        help="which of dataset, cluster, stream to run")
     parser.add_argument("--stream-child", action="store_true", help=argparse.SUPPRESS)
     options = parser.parse_args()
     if options.stream_child:
         streamed_fit(options.stream_records)
         return
     print(f"vprf {vprf.__version__}, {vprf._core.available_cpus()} CPUs")
-    dataset_against_arrays(options.records, options.repeats)
-    cluster_against_process(options.cluster_records)
-    subprocess.run([sys.executable, __file__, "--stream-child", "--stream-records",
-                    str(options.stream_records)], check=True)
+    parts = options.parts.split(",")
+    if "dataset" in parts:
+        dataset_against_arrays(options.records, options.repeats)
+    if "cluster" in parts:
+        cluster_against_process(options.cluster_records, min(options.repeats, 2))
+    if "stream" in parts:
+        subprocess.run([sys.executable, __file__, "--stream-child", "--stream-records",
+                        str(options.stream_records)], check=True)
 
 
 if __name__ == "__main__":
