@@ -20,7 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Installed programs carry no debugging symbols, as in Debian's own packages.
 set(CPACK_STRIP_FILES ON)
-# The program needs the C and C++ runtime libraries only, found by
+# The programs need the C and C++ runtime libraries and libarchive, found by
 # dpkg-shlibdeps; the plotting and shard tools are Python 3 scripts, and the
 # pictures need matplotlib.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -827,7 +827,8 @@ def run(directory) -> RunResult:
     return RunResult(status, console.decode("utf-8", "replace"), errors.decode("utf-8", "replace"))
 
 
-_TEC_STATUS = ("ok", "missing", "outside the maps", "outside the maps' time span")
+_TEC_STATUS = ("ok", "missing", "outside the maps", "outside the maps", "outside the maps' time span",
+               "in a gap between the maps")
 
 
 class IonexMaps:
@@ -918,9 +919,12 @@ class IonexMaps:
 def read_ionex(*paths) -> IonexMaps:
     """Reads IONEX files (versions 1.0 and 1.1, 2-D TEC maps) and merges
     them in time order: vprf-prep's reader. Each argument is a path or a
-    sequence of paths (for example sorted(glob.glob("CODG*.17I"))). Where two
-    files hold the same epoch, the map of the file that starts later is kept;
-    all files must share one grid.
+    sequence of paths (for example sorted(glob.glob("CODG*.17I"))), plain,
+    gzip or compress. The files must share one grid and follow each other
+    in time: where one file's last epoch is the next one's first, the map
+    of the file that starts later is kept; files that share more are
+    refused (InputError). tec_at gives no value across a gap between maps
+    (a missing map or day).
 
     Raises FileNotFoundError for a missing file, InputError with the
     reader's "FILE:LINE: what is wrong" for a malformed one (or files on
@@ -1032,15 +1036,17 @@ def _bundled_models() -> str:
     return os.path.normpath(os.path.join(package, _core.bundled_models_from_package))
 
 
-def prepare(*, ionex, out, giro=(), layout=None, from_=None, to=None, every=60, box=None,
+def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box=None,
             nodes=None, time_interpolation="rotated", min_confidence=70, models=None,
             force=False) -> PrepSummary:
     """Writes a working directory that vprf runs as it is, from IONEX maps
     and GIRO exports: what the command vprf-prep does with the same options
     (see docs/real-data.md), by the same code.
 
-    ionex: IONEX file or files (merged in time order); giro: GIRO export or
-        exports; out: the directory to write (new or empty unless force).
+    ionex: IONEX file or files, plain, gzip or compress (consecutive files
+        of one product, merged in time order); giro: GIRO export or exports
+        (at least one); out: the directory to write (new or empty unless
+        force).
     layout: "maps" (per epoch a TEC map and the stations' nearest records,
         run mode 2) or "series" (per station all its records, run mode 0);
         None: maps for two stations or more.
@@ -1051,15 +1057,16 @@ def prepare(*, ionex, out, giro=(), layout=None, from_=None, to=None, every=60, 
         cell, at most 101. time_interpolation: "rotated", "linear" or
         "nearest". min_confidence: records scored below are left out (999
         and -1 kept). models: the six model data files' directory; None:
-        the bundled SYNTHETIC set (with a warning). force: write into an
-        existing non-empty out.
+        the bundled SYNTHETIC set (with a warning). force: replace an
+        existing non-empty out that is a working directory (holds VPRF.INI)
+        as a whole, in one step.
 
     Warnings ("vprf-prep: warning: ...") are also issued as Python warnings.
     Raises FileNotFoundError for a missing input file or models directory,
     TypeError or ValueError for bad arguments, InputError with the reader's
     "FILE:LINE: what is wrong" (or the command's message) for a malformed
-    file, a plan the maps cannot serve or a failed write; nothing is then
-    left in out.
+    file, overlapping IONEX files, no GIRO file with data, a plan the maps
+    cannot serve or a failed write; out is then left as it was.
     """
     arguments = []
     for name in _paths(ionex, "IONEX file"):

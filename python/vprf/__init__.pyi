@@ -197,8 +197,8 @@ def read_giro(path: PathLike) -> GiroStation: ...
 def prepare(
     *,
     ionex: PathLike | Sequence[PathLike],
+    giro: PathLike | Sequence[PathLike],
     out: PathLike,
-    giro: PathLike | Sequence[PathLike] = (),
     layout: Literal["maps", "series"] | None = None,
     from_: TimeLike | None = None,
     to: TimeLike | None = None,

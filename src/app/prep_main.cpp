@@ -1,6 +1,10 @@
 // vprf-prep: a vprf working directory from IONEX maps and GIRO ionosonde
 // exports. Exit status 0 when the directory is written, 2 on bad input or a
-// failed write (nothing is then left in the directory).
+// failed write, 128 + the signal's number after SIGINT (130) or SIGTERM
+// (143); --out is then as it was and no temporary directory is left.
+#include <signal.h>
+
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,6 +20,20 @@
 #endif
 
 namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+// The preparation sees the flag at its next step and unwinds; a second
+// signal ends the program at once (the next run removes what it left).
+void requestStop(int signal) { stopSignal = signal; }
+
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = requestStop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+}
 
 // The bundled synthetic model set: installed, it is share/vprf/models beside
 // the prefix's bin/; in a build tree, the checkout's demo/ (named relative
@@ -34,8 +52,10 @@ std::string bundledModels() {
 
 int main(int argc, char** argv) {
   try {
-    const vprf::PrepCommand command =
+    vprf::PrepCommand command =
         vprf::parsePrepArguments(std::vector<std::string>(argv + 1, argv + argc), bundledModels());
+    command.options.stopSignal = &stopSignal;
+    stopOnSignals();
     if (command.help) {
       std::cout << vprf::prepHelpText();
       return 0;
@@ -55,5 +75,9 @@ int main(int argc, char** argv) {
     std::cout.flush();
     std::cerr << error.what() << "\n";
     return 2;
+  } catch (const vprf::PrepInterrupted& stopped) {
+    std::cout.flush();
+    std::cerr << stopped.what() << "\n";
+    return 128 + stopped.signal;
   }
 }

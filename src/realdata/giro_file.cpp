@@ -1,9 +1,11 @@
 #include "realdata/giro_file.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "realdata/input_file.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/utc_time.hpp"
 
@@ -66,7 +68,7 @@ class GiroParser {
   }
 
   GiroFile parse() {
-    std::size_t headerLine = 0;  // the last comment line before the data
+    std::size_t headerLine = 0;  // the last comment line that names the columns
     for (std::size_t k = 0; k < lines_.size(); ++k) {
       number_ = k + 1;
       const std::string_view line = trimmed(lines_[k]);
@@ -74,83 +76,102 @@ class GiroParser {
       if (line.front() == '#') {
         const std::string_view comment = trimmed(line.substr(1));
         if (startsWith(comment, "Location:")) readLocation(comment.substr(9));
-        if (startsWith(comment, "STATUS:") && trimmed(comment.substr(7)) == "ERROR") {
-          return noData(line);
+        // "# STATUS: ERROR (No measurement data found ...)"
+        if (startsWith(comment, "STATUS:") && startsWith(trimmed(comment.substr(7)), "ERROR")) {
+          return noData(std::string(line));
         }
-        headerLine = k;
+        const std::vector<std::string_view> names = words(comment);
+        if (!names.empty() && names[0] == "Time") headerLine = k + 1;
         continue;
       }
-      if (startsWith(line, "ERROR")) return noData(line);
+      if (startsWith(line, "ERROR")) return noData(std::string(line));
       if (columns_.empty()) {
         if (!haveLocation_) throw error("no '# Location:' line before the data");
         readColumnHeader(headerLine);
       }
       readRecord(line);
     }
+    // An empty export, or one of comments alone, is an answer without data.
+    if (columns_.empty()) return noData(lines_.empty() ? "an empty file" : "no data lines");
     return std::move(file_);
   }
 
  private:
   FatalError error(const std::string& what) const { return lineError(file_.name, number_, what); }
 
-  GiroFile noData(std::string_view line) {
+  GiroFile noData(std::string reason) {
     file_.noData = true;
-    file_.noDataReason = std::string(line);
+    file_.noDataReason = std::move(reason);
     file_.records.clear();
     return std::move(file_);
   }
 
-  // " GEO 51.6N 358.7E, URSI-Code RL052 CHILTON"
+  // The station in either style of the export:
+  //   " GEO 51.6N 358.7E, URSI-Code RL052 CHILTON"
+  //   " GEO ( 50.0 N    14.6 E ), URSI-Code PQ052, PRUHONICE"
+  // Latitudes N or S; longitudes E or W, 0-360 E or signed.
   void readLocation(std::string_view text) {
-    std::vector<std::string_view> w = words(text);
-    std::size_t k = 0;
-    if (k < w.size() && w[k] == "GEO") ++k;
-    const auto coordinate = [&](char positive, char negative, double limit) -> std::optional<double> {
-      if (k >= w.size()) return std::nullopt;
-      std::string_view field = w[k++];
-      if (!field.empty() && field.back() == ',') field.remove_suffix(1);
-      if (field.empty()) return std::nullopt;
+    const std::size_t codeAt = text.find("URSI-Code");
+    std::string position(text.substr(0, codeAt));
+    for (char& c : position) {
+      if (c == '(' || c == ')' || c == ',') c = ' ';
+    }
+    // The coordinates, each with its hemisphere letter, which may stand apart.
+    std::vector<std::string> coordinates;
+    for (std::string_view w : words(position)) {
+      if (coordinates.empty() && w == "GEO") continue;
+      if (w.size() == 1 && !coordinates.empty() && std::isalpha(static_cast<unsigned char>(w[0])) &&
+          !std::isalpha(static_cast<unsigned char>(coordinates.back().back()))) {
+        coordinates.back() += w;
+      } else {
+        coordinates.emplace_back(w);
+      }
+    }
+    const auto coordinate = [](std::string_view field, char positive, char negative,
+                               double lowest, double highest) -> std::optional<double> {
+      if (field.size() < 2) return std::nullopt;
       const char hemisphere = field.back();
       if (hemisphere != positive && hemisphere != negative) return std::nullopt;
-      field.remove_suffix(1);
-      const std::optional<double> value = parseReal(field);
-      if (!value || *value < 0.0 || *value > limit) return std::nullopt;
+      const std::optional<double> value = parseReal(field.substr(0, field.size() - 1));
+      if (!value || *value < lowest || *value > highest) return std::nullopt;
       return hemisphere == positive ? *value : -*value;
     };
-    const std::optional<double> latitude = coordinate('N', 'S', 90.0);
-    const std::optional<double> longitude = coordinate('E', 'W', 360.0);
+    const std::optional<double> latitude =
+        coordinates.size() == 2 ? coordinate(coordinates[0], 'N', 'S', -90.0, 90.0) : std::nullopt;
+    const std::optional<double> longitude =
+        coordinates.size() == 2 ? coordinate(coordinates[1], 'E', 'W', -360.0, 360.0) : std::nullopt;
     if (!latitude || !longitude) {
       throw error("the station position in '# Location:' cannot be read (e.g. 'GEO 51.6N 358.7E')");
     }
     file_.station.latitude = *latitude;
-    // Longitudes above 180 degrees east lie west of Greenwich.
-    file_.station.longitude = *longitude > 180.0 ? *longitude - 360.0 : *longitude;
-    if (file_.station.longitude <= -180.0) file_.station.longitude += 360.0;
-    for (; k < w.size(); ++k) {
-      if (w[k] == "URSI-Code" && k + 1 < w.size()) {
-        file_.station.code = std::string(w[k + 1]);
-        std::string name;
-        for (std::size_t n = k + 2; n < w.size(); ++n) name += (name.empty() ? "" : " ") + std::string(w[n]);
-        file_.station.name = name;
-        break;
-      }
+    // Longitudes east of 180 degrees lie west of Greenwich: -180 < longitude <= 180.
+    double east = std::fmod(*longitude, 360.0);
+    if (east > 180.0) east -= 360.0;
+    if (east <= -180.0) east += 360.0;
+    file_.station.longitude = east;
+    if (codeAt != std::string_view::npos) {
+      // "URSI-Code RL052 CHILTON" or "URSI-Code PQ052, PRUHONICE".
+      std::string rest(text.substr(codeAt + 9));
+      const std::size_t comma = rest.find(',');
+      if (comma != std::string::npos) rest[comma] = ' ';
+      const std::vector<std::string_view> w = words(rest);
+      if (!w.empty()) file_.station.code = std::string(w[0]);
+      std::string name;
+      for (std::size_t n = 1; n < w.size(); ++n) name += (name.empty() ? "" : " ") + std::string(w[n]);
+      file_.station.name = name;
     }
     haveLocation_ = true;
   }
 
   // "#Time  CS  foF2 QD  hmF2 QD": the columns in the order of the data.
+  // `headerLine` counts from 1; 0 when no comment line names the columns.
   void readColumnHeader(std::size_t headerLine) {
-    const std::string_view header = trimmed(lines_[headerLine]);
-    const std::vector<std::string_view> names =
-        header.empty() || header.front() != '#' ? std::vector<std::string_view>{}
-                                                : words(header.substr(1));
-    if (names.empty() || names[0] != "Time") {
-      throw error("no column header ('#Time CS foF2 QD hmF2 QD ...') before the data");
-    }
+    if (headerLine == 0) throw error("no column header ('#Time CS foF2 QD hmF2 QD ...') before the data");
+    const std::vector<std::string_view> names = words(trimmed(lines_[headerLine - 1]).substr(1));
     for (std::size_t k = 1; k < names.size(); ++k) {
       if (names[k] == "QD") {
         if (columns_.empty() || columns_.back().qualified) {
-          throw lineError(file_.name, headerLine + 1, "a 'QD' column that follows no value column");
+          throw lineError(file_.name, headerLine, "a 'QD' column that follows no value column");
         }
         columns_.back().qualified = true;
       } else {
@@ -160,8 +181,8 @@ class GiroParser {
         if (names[k] == "hmF2") hmF2Column_ = static_cast<int>(columns_.size()) - 1;
       }
     }
-    if (foF2Column_ < 0) throw lineError(file_.name, headerLine + 1, "the column header names no foF2 column");
-    if (hmF2Column_ < 0) throw lineError(file_.name, headerLine + 1, "the column header names no hmF2 column");
+    if (foF2Column_ < 0) throw lineError(file_.name, headerLine, "the column header names no foF2 column");
+    if (hmF2Column_ < 0) throw lineError(file_.name, headerLine, "the column header names no hmF2 column");
   }
 
   void readRecord(std::string_view line) {
@@ -239,7 +260,7 @@ GiroFile parseGiro(std::string_view text, const std::string& name) {
 }
 
 GiroFile readGiro(const std::string& name) {
-  const std::string text = readWholeFile(name);
+  const std::string text = readInputFile(name);
   return parseGiro(text, name);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "realdata/input_file.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/utc_time.hpp"
 
@@ -40,6 +41,8 @@ class IonexParser {
                                " maps, its header announces " +
                                std::to_string(file_.announcedMaps) + "; using the maps it holds");
     }
+    checkHeaderEpochs();
+    chooseStep();
     return std::move(file_);
   }
 
@@ -78,8 +81,15 @@ class IonexParser {
     if (!value) throw error("'" + std::string(field) + "' is not a number in '" + std::string(label) + "'");
     return *value;
   }
+  // An integer field; producers also write it as an integral real ("0.00", "7200.0").
+  static std::optional<int> wholeNumber(std::string_view field) {
+    if (const std::optional<int> value = parseInteger(field)) return value;
+    const std::optional<double> real = parseReal(field);
+    if (!real || *real != std::trunc(*real) || std::fabs(*real) > 2e9) return std::nullopt;
+    return static_cast<int>(*real);
+  }
   int integer(std::string_view field, std::string_view label) const {
-    const std::optional<int> value = parseInteger(field);
+    const std::optional<int> value = wholeNumber(field);
     if (!value) {
       throw error("'" + std::string(field) + "' is not an integer in '" + std::string(label) + "'");
     }
@@ -164,8 +174,10 @@ class IonexParser {
         headerExponent_ = exponent(label);
       } else if (label == "BASE RADIUS") {
         (void)real(fields(label, 1)[0], label);
-      } else if (label == "EPOCH OF FIRST MAP" || label == "EPOCH OF LAST MAP") {
-        (void)epoch(label);
+      } else if (label == "EPOCH OF FIRST MAP") {
+        headerFirst_ = epoch(label);
+      } else if (label == "EPOCH OF LAST MAP") {
+        headerLast_ = epoch(label);
       } else if (label == "START OF AUX DATA") {
         inAux = true;
       } else if (label == "END OF HEADER") {
@@ -295,7 +307,7 @@ class IonexParser {
                     std::to_string(grid.lonCount) + " values");
       }
       for (std::string_view field : numberFields(line)) {
-        const std::optional<int> value = parseInteger(field);
+        const std::optional<int> value = wholeNumber(field);
         if (!value) throw error("'" + std::string(field) + "' is not an integer value");
         if (count == grid.lonCount) {
           throw error(rowName + " holds more than " + std::to_string(grid.lonCount) + " values");
@@ -307,8 +319,50 @@ class IonexParser {
     }
   }
 
+  // The header's epochs and INTERVAL against the maps read: warnings only,
+  // since the maps themselves are what is used.
+  void checkHeaderEpochs() {
+    const auto compare = [&](const std::optional<double>& announced, double actual, const char* label,
+                             const char* which) {
+      if (announced && *announced != actual) {
+        file_.warnings.push_back(file_.name + ": " + label + " is " + isoMinute(*announced) + ", " +
+                                 which + " map is of " + isoMinute(actual) + "; using the maps' epochs");
+      }
+    };
+    compare(headerFirst_, file_.maps.front().epoch, "EPOCH OF FIRST MAP", "its first");
+    compare(headerLast_, file_.maps.back().epoch, "EPOCH OF LAST MAP", "its last");
+    if (file_.interval <= 0.0) return;
+    int differing = 0;
+    std::size_t first = 0;
+    for (std::size_t k = 1; k < file_.maps.size(); ++k) {
+      if (file_.maps[k].epoch - file_.maps[k - 1].epoch != file_.interval && differing++ == 0) first = k;
+    }
+    if (differing > 0) {
+      file_.warnings.push_back(
+          file_.name + ": INTERVAL is " + formatNumber(file_.interval) + " s, but " +
+          std::to_string(differing) + " of " + std::to_string(file_.maps.size() - 1) +
+          " steps between its maps differ (the first: " + isoMinute(file_.maps[first - 1].epoch) + " to " +
+          isoMinute(file_.maps[first].epoch) + ")");
+    }
+  }
+
+  // The time between maps the file is written at: INTERVAL when two of its
+  // maps lie that far apart, else the shortest step between its maps (a
+  // file of one map: INTERVAL).
+  void chooseStep() {
+    double shortest = 0.0;
+    bool headerSeen = false;
+    for (std::size_t k = 1; k < file_.maps.size(); ++k) {
+      const double step = file_.maps[k].epoch - file_.maps[k - 1].epoch;
+      if (shortest == 0.0 || step < shortest) shortest = step;
+      headerSeen = headerSeen || step == file_.interval;
+    }
+    file_.step = headerSeen || file_.maps.size() == 1 ? file_.interval : shortest;
+  }
+
   std::vector<std::string_view> lines_;
   std::size_t line_ = 0;  // index of the current line (its number is line_ + 1)
+  std::optional<double> headerFirst_, headerLast_;  // EPOCH OF FIRST / LAST MAP
   int headerExponent_ = -1;
   IonexFile file_;
 };
@@ -320,7 +374,7 @@ IonexFile parseIonex(std::string_view text, const std::string& name) {
 }
 
 IonexFile readIonex(const std::string& name) {
-  const std::string text = readWholeFile(name);
+  const std::string text = readInputFile(name);
   return parseIonex(text, name);
 }
 

@@ -37,8 +37,14 @@ struct IonexFile {
   IonexGrid grid;
   int announcedMaps = 0;         // '# OF MAPS IN FILE'
   double interval = 0.0;         // 'INTERVAL', seconds (0: not regular)
+  // Seconds between maps as the file is written: INTERVAL when two maps lie
+  // that far apart, else the shortest step between its maps; a longer step
+  // is a gap (a missing map). 0 for one map without INTERVAL.
+  double step = 0.0;
   std::vector<IonexMap> maps;    // in file order, epochs increasing
-  std::vector<std::string> warnings;  // e.g. fewer maps than announced
+  // Header records that disagree with the maps read (# OF MAPS IN FILE,
+  // EPOCH OF FIRST/LAST MAP, INTERVAL): each "NAME: what".
+  std::vector<std::string> warnings;
 };
 
 // Reads a file; a malformed line throws FatalError "NAME:LINE: what is wrong".

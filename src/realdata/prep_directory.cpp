@@ -1,6 +1,11 @@
 #include "realdata/prep_directory.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +74,7 @@ class Preparer {
     checkOutDir();
     readMaps();
     readStations();
+    leaveOutRecordsWithoutMaps();
     chooseSpan();
     chooseBox();
     const bool maps = o_.layout == PrepLayout::maps ||
@@ -84,19 +90,23 @@ class Preparer {
     for (const std::string& job : jobs) jobList += job + "\n";
     writeWholeFile((stage_ / "VPRF.INP").string(), jobList);
     writeWholeFile((stage_ / "VPRF.INI").string(), configText(maps ? 2 : 0));
+    checkpoint();
     staging.publish();
     return summary_;
   }
 
  private:
-  // The temporary directory beside outDir; removed unless published.
+  // The temporary directory beside outDir, ".NAME.vprf-prep-PID"; removed
+  // unless published. Such directories of processes that no longer exist
+  // (killed runs) are removed first.
   class Staging {
    public:
     explicit Staging(const std::string& outDir) {
       target_ = fs::absolute(fs::path(outDir)).lexically_normal();
       if (!target_.has_filename()) target_ = target_.parent_path();
-      path_ = target_.parent_path() /
-              ("." + target_.filename().string() + ".vprf-prep-" + std::to_string(getpid()));
+      const std::string prefix = "." + target_.filename().string() + ".vprf-prep-";
+      removeStale(target_.parent_path(), prefix);
+      path_ = target_.parent_path() / (prefix + std::to_string(getpid()));
       std::error_code error;
       fs::remove_all(path_, error);
       fs::create_directories(path_, error);
@@ -112,9 +122,11 @@ class Preparer {
     Staging& operator=(const Staging&) = delete;
     const fs::path& path() const { return path_; }
 
-    // Moves the finished files into place: the whole directory at once when
-    // outDir does not exist, else file by file (each rename replaces a file of
-    // the same name whole).
+    // Puts the finished directory in place of outDir in one step: renamed
+    // when outDir does not exist, else exchanged with it (the old content
+    // then goes with the temporary directory). Where the file system cannot
+    // exchange, outDir is moved aside and put back if the new one cannot
+    // take its place.
     void publish() {
       std::error_code error;
       if (!fs::exists(target_)) {
@@ -122,22 +134,38 @@ class Preparer {
         if (error) throw fail(target_, error);
         return;
       }
-      for (auto entry = fs::recursive_directory_iterator(path_, error);
-           !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-        const fs::path to = target_ / fs::relative(entry->path(), path_);
-        if (entry->is_directory()) {
-          fs::create_directories(to, error);
-        } else {
-          fs::rename(entry->path(), to, error);
-        }
-        if (error) throw fail(to, error);
+      if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) return;
+      if (errno != EINVAL && errno != ENOSYS) throw fail(target_, std::error_code(errno, std::generic_category()));
+      const fs::path aside = path_.string() + ".old";
+      fs::rename(target_, aside, error);
+      if (error) throw fail(target_, error);
+      fs::rename(path_, target_, error);
+      if (error) {
+        std::error_code ignored;
+        fs::rename(aside, target_, ignored);
+        throw fail(target_, error);
       }
-      if (error) throw fail(path_, error);
+      fs::rename(aside, path_, error);  // removed with the temporary directory
     }
 
    private:
     static FatalError fail(const fs::path& name, const std::error_code& error) {
-      return FatalError("Output error on file '" + name.string() + "': " + error.message());
+      return FatalError("Output error on directory '" + name.string() + "': " + error.message());
+    }
+    // "PREFIX<pid>" entries of `parent` whose process does not exist.
+    static void removeStale(const fs::path& parent, const std::string& prefix) {
+      std::error_code error;
+      for (auto entry = fs::directory_iterator(parent, error); !error && entry != fs::directory_iterator();
+           entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::optional<int> pid = parseInteger(std::string_view(name).substr(prefix.size()));
+        if (!pid || *pid <= 0 || *pid == getpid()) continue;
+        if (kill(*pid, 0) == -1 && errno == ESRCH) {
+          std::error_code ignored;
+          fs::remove_all(entry->path(), ignored);
+        }
+      }
     }
     fs::path target_, path_;
   };
@@ -148,15 +176,27 @@ class Preparer {
     const fs::path out(o_.outDir);
     if (!fs::exists(out, error)) return;
     if (!fs::is_directory(out, error)) throw optionError("--out " + o_.outDir + " is not a directory");
-    if (!fs::is_empty(out, error) && !o_.force) {
-      throw optionError("--out " + o_.outDir + " exists and is not empty (--force writes into it)");
+    if (fs::is_empty(out, error)) return;
+    if (!o_.force) {
+      throw optionError("--out " + o_.outDir + " exists and is not empty (--force replaces it)");
     }
+    // --force replaces the whole directory: never one that is no working directory.
+    if (!fs::exists(out / "VPRF.INI", error)) {
+      throw optionError("--out " + o_.outDir + " holds no VPRF.INI: --force replaces only a working directory");
+    }
+  }
+
+  // Stops the preparation when a signal asked for it (the temporary
+  // directory goes with the stack).
+  void checkpoint() const {
+    if (o_.stopSignal != nullptr && *o_.stopSignal != 0) throw PrepInterrupted(*o_.stopSignal);
   }
 
   void readMaps() {
     if (o_.ionexFiles.empty()) throw optionError("at least one --ionex FILE is required");
     std::vector<IonexFile> files;
     for (const std::string& name : o_.ionexFiles) {
+      checkpoint();
       IonexFile file = readIonex(name);
       progress_ << "vprf-prep: " << name << ": " << file.maps.size() << " maps, "
                 << isoMinute(file.maps.front().epoch) << " to " << isoMinute(file.maps.back().epoch)
@@ -165,11 +205,44 @@ class Preparer {
       files.push_back(std::move(file));
     }
     maps_ = mergeIonex(std::move(files));
+    for (const TecGap& gap : maps_.gaps) {
+      warnings_ << "vprf-prep: warning: no TEC map from " << isoMinute(gap.from) << " to " << isoMinute(gap.to)
+                << " (a missing map or day): TEC is not interpolated across it; records and epochs "
+                   "in between are left out\n";
+    }
+  }
+
+  // The gap of the maps strictly around an instant, or none.
+  const TecGap* gapAround(double t) const {
+    for (const TecGap& gap : maps_.gaps) {
+      if (gap.from < t && t < gap.to) return &gap;
+    }
+    return nullptr;
+  }
+
+  // Records before the first or after the last map are counted outside the
+  // time span, those in a gap of the maps without TEC; neither may take an
+  // epoch from a record that has maps around it.
+  void leaveOutRecordsWithoutMaps() {
+    for (Station& s : stations_) {
+      std::erase_if(s.records, [&](const GiroRecord& r) {
+        if (r.time < maps_.first() || r.time > maps_.last()) {
+          ++summary_.outsideTimeSpan;
+          return true;
+        }
+        if (gapAround(r.time) != nullptr) {
+          ++summary_.missingTec;
+          return true;
+        }
+        return false;
+      });
+    }
   }
 
   void readStations() {
     std::map<std::string, std::size_t> byKey;
     for (const std::string& name : o_.giroFiles) {
+      checkpoint();
       GiroFile file = readGiro(name);
       if (file.noData) {
         warnings_ << "vprf-prep: warning: " << name << ": no data (" << file.noDataReason << ")\n";
@@ -210,6 +283,11 @@ class Preparer {
       s.records.erase(end, s.records.end());
     }
     summary_.stations = static_cast<int>(stations_.size());
+    if (stations_.empty()) {
+      std::string names;
+      for (const std::string& name : summary_.noDataFiles) names += (names.empty() ? "" : ", ") + name;
+      throw optionError("no --giro file holds data (" + names + "); nothing to prepare");
+    }
   }
 
   void chooseSpan() {
@@ -255,15 +333,12 @@ class Preparer {
     } else {
       // Around the stations, 10 degrees of longitude and 5 of latitude more
       // on each side, on the maps' nodes and within them.
-      PrepBox b{-20.0, 40.0, 30.0, 70.0};
-      if (!stations_.empty()) {
-        b = {180.0, -180.0, 90.0, -90.0};
-        for (const Station& s : stations_) {
-          b.west = std::min(b.west, s.site.longitude - 10.0);
-          b.east = std::max(b.east, s.site.longitude + 10.0);
-          b.south = std::min(b.south, s.site.latitude - 5.0);
-          b.north = std::max(b.north, s.site.latitude + 5.0);
-        }
+      PrepBox b{180.0, -180.0, 90.0, -90.0};
+      for (const Station& s : stations_) {
+        b.west = std::min(b.west, s.site.longitude - 10.0);
+        b.east = std::max(b.east, s.site.longitude + 10.0);
+        b.south = std::min(b.south, s.site.latitude - 5.0);
+        b.north = std::max(b.north, s.site.latitude + 5.0);
       }
       const double latLo = std::min(g.lat1, g.lat2), latHi = std::max(g.lat1, g.lat2);
       const double lonLo = g.wrapsAround() ? -180.0 : std::min(g.lon1, g.lon2);
@@ -305,6 +380,7 @@ class Preparer {
 
   void copyModels() {
     for (const char* name : kModelFiles) {
+      checkpoint();
       const fs::path from = fs::path(o_.modelsDir) / name;
       if (!fs::is_regular_file(from)) {
         throw optionError("the model data directory " + o_.modelsDir + " has no " + name);
@@ -317,21 +393,42 @@ class Preparer {
     }
   }
 
-  // TEC at a station record, or nothing (counted) when the maps give none.
+  // TEC at a station record, or nothing (counted and reported) when the
+  // maps give none. Records outside the maps' time span and in their gaps
+  // are left out before.
   std::optional<double> recordTec(const Station& s, const GiroRecord& r) {
     const TecValue v = interpolateTec(maps_, s.site.latitude, s.site.longitude, r.time, o_.timeInterpolation);
     if (v.status == TecStatus::ok) return v.tec;
-    if (v.status == TecStatus::outsideTime) {
-      ++summary_.outsideTimeSpan;
-    } else {
-      ++summary_.missingTec;
-      warnings_ << "vprf-prep: " << s.key << " " << isoMinute(r.time) << ": no TEC at the station ("
-                << (v.status == TecStatus::missing
-                        ? "a map node without value"
-                        : "off the regional maps when turned with the Earth; try --time-interpolation linear")
-                << "); record left out\n";
-    }
+    ++summary_.missingTec;
+    warnings_ << "vprf-prep: " << s.key << " " << isoMinute(r.time) << ": no TEC at the station ("
+              << noTecReason(s.site, v.status) << "); record left out\n";
     return std::nullopt;
+  }
+
+  std::string noTecReason(const GiroStation& site, TecStatus status) const {
+    const IonexGrid& g = maps_.grid;
+    switch (status) {
+      case TecStatus::missing:
+        return "a map node without value";
+      case TecStatus::outsideLatitudes: {
+        const double north = std::max(g.lat1, g.lat2), south = std::min(g.lat1, g.lat2);
+        return site.latitude > north ? format("north of the maps' northernmost row, %g N", north)
+                                     : format("south of the maps' southernmost row, %g N", south);
+      }
+      case TecStatus::outsideLongitudes:
+        if (mapTec(g, maps_.maps.front(), site.latitude, site.longitude).status == TecStatus::outsideLongitudes) {
+          return format("outside the regional maps' longitudes, %g to %g E", std::min(g.lon1, g.lon2),
+                        std::max(g.lon1, g.lon2));
+        }
+        return "off the regional maps when turned with the Earth; try --time-interpolation linear";
+      case TecStatus::outsideTime:
+        return "outside the maps' time span";
+      case TecStatus::inGap:
+        return "in a gap of the maps";
+      case TecStatus::ok:
+        break;
+    }
+    return "";
   }
 
   static std::string seriesLine(const CivilTime& t, const Station& s, const GiroRecord& r, int number,
@@ -346,10 +443,6 @@ class Preparer {
   std::vector<std::string> writeMapsLayout() {
     fs::create_directories(stage_ / "tec");
     fs::create_directories(stage_ / "tid");
-    if (stations_.empty()) {
-      warnings_ << "vprf-prep: warning: no ionosonde records: TEC maps only; put station series "
-                   "into tid/ before running vprf\n";
-    }
     const double step = 60.0 * o_.everyMinutes;
     const int epochs = static_cast<int>(std::floor((to_ - from_) / step + 1e-9)) + 1;
     const int report = std::max(1, epochs / 10);
@@ -357,6 +450,7 @@ class Preparer {
     for (std::size_t s = 0; s < stations_.size(); ++s) taken[s].assign(stations_[s].records.size(), false);
     std::vector<std::string> jobs;
     for (int e = 0; e < epochs; ++e) {
+      checkpoint();
       const double t = from_ + e * step;
       const std::string stamp = fileStamp(t);
       std::string tecFile;
@@ -382,7 +476,7 @@ class Preparer {
         series += seriesLine(civil, station, r, static_cast<int>(s) + 1, *tec, (r.time - t) / 60.0);
         ++summary_.recordsUsed;
       }
-      if (!stations_.empty() && series.empty()) {
+      if (series.empty()) {
         warnings_ << "vprf-prep: epoch " << isoMinute(t)
                   << ": no station record within half a step; epoch left out\n";
         ++summary_.epochsLeftOut;
@@ -403,8 +497,14 @@ class Preparer {
   }
 
   // The TEC map file of an epoch in tenths of TEC units; false (reported)
-  // when a node has no value.
+  // when the epoch lies in a gap of the maps or a node has no value.
   bool tecMapText(double t, std::string& text) {
+    if (const TecGap* gap = gapAround(t)) {
+      warnings_ << "vprf-prep: epoch " << isoMinute(t) << ": in the gap of the maps from " << isoMinute(gap->from)
+                << " to " << isoMinute(gap->to) << "; epoch left out\n";
+      ++summary_.epochsLeftOut;
+      return false;
+    }
     std::vector<long> values;
     values.reserve(static_cast<std::size_t>(tecX_.count) * tecY_.count);
     long missing = 0;
@@ -460,6 +560,7 @@ class Preparer {
     std::vector<std::string> jobs;
     std::map<std::string, int> namesUsed;
     for (std::size_t s = 0; s < stations_.size(); ++s) {
+      checkpoint();
       const Station& station = stations_[s];
       std::string series;
       for (const GiroRecord& r : station.records) {
@@ -527,7 +628,11 @@ std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
           std::to_string(s.duplicateTimes) + " at a time already read, " +
           std::to_string(s.outsideTimeSpan) + " outside the time span, " + std::to_string(s.missingTec) +
           " without TEC, " + std::to_string(s.notNearAnEpoch) + " near no epoch\n";
-  text += "  files without data: " + std::to_string(s.noDataFiles.size()) + "\n";
+  text += "  files without data: " + std::to_string(s.noDataFiles.size());
+  for (std::size_t k = 0; k < s.noDataFiles.size(); ++k) {
+    text += (k == 0 ? " (" : ", ") + s.noDataFiles[k] + (k + 1 == s.noDataFiles.size() ? ")" : "");
+  }
+  text += "\n";
   text += "  jobs written: " + std::to_string(s.epochsWritten) + ", epochs left out: " +
           std::to_string(s.epochsLeftOut) + " (TEC map nodes without value: " +
           std::to_string(s.nodesMissingTec) + ")\n";

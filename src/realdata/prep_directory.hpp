@@ -4,7 +4,9 @@
 // one TEC map and one station series per epoch (layout `maps`, run mode 2:
 // station series straight to maps) or one station series per station with
 // TEC from the maps (layout `series`, run mode 0: one output line per record).
+#include <csignal>
 #include <iosfwd>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ struct PrepBox {
 
 struct PrepOptions {
   std::vector<std::string> ionexFiles;  // at least one
-  std::vector<std::string> giroFiles;
+  std::vector<std::string> giroFiles;   // at least one
   std::string outDir;
   PrepLayout layout = PrepLayout::automatic;  // maps for two stations or more
   std::optional<double> from, to;             // seconds since 2000; default: the maps' span
@@ -34,7 +36,20 @@ struct PrepOptions {
   int minConfidence = 70;   // records scored below are left out (999 and -1 kept)
   std::string modelsDir;    // the six model data files
   bool modelsBundled = false;  // modelsDir is the bundled synthetic set
-  bool force = false;          // write into an existing non-empty outDir
+  // Replace an existing non-empty outDir (one holding VPRF.INI) as a whole.
+  bool force = false;
+  // When set, the preparation stops as soon as it finds the value nonzero
+  // (a signal handler sets it to the signal's number) and throws
+  // PrepInterrupted; nothing is left of it.
+  const volatile std::sig_atomic_t* stopSignal = nullptr;
+};
+
+// The preparation stopped on a signal (PrepOptions::stopSignal).
+struct PrepInterrupted : std::runtime_error {
+  explicit PrepInterrupted(int signal)
+      : std::runtime_error("vprf-prep: stopped by signal " + std::to_string(signal) + "; nothing written"),
+        signal(signal) {}
+  int signal;
 };
 
 // What was read, left out and written.
@@ -47,7 +62,7 @@ struct PrepSummary {
   long belowConfidence = 0;
   long duplicateTimes = 0;
   long outsideTimeSpan = 0;  // before the first or after the last map, or outside --from/--to
-  long missingTec = 0;       // records whose TEC is interpolated from a 9999 node
+  long missingTec = 0;       // records without TEC: from a 9999 node, off the maps, in a gap of the maps
   long notNearAnEpoch = 0;   // layout maps: kept records no epoch chose
   int epochsWritten = 0;
   int epochsLeftOut = 0;
@@ -65,10 +80,12 @@ class PrepArgumentError : public FatalError {
 };
 
 // Reads the files, writes the directory and returns the summary; progress
-// and warning lines go to `progress` and `warnings`. Bad input, a box outside
-// the maps, an existing non-empty outDir without `force` and any failed
-// write throw FatalError (PrepArgumentError for an impossible option value), and nothing is left in outDir: the files are
-// written into a temporary directory beside it and moved in when complete.
+// and warning lines go to `progress` and `warnings`. Bad input, no station
+// with data, a box outside the maps, an existing non-empty outDir without
+// `force` and any failed write throw FatalError (PrepArgumentError for an
+// impossible option value), and outDir is left as it was: the files are
+// written into a temporary directory beside it, which takes outDir's place in
+// one step when complete.
 PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
                              std::ostream& warnings);
 

@@ -97,6 +97,9 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
   if (command.help || command.version) return command;
   if (o.ionexFiles.empty()) throw usage("at least one --ionex FILE is required");
   if (o.outDir.empty()) throw usage("--out DIR is required");
+  if (o.giroFiles.empty()) {
+    throw usage("at least one --giro FILE is required: TEC maps alone make no job for vprf");
+  }
   if (o.modelsDir.empty()) {
     o.modelsDir = bundledModels;
     o.modelsBundled = true;
@@ -105,17 +108,17 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
 }
 
 std::string prepHelpText() {
-  return R"(usage: vprf-prep --ionex FILE [--ionex FILE ...] [--giro FILE ...] --out DIR [options]
+  return R"(usage: vprf-prep --ionex FILE [--ionex FILE ...] --giro FILE [--giro FILE ...] --out DIR [options]
 
 Turns IONEX global ionosphere maps (vertical TEC) and ionosonde characteristics
 exported from the GIRO Digital Ionogram DataBase into a working directory that
 vprf runs as it is: the six model data files, VPRF.INI, VPRF.INP and the job
 inputs. Details: docs/real-data.md.
 
-  --ionex FILE        IONEX 1.0/1.1 file of 2-D TEC maps; several files (days)
-                      are merged in time order
-  --giro FILE         DIDBase text export of one station with foF2 and hmF2;
-                      files of the same station are merged
+  --ionex FILE        IONEX 1.0/1.1 file of 2-D TEC maps, plain, .gz or .Z;
+                      consecutive files (days) of one product are merged
+  --giro FILE         DIDBase text export of one station with foF2 and hmF2
+                      (at least one); files of the same station are merged
   --out DIR           the working directory to write (new or empty)
   --layout maps       per epoch a TEC map tec/T<yyyyMMddhhmm>.dat and the
                       stations' records nearest the epoch; run mode 2 makes
@@ -137,7 +140,7 @@ inputs. Details: docs/real-data.md.
                       unknown -1 are kept)
   --models DIR        directory of the six model data files (default: the
                       bundled SYNTHETIC set, with a warning)
-  --force             write into an existing non-empty DIR
+  --force             replace an existing working directory DIR as a whole
   --help              this text
   --version           the version of vprf-prep
 

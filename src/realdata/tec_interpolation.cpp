@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "realdata/record_text.hpp"
+#include "realdata/utc_time.hpp"
 
 namespace vprf {
 
@@ -47,7 +48,7 @@ double term(double weight, double value, bool& missing) {
 // Two map values weighted in time.
 TecValue blend(double w1, const TecValue& a, double w2, const TecValue& b) {
   for (const TecValue* v : {&a, &b}) {
-    if (v->status == TecStatus::outsideGrid) return *v;
+    if (v->status == TecStatus::outsideLatitudes || v->status == TecStatus::outsideLongitudes) return *v;
   }
   for (const TecValue* v : {&a, &b}) {
     if (v->status != TecStatus::ok) return *v;
@@ -58,33 +59,44 @@ TecValue blend(double w1, const TecValue& a, double w2, const TecValue& b) {
 }  // namespace
 
 TecMaps mergeIonex(std::vector<IonexFile> files) {
-  std::stable_sort(files.begin(), files.end(), [](const IonexFile& a, const IonexFile& b) {
+  // Files that pass the checks below all start at different epochs, so this
+  // order is the same whatever the order given.
+  std::sort(files.begin(), files.end(), [](const IonexFile& a, const IonexFile& b) {
     return a.maps.front().epoch < b.maps.front().epoch;
   });
   TecMaps merged;
   if (files.empty()) return merged;
   merged.grid = files.front().grid;
-  for (IonexFile& file : files) {
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    IonexFile& file = files[f];
     if (!(file.grid == merged.grid)) {
       throw lineError(file.name, 0, "its maps' grid (" + gridText(file.grid) + ") differs from " +
                                         files.front().name + "'s (" + gridText(merged.grid) + ")");
     }
-    for (IonexMap& map : file.maps) {
-      if (!merged.maps.empty() && map.epoch <= merged.maps.back().epoch) {
-        // The same epoch as the previous file's last map: the later file's map wins.
-        auto same = std::find_if(merged.maps.begin(), merged.maps.end(),
-                                 [&](const IonexMap& m) { return m.epoch == map.epoch; });
-        if (same != merged.maps.end()) {
-          *same = std::move(map);
-          continue;
-        }
-        // An epoch that falls between maps of an earlier file: keep time order.
-        merged.maps.insert(std::upper_bound(merged.maps.begin(), merged.maps.end(), map.epoch,
-                                            [](double t, const IonexMap& m) { return t < m.epoch; }),
-                           std::move(map));
-        continue;
+    std::size_t from = 0;  // the first of the file's maps to add
+    if (f > 0) {
+      const IonexFile& before = files[f - 1];
+      const double start = file.maps.front().epoch, end = before.maps.back().epoch;
+      if (start < end || start == before.maps.front().epoch) {
+        // Sorted by their names, so that the message too is the same in any order.
+        const auto [a, b] = std::minmax(before.name, file.name);
+        throw lineError(a, 0, "its maps and those of " + b + " share the span " + isoMinute(start) + " to " +
+                                  isoMinute(std::min(end, file.maps.back().epoch)) +
+                                  "; files are merged only where one follows the other "
+                                  "(two products, or one day given twice?)");
       }
-      merged.maps.push_back(std::move(map));
+      if (start == end) {
+        merged.maps.back() = std::move(file.maps.front());  // the later file's map of the shared epoch
+        from = 1;
+      } else if (start - end > std::max(before.step, file.step)) {
+        merged.gaps.push_back({end, start});
+      }
+    }
+    for (std::size_t k = from; k < file.maps.size(); ++k) {
+      if (k > 0 && file.maps[k].epoch - file.maps[k - 1].epoch > file.step) {
+        merged.gaps.push_back({file.maps[k - 1].epoch, file.maps[k].epoch});
+      }
+      merged.maps.push_back(std::move(file.maps[k]));
     }
   }
   return merged;
@@ -93,9 +105,11 @@ TecMaps mergeIonex(std::vector<IonexFile> files) {
 TecValue mapTec(const IonexGrid& grid, const IonexMap& map, double latitude, double longitude) {
   int i = 0, j = 0;
   double p = 0.0, q = 0.0;
-  if (!locate((longitude - grid.lon1) / grid.dlon, grid.lonCount, grid.wrapsAround(), i, p) ||
-      !locate((latitude - grid.lat1) / grid.dlat, grid.latCount, false, j, q)) {
-    return {0.0, TecStatus::outsideGrid};
+  if (!locate((latitude - grid.lat1) / grid.dlat, grid.latCount, false, j, q)) {
+    return {0.0, TecStatus::outsideLatitudes};
+  }
+  if (!locate((longitude - grid.lon1) / grid.dlon, grid.lonCount, grid.wrapsAround(), i, p)) {
+    return {0.0, TecStatus::outsideLongitudes};
   }
   const auto node = [&](int column, int row) {
     return map.tec[static_cast<std::size_t>(row) * grid.lonCount + column];
@@ -120,6 +134,9 @@ TecValue interpolateTec(const TecMaps& maps, double latitude, double longitude, 
   const IonexMap& m1 = *(after - 1);
   if (time == m1.epoch) return mapTec(maps.grid, m1, latitude, longitude);
   const IonexMap& m2 = *after;
+  for (const TecGap& gap : maps.gaps) {
+    if (gap.from == m1.epoch) return {0.0, TecStatus::inGap};
+  }
   const double span = m2.epoch - m1.epoch;
   switch (method) {
     case TimeInterpolation::nearest:

@@ -17,25 +17,40 @@ enum class TimeInterpolation {
   nearest,  // the map closest in time (the earlier one at equal distance)
 };
 
+// Two consecutive maps further apart than their files' step between maps
+// (a missing map, a missing day): TEC is never interpolated across it.
+struct TecGap {
+  double from = 0.0, to = 0.0;  // the epochs of the maps on either side, seconds since 2000
+};
+
 // The maps of one or more files on one grid, in time order.
 struct TecMaps {
   IonexGrid grid;
   std::vector<IonexMap> maps;
+  std::vector<TecGap> gaps;  // in time order
   double first() const { return maps.front().epoch; }
   double last() const { return maps.back().epoch; }
 };
 
-// Merges files of the same grid in time order. Where two files hold the same
-// epoch (the last map of one day is the first map of the next), the map of
-// the file that starts later is kept. Files on different grids throw
-// FatalError "NAME: ...".
+// Merges the files of one product: files on one grid that follow each other
+// in time, in whatever order they are given. Where one file's last epoch is
+// the next file's first (the last map of one day is the first map of the
+// next), the map of the file that starts later is kept. Steps between
+// consecutive maps longer than their files' step (IonexFile::step, the
+// larger of the two files' across a file boundary) are gaps. Throws
+// FatalError "NAME: ..." for files on different grids, and for two files
+// that overlap by more than that one shared epoch (or start at the same
+// epoch): two products, or one day given twice, naming both files and the
+// span they share.
 TecMaps mergeIonex(std::vector<IonexFile> files);
 
 enum class TecStatus {
   ok,
-  missing,      // a node it is interpolated from holds no value (9999)
-  outsideGrid,  // the place (or, turned with the Earth, its meridian) is not covered
-  outsideTime,  // before the first or after the last map
+  missing,            // a node it is interpolated from holds no value (9999)
+  outsideLatitudes,   // poleward of the maps' first or last row
+  outsideLongitudes,  // off a regional map (turned with the Earth: its meridian is)
+  outsideTime,        // before the first or after the last map
+  inGap,              // between two maps of a gap (TecMaps::gaps)
 };
 
 struct TecValue {
@@ -53,7 +68,7 @@ TecValue mapTec(const IonexGrid& grid, const IonexMap& map, double latitude, dou
 // maps Ti <= t < Ti+1 the two values are weighted by (Ti+1 - t) and (t - Ti);
 // `rotated` reads map i at longitude + 360 (t - Ti) / 86400 s. At an epoch the
 // value is that map's. Outside the first and last epoch: outsideTime, never
-// an extrapolated value.
+// an extrapolated value; strictly inside a gap: inGap.
 TecValue interpolateTec(const TecMaps& maps, double latitude, double longitude, double time,
                         TimeInterpolation method);
 

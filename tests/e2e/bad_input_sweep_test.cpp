@@ -138,6 +138,22 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   text.replace(text.find(from), from.size(), to);
   return text;
 }
+// The text compressed by a system tool: "gzip" or "compress" (ncompress).
+std::string compressedBy(const std::string& tool, const std::string& text) {
+  const fs::path plain = fs::temp_directory_path() / ("vprf_sweep_" + std::to_string(getpid()) + "_" + tool);
+  if (FILE* out = std::fopen(plain.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  }
+  std::string packed;
+  if (FILE* pipe = popen((tool + " -c '" + plain.string() + "'").c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) packed.append(buffer, got);
+    pclose(pipe);
+  }
+  fs::remove(plain);
+  return packed;
+}
 std::string repeated(const std::string& line, int count) {
   std::string text;
   for (int k = 0; k < count; ++k) text += line;
@@ -553,13 +569,36 @@ TEST(BadInputSweep, RealDataFiles) {
        2, "in.17I:8: 3-D maps (MAP DIMENSION 3) are not read; use a file of 2-D maps\n"},
       {ionexName, "CRLF line ends", crlf(ionex), 0, ""},
       {ionexName, "a directory", "", 2, "Cannot read file 'in.17I': Is a directory\n"},
-      {giroName, "empty", "", 0, ""},
+      {ionexName, "integral reals in integer fields",
+       replaced(ionex, ionexRecord("  7200", "INTERVAL"), ionexRecord("  7200.0", "INTERVAL")), 0, ""},
+      {ionexName, "gzip compressed", compressedBy("gzip", ionex), 0, ""},
+      {ionexName, "compress (.Z) compressed", compressedBy("compress", ionex), 0, ""},
+      {ionexName, "a truncated gzip file", compressedBy("gzip", ionex).substr(0, 100), 2,
+       "in.17I: damaged compressed file: truncated gzip input\n"},
+      {"in2.17I", "the same day twice", ionex, 2,
+       "in.17I: its maps and those of in2.17I share the span 2017-03-15T00:00 to 2017-03-15T02:00; files are "
+       "merged only where one follows the other (two products, or one day given twice?)\n",
+       {"--ionex", "in2.17I"}},
+      {giroName, "empty", "", 2, "vprf-prep: warning: RL052.txt: no data (an empty file)\n"
+       "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
+      {giroName, "comments only", giro.substr(0, giro.find("2017-03-15T00:00:00.000Z  90")), 2,
+       "vprf-prep: warning: RL052.txt: no data (no data lines)\n"
+       "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
+      {giroName, "today's no-data reply", "# STATUS: ERROR (No measurement data found)\n", 2,
+       "vprf-prep: warning: RL052.txt: no data (# STATUS: ERROR (No measurement data found))\n"
+       "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
+      {giroName, "today's station line",
+       replaced(giro, "# Location: GEO 5.0N 10.0E, URSI-Code RL052 CHILTON",
+                "# Location: GEO ( 5.0 N    10.0 E ), URSI-Code RL052, CHILTON"), 0, ""},
+      {giroName, "gzip compressed", compressedBy("gzip", giro), 0, ""},
       {giroName, "binary garbage", kGarbage, 2, "RL052.txt:1: no '# Location:' line before the data\n"},
       {giroName, "truncated mid-record", giro.substr(0, giro.size() - 20), 2,
        "RL052.txt:14: 5 fields after the time, the column header names 9\n"},
       {giroName, "letter in a number", replaced(giro, "268.0", "268.O"), 2,
        "RL052.txt:9: '268.O' is not a number in column hmF2\n"},
-      {giroName, "an error export", "ERROR: no data for the interval\n", 0, ""},
+      {giroName, "an error export", "ERROR: no data for the interval\n", 2,
+       "vprf-prep: warning: RL052.txt: no data (ERROR: no data for the interval)\n"
+       "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
       {giroName, "CRLF line ends", crlf(giro), 0, ""},
       {"", "--from after --to", "", 2,
        "vprf-prep: --from 2017-03-15T01:00 is after --to 2017-03-15T00:30\n",

@@ -5,7 +5,12 @@
 // fine grid), byte for byte; the TEC maps differ only by the 0.1 TECU
 // resolution of IONEX. Every expected value is taken from the demo files at
 // test time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "realdata/fixtures.hpp"
 #include "support/run_fixture.hpp"
 
 namespace vprf::testing {
@@ -179,6 +185,69 @@ TEST(RealData, IonexAndGiroToMapsAsTheDemoMakesThem) {
     double largest = 0.0;
     for (std::size_t k = 0; k < tec.size(); ++k) largest = std::max(largest, std::fabs(tec[k] - demoTec[k]));
     EXPECT_LE(largest, 0.1);
+  }
+}
+
+// SIGINT and SIGTERM in the middle of a long run: exit status 128 + the
+// signal, and neither the temporary directory nor --out is left.
+TEST(RealData, SignalsLeaveNoTemporaryDirectory) {
+  // Twenty days of maps every 2 h and of records every minute, prepared
+  // epoch by epoch every minute: a run of seconds.
+  std::string ionex = ionexRecord("     1.0            IONOSPHERE MAPS     GPS", "IONEX VERSION / TYPE") +
+                      ionexRecord("  7200", "INTERVAL") + ionexRecord("    10.0   0.0  -5.0", "LAT1 / LAT2 / DLAT") +
+                      ionexRecord("     0.0  20.0   5.0", "LON1 / LON2 / DLON") + ionexRecord("", "END OF HEADER");
+  std::string giro = "# Location: GEO 5.0N 10.0E, URSI-Code RL052 CHILTON\n#Time CS foF2 QD hmF2 QD\n";
+  for (int day = 1; day <= 20; ++day) {
+    for (int hour = 0; hour < 24; ++hour) {
+      char epoch[64];
+      std::snprintf(epoch, sizeof epoch, "  2017     3 %5d %5d     0     0", day, hour);
+      if (hour % 2 == 0) {
+        ionex += ionexRecord("     1", "START OF TEC MAP") + ionexRecord(epoch, "EPOCH OF CURRENT MAP");
+        for (const char* lat : {"    10.0", "     5.0", "     0.0"}) {
+          ionex += ionexRecord(std::string(lat) + "   0.0  20.0   5.0 450.0", "LAT/LON1/LON2/DLON/H") +
+                   "  100  110  120  130  140\n";
+        }
+        ionex += ionexRecord("     1", "END OF TEC MAP");
+      }
+      for (int minute = 0; minute < 60; ++minute) {
+        char record[80];
+        std::snprintf(record, sizeof record, "2017-03-%02dT%02d:%02d:00.000Z 90 3.325 // 268.0 //\n", day, hour,
+                      minute);
+        giro += record;
+      }
+    }
+  }
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    WorkDir dir;
+    dir.write("maps.17I", ionex);
+    dir.write("RL052.txt", giro);
+    const std::vector<std::string> args{VPRF_PREP_BINARY, "--ionex", "maps.17I", "--giro", "RL052.txt", "--out",
+                                        "work", "--models", kSource + "/demo", "--layout", "maps", "--every", "1",
+                                        "--box", "0", "10", "0", "10", "--time-interpolation", "linear"};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      if (chdir(dir.path().c_str()) != 0) _exit(99);
+      execv(argv[0], argv.data());
+      _exit(98);
+    }
+    const fs::path staging = dir.path() / (".work.vprf-prep-" + std::to_string(child));
+    for (int wait = 0; wait < 20000 && !fs::exists(staging); ++wait) usleep(1000);
+    EXPECT_TRUE(fs::exists(staging));
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_FALSE(fs::exists(dir.path() / "work"));
   }
 }
 

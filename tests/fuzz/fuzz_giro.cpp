@@ -1,11 +1,13 @@
-// Fuzz target: the GIRO DIDBase export reader over the input. A malformed
-// file ends in a FatalError; records come out in time order with a known
-// confidence score; nothing may crash or read outside a line.
+// Fuzz target: the GIRO DIDBase export reader over the input (plain, gzip
+// or compress). A malformed file ends in a FatalError; records come out in
+// time order with a known confidence score; nothing may crash or read
+// outside a line.
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "realdata/giro_file.hpp"
+#include "realdata/input_file.hpp"
 #include "textio/fatal_error.hpp"
 
 using namespace vprf;
@@ -13,7 +15,7 @@ using namespace vprf;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   GiroFile file;
   try {
-    file = parseGiro({reinterpret_cast<const char*>(data), size}, "fuzz.txt");
+    file = parseGiro(uncompressedContent({reinterpret_cast<const char*>(data), size}, "fuzz.txt"), "fuzz.txt");
   } catch (const FatalError&) {
     return 0;
   }

@@ -1,12 +1,13 @@
-// Fuzz target: the IONEX reader over the input, then what vprf-prep does with
-// the maps it returns: merged with themselves (every epoch shared) and read
-// at places and instants around and beyond them with each way of
-// interpolating in time. A malformed file ends in a FatalError; nothing may
+// Fuzz target: the IONEX reader over the input (plain, gzip or compress),
+// then what vprf-prep does with the maps it returns: merged (with themselves:
+// refused) and read at places and instants around and beyond them with each
+// way of interpolating in time. A malformed file ends in a FatalError; nothing may
 // crash, read outside a map or loop without end.
 #include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "realdata/input_file.hpp"
 #include "realdata/ionex_file.hpp"
 #include "realdata/tec_interpolation.hpp"
 #include "textio/fatal_error.hpp"
@@ -16,7 +17,7 @@ using namespace vprf;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   IonexFile file;
   try {
-    file = parseIonex({reinterpret_cast<const char*>(data), size}, "fuzz.17I");
+    file = parseIonex(uncompressedContent({reinterpret_cast<const char*>(data), size}, "fuzz.17I"), "fuzz.17I");
   } catch (const FatalError&) {
     return 0;
   }
@@ -24,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const IonexMap& map : file.maps) {
     if (map.tec.size() != static_cast<std::size_t>(g.latCount) * g.lonCount) __builtin_trap();
   }
-  const TecMaps maps = mergeIonex({file, file});
+  // A file given twice overlaps itself: refused, never merged.
+  try {
+    (void)mergeIonex({file, file});
+    __builtin_trap();
+  } catch (const FatalError&) {
+  }
+  const TecMaps maps = mergeIonex({file});
   if (maps.maps.size() != file.maps.size()) __builtin_trap();
   const double span = maps.last() - maps.first();
   for (double f : {-0.1, 0.0, 0.37, 0.5, 1.0, 1.1}) {

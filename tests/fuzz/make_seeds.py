@@ -5,6 +5,7 @@ and value forms the unit tests use. The corpora are kept in the repository
 (tests/fuzz/seeds/<target>); run this again after a change of the demo data
 or of a target's control bytes.
 Usage: make_seeds.py [<source dir> [<seed dir>]]"""
+import gzip
 import pathlib
 import shutil
 import struct
@@ -180,6 +181,13 @@ def main():
         small += label(f"{number:6d}", "END OF TEC MAP")
     small += label("     1", "START OF RMS MAP") + label("     1", "END OF RMS MAP") + label("", "END OF FILE")
     write("fuzz_ionex", "global_small", small)
+    # Integers written as integral reals, as some producers write them.
+    write("fuzz_ionex", "integral_reals", small.replace(b"     2  ", b"   2.0  ").replace(b"     0     0  ", b"   0.0  0.00  "))
+    # The compressed forms the data centres distribute (gzip without a time
+    # stamp, so that the seed does not change from run to run).
+    write("fuzz_ionex", "global_small_gz", gzip.compress(small, mtime=0))
+    write("fuzz_ionex", "global_small_Z", subprocess.run(["compress", "-c"], input=small, stdout=subprocess.PIPE,
+                                                          check=True).stdout)
     write("fuzz_giro", "columns", b"# Location: GEO 12.5S 75.3W, URSI-Code JI91J JICAMARCA\n"
           b"#Time                       hmF2 QD   foF2 QD CS\n"
           b"2017-03-15T00:00:00.250Z    ---       8.125 //  90\n"
@@ -188,6 +196,13 @@ def main():
           b"2017-03-15T00:30:00.000Z  302.5 /E    8.250 A/ ---\n")
     write("fuzz_giro", "error", b"# Location: GEO 51.6N 358.7E, URSI-Code RL052 CHILTON\n# STATUS: ERROR\n"
           b"ERROR: no data\n")
+    today = (b"# Location: GEO ( 50.0 N    14.6 E ), URSI-Code PQ052, PRUHONICE\n"
+             b"# Time                     CS   foF2 QD   hmF2 QD\n"
+             b"2017-03-15T00:00:00.000Z  90  3.325 //  268.0 __\n"
+             b"2017-03-15T00:07:30.000Z  ---   ---  /    270.5 _\n")
+    write("fuzz_giro", "today", today)
+    write("fuzz_giro", "today_gz", gzip.compress(today, mtime=0))
+    write("fuzz_giro", "no_data", b"# STATUS: ERROR (No measurement data found)\n")
 
 
 main()

@@ -1,6 +1,7 @@
 """Real data in: IONEX maps, GIRO exports and prepared working directories."""
 
 import filecmp
+import gzip
 import subprocess
 import sys
 from pathlib import Path
@@ -151,6 +152,18 @@ def test_read_giro(tmp_path):
     (tmp_path / "empty.txt").write_text("ERROR: no data found\n")
     empty = vprf.read_giro(tmp_path / "empty.txt")
     assert empty.no_data and empty.no_data_reason == "ERROR: no data found" and len(empty) == 0
+    (tmp_path / "reply.txt").write_text("# STATUS: ERROR (No measurement data found)\n")
+    assert vprf.read_giro(tmp_path / "reply.txt").no_data
+    (tmp_path / "blank.txt").write_text("")
+    assert vprf.read_giro(tmp_path / "blank.txt").no_data_reason == "an empty file"
+
+    # Today's station line and column header, gzip-compressed.
+    today = GIRO_TEXT.replace("# Location: GEO 51.6N 358.7E, URSI-Code RL052 CHILTON",
+                              "# Location: GEO ( 51.6 N   358.7 E ), URSI-Code RL052, CHILTON")
+    (tmp_path / "today.txt.gz").write_bytes(gzip.compress(today.replace("#Time", "# Time").encode()))
+    again = vprf.read_giro(tmp_path / "today.txt.gz")
+    assert (again.code, again.name, again.latitude) == ("RL052", "CHILTON", 51.6)
+    np.testing.assert_array_equal(again.time, station.time)
 
 
 @pytest.mark.parametrize("reader, name, text, line", [
@@ -220,6 +233,20 @@ def test_prepare_writes_what_the_command_writes_and_vprf_runs_it(demo_formats, t
     assert vprf.prepare(**options, force=True).epochs_written == 2
 
 
+def test_prepare_counts_and_names_files_without_data(demo_formats, tmp_path):
+    ionex, giro = demo_formats
+    empty = tmp_path / "PQ052.txt"
+    empty.write_text("# STATUS: ERROR (No measurement data found)\n")
+    options = prep_arguments(ionex, [*giro, empty], tmp_path / "work")
+    with pytest.warns(UserWarning, match="PQ052.txt: no data"):
+        summary = vprf.prepare(**options)
+    assert summary.stations == 12 and summary.no_data_files == (str(empty),)
+    assert f"  files without data: 1 ({empty})\n" in summary.text
+    with pytest.raises(vprf.InputError, match=r"no --giro file holds data \(.*PQ052.txt\)"):
+        vprf.prepare(**prep_arguments(ionex, [empty], tmp_path / "none"))
+    assert not (tmp_path / "none").exists()
+
+
 def test_prepare_without_models_copies_the_bundled_set_with_a_warning(demo_formats, tmp_path):
     ionex, giro = demo_formats
     with pytest.warns(UserWarning, match="bundled SYNTHETIC model set"):
@@ -257,6 +284,7 @@ def test_prepare_leaves_nothing_after_a_bad_file(demo_formats, tmp_path):
     ({"layout": 2}, TypeError, "layout must be a string"),
     ({"out": None}, TypeError, "out must be a path"),
     ({"ionex": []}, ValueError, "at least one --ionex FILE is required"),
+    ({"giro": []}, ValueError, "at least one --giro FILE is required"),
     ({"ionex": "missing.17I"}, FileNotFoundError, "IONEX file does not exist: 'missing.17I'"),
     ({"giro": ["missing.txt"]}, FileNotFoundError, "GIRO file does not exist: 'missing.txt'"),
     ({"models": "nowhere"}, FileNotFoundError, "models directory does not exist: 'nowhere'"),

@@ -65,15 +65,75 @@ TEST(GiroFile, ColumnsInAnyOrderAndEmptyQualifiers) {
   EXPECT_EQ(file.records[2].confidence, kUnknownConfidence);
 }
 
-TEST(GiroFile, ErrorExportsHoldNoData) {
-  for (const std::string& text :
-       {std::string("ERROR: no data found for the station in the interval\n"),
-        smallGiro().substr(0, smallGiro().find("#Time")) + "# STATUS: ERROR\n# no data\n"}) {
-    const GiroFile file = parseGiro(text, kName);
-    EXPECT_TRUE(file.noData) << text;
-    EXPECT_TRUE(file.records.empty());
+// The station line and the column header as DIDBase writes them today and
+// wrote them before: every variant reads to the fixture's station and records.
+TEST(GiroFile, HeaderStylesReadAlike) {
+  const GiroFile reference = parseGiro(smallGiro(), kName);
+  const std::string location = "# Location: GEO 51.6N 358.7E, URSI-Code RL052 CHILTON";
+  const std::string header = "#Time                     CS   foF2 QD   MUFD QD   hmF2 QD   foE QD";
+  const struct {
+    const char* variant;
+    std::string from, to;
+  } cases[] = {
+      {"today's station line", location, "# Location: GEO ( 51.6 N   358.7 E ), URSI-Code RL052, CHILTON"},
+      {"parentheses without blanks", location, "# Location: GEO (51.6N 358.7E), URSI-Code RL052 CHILTON"},
+      {"a signed longitude", location, "# Location: GEO 51.6N -1.3E, URSI-Code RL052 CHILTON"},
+      {"a western longitude", location, "# Location: GEO 51.6 N 1.3 W, URSI-Code RL052 CHILTON"},
+      {"a comma after the code", location, "# Location: GEO 51.6N 358.7E, URSI-Code RL052, CHILTON"},
+      {"a blank after the hash of the header", header,
+       "# Time                    CS   foF2 QD   MUFD QD   hmF2 QD   foE QD"},
+      {"a comment line after the header", header, header + "\n#"},
+      {"other qualifier letters", "3.400 //  10.40 //  270.5 //   1.20 //", "3.400 __  10.40 /   270.5 _   1.20 AB"},
+  };
+  for (const auto& c : cases) {
+    GiroFile file;
+    try {
+      file = parseGiro(replaced(smallGiro(), c.from, c.to), kName);
+    } catch (const FatalError& error) {
+      ADD_FAILURE() << c.variant << ": " << error.what();
+      continue;
+    }
+    EXPECT_EQ(file.station.code, "RL052") << c.variant;
+    EXPECT_EQ(file.station.name, "CHILTON") << c.variant;
+    EXPECT_EQ(file.station.latitude, 51.6) << c.variant;
+    EXPECT_NEAR(file.station.longitude, -1.3, 1e-12) << c.variant;
+    ASSERT_EQ(file.records.size(), reference.records.size()) << c.variant;
+    for (std::size_t k = 0; k < file.records.size(); ++k) {
+      const GiroRecord &a = file.records[k], &b = reference.records[k];
+      EXPECT_EQ(a.time, b.time) << c.variant;
+      EXPECT_EQ(a.confidence, b.confidence) << c.variant;
+      EXPECT_TRUE(a.foF2 == b.foF2 || (std::isnan(a.foF2) && std::isnan(b.foF2))) << c.variant;
+      EXPECT_TRUE(a.hmF2 == b.hmF2 || (std::isnan(a.hmF2) && std::isnan(b.hmF2))) << c.variant;
+    }
   }
-  EXPECT_EQ(parseGiro("ERROR: no data\n", kName).noDataReason, "ERROR: no data");
+  // The code of today's station line is read without its comma.
+  EXPECT_EQ(parseGiro("# Location: GEO ( 50.0 N    14.6 E ), URSI-Code PQ052, PRUHONICE\n", kName).station.code,
+            "PQ052");
+}
+
+// What the data centre answers when it has no data: never a station.
+TEST(GiroFile, ExportsWithoutDataAreNoData) {
+  const std::string head = smallGiro().substr(0, smallGiro().find("2017-03-15T00:00:00.000Z  90"));
+  const struct {
+    const char* variant;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"an error line", "ERROR: no data found for the station in the interval\n",
+       "ERROR: no data found for the station in the interval"},
+      {"a bare error status", head + "# STATUS: ERROR\n", "# STATUS: ERROR"},
+      {"today's error status", "# STATUS: ERROR (No measurement data found for the query)\n",
+       "# STATUS: ERROR (No measurement data found for the query)"},
+      {"an empty file", "", "an empty file"},
+      {"comments alone", head, "no data lines"},
+      {"blank lines alone", "\n  \n", "no data lines"},
+  };
+  for (const auto& c : cases) {
+    const GiroFile file = parseGiro(c.text, kName);
+    EXPECT_TRUE(file.noData) << c.variant;
+    EXPECT_TRUE(file.records.empty()) << c.variant;
+    EXPECT_EQ(file.noDataReason, c.reason) << c.variant;
+  }
 }
 
 TEST(GiroFile, RepeatedTimeIsCountedAndLeftOut) {

@@ -77,23 +77,32 @@ TEST(IonexFile, ReadsGridEpochsAndScaledValues) {
   EXPECT_EQ(std::vector<double>(m2.begin() + 10, m2.end()), (std::vector<double>{35, 36, 37, 38, 39}));
 }
 
-TEST(IonexFile, ExponentOfAMapHoldsUntilItsEnd) {
-  // A third map after the one that changed its exponent reads with the header's.
+// The fixture with a third map (values 1 to 5 in each row, the header's
+// exponent) at `hour`, announced in the header.
+std::string withThirdMap(int hour) {
+  char epoch[48];
+  std::snprintf(epoch, sizeof epoch, "  2017     3    15 %5d     0     0", hour);
   std::string third;
   third += ionexRecord("     3", "START OF TEC MAP");
-  third += ionexRecord("  2017     3    15     4     0     0", "EPOCH OF CURRENT MAP");
+  third += ionexRecord(epoch, "EPOCH OF CURRENT MAP");
   for (const char* lat : {"    10.0", "     5.0", "     0.0"}) {
     third += ionexRecord(std::string(lat) + "   0.0  20.0   5.0 450.0", "LAT/LON1/LON2/DLON/H");
     third += "    1    2    3    4    5\n";
   }
   third += ionexRecord("     3", "END OF TEC MAP");
-  const std::string text = replaced(replaced(smallIonex(), ionexRecord("     1", "START OF RMS MAP"),
-                                             third + ionexRecord("     1", "START OF RMS MAP")),
-                                    ionexRecord("     2", "# OF MAPS IN FILE"),
-                                    ionexRecord("     3", "# OF MAPS IN FILE"));
-  const IonexFile file = parseIonex(text, kName);
+  std::string text = replaced(smallIonex(), ionexRecord("     1", "START OF RMS MAP"),
+                              third + ionexRecord("     1", "START OF RMS MAP"));
+  text = replaced(text, ionexRecord("     2", "# OF MAPS IN FILE"), ionexRecord("     3", "# OF MAPS IN FILE"));
+  return replaced(text, ionexRecord("  2017     3    15     2     0     0", "EPOCH OF LAST MAP"),
+                  ionexRecord(epoch, "EPOCH OF LAST MAP"));
+}
+
+TEST(IonexFile, ExponentOfAMapHoldsUntilItsEnd) {
+  // A third map after the one that changed its exponent reads with the header's.
+  const IonexFile file = parseIonex(withThirdMap(4), kName);
   ASSERT_EQ(file.maps.size(), 3u);
   EXPECT_EQ(file.maps[2].tec.back(), 0.5);
+  EXPECT_TRUE(file.warnings.empty());
 }
 
 // Forms a producer may write that read exactly like the fixture.
@@ -113,6 +122,13 @@ TEST(IonexFile, LayoutVariantsReadAlike) {
       {"a row record with a field one column off", withLine(21, ionexRecord("      5.0  0.0  20.0  5.0 450.0", "LAT/LON1/LON2/DLON/H"))},
       {"no END OF FILE at the end", firstLines(40)},
       {"a two-digit year", withLine(18, ionexRecord("    17     3    15     0     0     0", "EPOCH OF CURRENT MAP"))},
+      // Integers written as integral reals.
+      {"an epoch with seconds 0.00", withLine(4, ionexRecord("  2017     3    15     0     0  0.00", "EPOCH OF FIRST MAP"))},
+      {"an interval 7200.0", withLine(6, ionexRecord("  7200.0", "INTERVAL"))},
+      {"a map count 2.", withLine(7, ionexRecord("     2.", "# OF MAPS IN FILE"))},
+      {"a map epoch of reals", withLine(18, ionexRecord("  2017.0   3.0  15.0   0.0   0.0  0.00", "EPOCH OF CURRENT MAP"))},
+      {"an exponent -1.0", withLine(12, ionexRecord("    -1.0", "EXPONENT"))},
+      {"a map number 1.0", withLine(17, ionexRecord("     1.0", "START OF TEC MAP"))},
   };
   for (const auto& c : cases) {
     IonexFile file;
@@ -122,6 +138,8 @@ TEST(IonexFile, LayoutVariantsReadAlike) {
       ADD_FAILURE() << c.variant << ": " << error.what();
       continue;
     }
+    EXPECT_EQ(file.warnings, reference.warnings) << c.variant;
+    EXPECT_EQ(file.step, 7200) << c.variant;
     EXPECT_EQ(file.grid, reference.grid) << c.variant;
     ASSERT_EQ(file.maps.size(), 2u) << c.variant;
     for (std::size_t m = 0; m < 2; ++m) {
@@ -218,12 +236,42 @@ TEST(IonexFile, GlobalGridsOfBothLongitudeConventions) {
   EXPECT_NEAR(mapTec(west.grid, west.maps[0], 5.0, -175.0).tec, mapTec(west.grid, west.maps[0], 5.0, 185.0).tec, 1e-9);
 }
 
-TEST(IonexFile, FewerMapsThanAnnouncedWarnsOnce) {
-  const IonexFile file =
-      parseIonex(withLine(7, ionexRecord("     3", "# OF MAPS IN FILE")), kName);
-  EXPECT_EQ(file.maps.size(), 2u);
-  EXPECT_EQ(file.warnings, (std::vector<std::string>{
-                               "small.17I: holds 2 maps, its header announces 3; using the maps it holds"}));
+// Header records that disagree with the maps read: one warning each, and
+// the maps are used as they are.
+TEST(IonexFile, HeaderRecordsAgainstTheMaps) {
+  const struct {
+    const char* variant;
+    std::string text;
+    std::string warning;
+  } cases[] = {
+      {"fewer maps than announced", withLine(7, ionexRecord("     3", "# OF MAPS IN FILE")),
+       "small.17I: holds 2 maps, its header announces 3; using the maps it holds"},
+      {"another first epoch", withLine(4, ionexRecord("  2017     3    14     0     0     0", "EPOCH OF FIRST MAP")),
+       "small.17I: EPOCH OF FIRST MAP is 2017-03-14T00:00, its first map is of 2017-03-15T00:00; using the maps' epochs"},
+      {"another last epoch", withLine(5, ionexRecord("  2017     3    15     4     0     0", "EPOCH OF LAST MAP")),
+       "small.17I: EPOCH OF LAST MAP is 2017-03-15T04:00, its last map is of 2017-03-15T02:00; using the maps' epochs"},
+      {"another interval", withLine(6, ionexRecord("  3600", "INTERVAL")),
+       "small.17I: INTERVAL is 3600 s, but 1 of 1 steps between its maps differ (the first: 2017-03-15T00:00 to "
+       "2017-03-15T02:00)"},
+  };
+  for (const auto& c : cases) {
+    const IonexFile file = parseIonex(c.text, kName);
+    EXPECT_EQ(file.maps.size(), 2u) << c.variant;
+    EXPECT_EQ(file.warnings, std::vector<std::string>{c.warning}) << c.variant;
+  }
+  // An INTERVAL no two maps are apart gives way to the maps' own step.
+  EXPECT_EQ(parseIonex(cases[3].text, kName).step, 7200);
+}
+
+// A map missing from a file: the file's step stays its INTERVAL, so the
+// longer step is a gap; the INTERVAL warning names it.
+TEST(IonexFile, MissingMapLeavesTheStepOfTheFile) {
+  const std::string text = withThirdMap(6);
+  const IonexFile file = parseIonex(text, kName);
+  EXPECT_EQ(file.step, 7200);
+  EXPECT_EQ(file.warnings, std::vector<std::string>{
+                               "small.17I: INTERVAL is 7200 s, but 1 of 2 steps between its maps differ (the first: "
+                               "2017-03-15T02:00 to 2017-03-15T06:00)"});
 }
 
 TEST(IonexFile, BadInputNamesFileLineAndFault) {
@@ -249,6 +297,10 @@ TEST(IonexFile, BadInputNamesFileLineAndFault) {
        "10: 'LAT1 / LAT2 / DLAT': 10 to 0 is not a whole number of steps of -3"},
       {"latitudes beyond the pole", withLine(10, ionexRecord("    95.0   0.0  -5.0", "LAT1 / LAT2 / DLAT")),
        "10: 'LAT1 / LAT2 / DLAT' lies outside -90..90 degrees"},
+      {"an interval of a fraction", withLine(6, ionexRecord("  7200.5", "INTERVAL")),
+       "6: '7200.5' is not an integer in 'INTERVAL'"},
+      {"an epoch with a fraction of a second", withLine(18, ionexRecord("  2017     3    15     0     0  0.50", "EPOCH OF CURRENT MAP")),
+       "18: '0.50' is not an integer in 'EPOCH OF CURRENT MAP'"},
       {"an exponent out of range", withLine(12, ionexRecord("    99", "EXPONENT")),
        "12: EXPONENT 99 lies outside -30..30"},
       {"no longitudes", withoutLines(11, 11), "15: the header has no 'LON1 / LON2 / DLON' record"},

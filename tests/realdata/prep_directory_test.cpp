@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,17 +156,211 @@ TEST(PrepDirectory, SeriesLayout) {
   EXPECT_FALSE(fs::exists(fs::path(in.out) / "tec"));
 }
 
-TEST(PrepDirectory, ExistingDirectoryNeedsForce) {
+// Exports without data are counted and named, and change neither the
+// stations nor the map box.
+TEST(PrepDirectory, FilesWithoutDataAreNeverStations) {
+  Inputs alone;
+  alone.run(alone.options());
+  const std::string config = alone.read("VPRF.INI");
+  const std::string comments = smallGiro().substr(0, smallGiro().find("2017-03-15T00:00:00.000Z  90"));
+  for (const std::string& text :
+       {std::string(), comments, std::string("# STATUS: ERROR (No measurement data found)\n")}) {
+    Inputs in;
+    const std::string empty = in.dir.write("in/PQ052.txt", text);
+    PrepOptions o = in.options();
+    o.giroFiles.push_back(empty);
+    const PrepSummary s = in.run(o);
+    EXPECT_EQ(s.stations, 1) << text;
+    EXPECT_EQ(s.noDataFiles, std::vector<std::string>{empty});
+    EXPECT_EQ(in.read("VPRF.INI"), config) << text;
+    EXPECT_EQ(in.read("tid/IRL052.dat"), alone.read("tid/IRL052.dat")) << text;
+    EXPECT_NE(summaryText(s, o).find("  files without data: 1 (" + empty + ")\n"), std::string::npos);
+  }
+}
+
+// Records seconds outside the maps' span are left out and counted, and
+// take no epoch from a record within half a step inside the span.
+TEST(PrepDirectory, RecordsJustOutsideTheSpanTakeNoEpoch) {
+  Inputs in;
+  const std::string head = smallGiro().substr(0, smallGiro().find("2017-03-15T00:00:00.000Z  90"));
+  in.giro = in.dir.write("in/edges.txt", replaced(head, "GEO 51.6N 358.7E", "GEO 5.0N 10.0E") +
+                                             "2017-03-14T23:59:50.000Z  90  3.100 //  10.0 //  260.0 //  --- //\n"
+                                             "2017-03-15T00:05:00.000Z  90  3.200 //  10.0 //  261.0 //  --- //\n"
+                                             "2017-03-15T01:55:00.000Z  90  3.300 //  10.0 //  262.0 //  --- //\n"
+                                             "2017-03-15T02:00:10.000Z  90  3.400 //  10.0 //  263.0 //  --- //\n");
+  const PrepSummary s = in.run(in.options({"--layout", "maps", "--every", "120", "--box", "0", "10", "0", "10",
+                                           "--time-interpolation", "linear"}));
+  EXPECT_EQ(in.read("VPRF.INP"), "tec/T201703150000.dat\ntec/T201703150200.dat\n");
+  EXPECT_EQ(in.read("tid/I201703150000.dat").substr(0, 46), "2017  3 15  0  0    5.00   10.00  3.200  261.0");
+  EXPECT_EQ(in.read("tid/I201703150200.dat").substr(0, 46), "2017  3 15  2  0    5.00   10.00  3.300  262.0");
+  EXPECT_EQ(s.epochsWritten, 2);
+  EXPECT_EQ(s.epochsLeftOut, 0);
+  EXPECT_EQ(s.outsideTimeSpan, 2);
+  EXPECT_EQ(s.notNearAnEpoch, 0);
+}
+
+// The small maps on day `day` of March 2017, from hour `firstHour`.
+std::string shiftedIonex(int day, int firstHour) {
+  std::string text = smallIonex();
+  for (const auto& [from, to] : {std::pair{std::string("    15     2"), 2}, {std::string("    15     0"), 0}}) {
+    char moved[32];
+    std::snprintf(moved, sizeof moved, "%6d%6d", day, firstHour + to);
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
+      text.replace(at, from.size(), moved);
+    }
+  }
+  return text;
+}
+
+// A missing day between two files is never interpolated across: the gap
+// is named, its records are without TEC and its epochs are left out.
+TEST(PrepDirectory, MissingDayIsAGap) {
+  Inputs in;
+  const std::string dayThree = in.dir.write("in/day17.17I", shiftedIonex(17, 0));
+  const std::string giro = replaced(smallGiro(), "GEO 51.6N 358.7E", "GEO 5.0N 10.0E") +
+                           "2017-03-16T12:00:00.000Z  90  3.900 //  10.90 //  275.0 //    --- //\n"
+                           "2017-03-17T01:00:00.000Z  90  4.000 //  11.00 //  276.0 //    --- //\n";
+  in.giro = in.dir.write("in/RL052.txt", giro);
+  PrepOptions o = in.options({"--time-interpolation", "linear"});
+  o.ionexFiles.push_back(dayThree);
+  const PrepSummary s = in.run(o);
+  const std::vector<std::string> lines = splitLines(in.read("tid/IRL052.dat"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3].substr(0, 16), "2017  3 15  0 37");
+  EXPECT_EQ(lines[4].substr(0, 16), "2017  3 17  1  0");
+  EXPECT_EQ(s.missingTec, 1);
+  EXPECT_NE(in.log.find("vprf-prep: warning: no TEC map from 2017-03-15T02:00 to 2017-03-17T00:00 (a missing map "
+                        "or day): TEC is not interpolated across it; records and epochs in between are left out\n"),
+            std::string::npos)
+      << in.log;
+
+  Inputs maps;
+  maps.giro = maps.dir.write("in/RL052.txt", giro);
+  PrepOptions m = maps.options({"--layout", "maps", "--every", "720", "--box", "0", "10", "0", "10",
+                                "--time-interpolation", "linear"});
+  m.ionexFiles.push_back(maps.dir.write("in/day17.17I", shiftedIonex(17, 0)));
+  const PrepSummary t = maps.run(m);
+  EXPECT_EQ(t.epochsLeftOut, 3);
+  EXPECT_EQ(t.nodesMissingTec, 0);
+  EXPECT_NE(maps.log.find("vprf-prep: epoch 2017-03-16T12:00: in the gap of the maps from 2017-03-15T02:00 to "
+                          "2017-03-17T00:00; epoch left out\n"),
+            std::string::npos)
+      << maps.log;
+}
+
+// Consecutive files give the same directory in every order.
+TEST(PrepDirectory, OrderOfTheMapFilesDoesNotMatter) {
+  const std::vector<std::string> texts{smallIonex(), shiftedIonex(15, 2), shiftedIonex(15, 6)};
+  std::vector<int> order{0, 1, 2};
+  std::map<std::string, std::string> reference;
+  do {
+    Inputs in;
+    PrepOptions o = in.options({"--layout", "maps", "--box", "0", "10", "0", "10", "--every", "30",
+                                "--time-interpolation", "linear"});
+    o.ionexFiles.clear();
+    for (int k : order) o.ionexFiles.push_back(in.dir.write("in/" + std::to_string(k) + ".17I", texts[k]));
+    in.run(o);
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(in.out)) {
+      if (entry.is_regular_file()) files[fs::relative(entry.path(), in.out).string()] = readWholeFile(entry.path());
+    }
+    if (reference.empty()) reference = files;
+    EXPECT_EQ(files, reference) << order[0] << order[1] << order[2];
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(reference.count("tec/T201703150000.dat"), 1u);
+}
+
+// A station the maps do not cover is told why.
+TEST(PrepDirectory, StationsOutsideTheMapsGetTheTrueReason) {
+  const struct {
+    const char* position;
+    std::string reason;
+  } cases[] = {
+      {"GEO 12.0N 10.0E", "north of the maps' northernmost row, 10 N"},
+      {"GEO 2.0S 10.0E", "south of the maps' southernmost row, 0 N"},
+      {"GEO 5.0N 25.0E", "outside the regional maps' longitudes, 0 to 20 E"},
+  };
+  for (const auto& c : cases) {
+    Inputs in;
+    in.giro = in.dir.write("in/far.txt", replaced(smallGiro(), "GEO 51.6N 358.7E", c.position));
+    const PrepSummary s = in.run(in.options({"--layout", "series", "--to", "2017-03-15T00:05"}));
+    EXPECT_EQ(s.missingTec, 1) << c.position;
+    EXPECT_NE(in.log.find("vprf-prep: RL052 2017-03-15T00:00: no TEC at the station (" + c.reason +
+                          "); record left out\n"),
+              std::string::npos)
+        << in.log;
+  }
+}
+
+// Every file under a directory with its content.
+std::map<std::string, std::string> filesUnder(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).string();
+    files[name] = entry.is_regular_file() ? readWholeFile(entry.path()) : "(directory)";
+  }
+  return files;
+}
+
+std::string errorOf(Inputs& in, const PrepOptions& o) {
+  try {
+    in.run(o);
+  } catch (const FatalError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+// --force replaces a working directory as a whole, in one step: a failure
+// on the way leaves the old one byte for byte, and nothing beside it.
+TEST(PrepDirectory, ForceReplacesAWorkingDirectoryAtOnce) {
   Inputs in;
   in.dir.write("work/notes.txt", "mine\n");
-  const PrepOptions plain = in.options({"--layout", "series"});
-  EXPECT_THROW(in.run(plain), FatalError);
-  EXPECT_EQ(in.read("notes.txt"), "mine\n");
-  EXPECT_FALSE(fs::exists(fs::path(in.out) / "VPRF.INI"));
-  in.run(in.options({"--layout", "series", "--force"}));
-  EXPECT_EQ(in.read("notes.txt"), "mine\n");
-  EXPECT_FALSE(in.read("VPRF.INI").empty());
-  EXPECT_FALSE(in.read("tid/IRL052.dat").empty());
+  EXPECT_EQ(errorOf(in, in.options({"--layout", "series"})),
+            "vprf-prep: --out " + in.out + " exists and is not empty (--force replaces it)");
+  EXPECT_EQ(errorOf(in, in.options({"--layout", "series", "--force"})),
+            "vprf-prep: --out " + in.out + " holds no VPRF.INI: --force replaces only a working directory");
+  EXPECT_EQ(filesUnder(in.out), (std::map<std::string, std::string>{{"notes.txt", "mine\n"}}));
+
+  fs::remove_all(in.out);
+  in.run(in.options({"--layout", "series"}));
+  in.dir.write("work/tid/Iold.dat", "from an earlier run\n");
+  const std::map<std::string, std::string> before = filesUnder(in.out);
+  // A model set without its last file: the run fails after writing most files.
+  for (const char* name : {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5", "VPRF.CF3", "VPRF.LAT"}) {
+    in.dir.write(std::string("models/") + name, readWholeFile(kModels + "/" + name));
+  }
+  PrepOptions broken = in.options({"--layout", "maps", "--force"});
+  broken.modelsDir = in.dir.name("models");
+  EXPECT_EQ(errorOf(in, broken), "vprf-prep: the model data directory " + broken.modelsDir + " has no VPRF.CF6");
+  EXPECT_EQ(filesUnder(in.out), before);
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(in.dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(entries(), (std::vector<std::string>{"in", "models", "work"}));
+
+  // Temporary directories of runs killed before: removed when their
+  // process no longer exists (no process has the largest pid), kept while
+  // it runs (pid 1).
+  in.dir.write("." + fs::path(in.out).filename().string() + ".vprf-prep-2147483647/VPRF.INI", "");
+  in.dir.write("." + fs::path(in.out).filename().string() + ".vprf-prep-1/VPRF.INI", "");
+  in.run(in.options({"--layout", "maps", "--force", "--box", "0", "10", "0", "10"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{".work.vprf-prep-1", "in", "models", "work"}));
+  EXPECT_FALSE(fs::exists(fs::path(in.out) / "tid" / "Iold.dat"));
+  EXPECT_EQ(in.read("VPRF.INI").substr(0, 48), "1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 2 0   ");
+}
+
+// A stop requested by a signal ends the run with nothing left of it.
+TEST(PrepDirectory, StopSignalLeavesNothing) {
+  Inputs in;
+  volatile std::sig_atomic_t stop = SIGTERM;
+  PrepOptions o = in.options();
+  o.stopSignal = &stop;
+  EXPECT_THROW(in.run(o), PrepInterrupted);
+  EXPECT_EQ(std::distance(fs::directory_iterator(in.dir.path()), fs::directory_iterator()), 1);
 }
 
 // Faults found before or while writing: the message, and nothing in --out
@@ -231,6 +428,7 @@ TEST(PrepOptions, CommandLineFaults) {
       {{"--ionex", "a", "--out", "o", "stray"}, "unexpected argument 'stray'"},
       {{"--out", "o"}, "at least one --ionex FILE is required"},
       {{"--ionex", "a"}, "--out DIR is required"},
+      {{"--ionex", "a", "--out", "o"}, "at least one --giro FILE is required: TEC maps alone make no job for vprf"},
       {{"--ionex", "a", "--out", "o", "--layout", "grid"}, "--layout is maps or series, not 'grid'"},
       {{"--ionex", "a", "--out", "o", "--from", "2017-03-15 00:00"},
        "--from: '2017-03-15 00:00' is not a UTC time YYYY-MM-DDTHH:MM"},
@@ -256,7 +454,7 @@ TEST(PrepOptions, CommandLineFaults) {
   EXPECT_TRUE(help.help);
   const PrepCommand version = parsePrepArguments({"--version"}, "models");
   EXPECT_TRUE(version.version);
-  const PrepOptions o = parsePrepArguments({"--ionex", "a", "--out", "o"}, "bundled").options;
+  const PrepOptions o = parsePrepArguments({"--ionex", "a", "--giro", "g", "--out", "o"}, "bundled").options;
   EXPECT_EQ(o.modelsDir, "bundled");
   EXPECT_TRUE(o.modelsBundled);
   EXPECT_EQ(o.timeInterpolation, TimeInterpolation::rotated);

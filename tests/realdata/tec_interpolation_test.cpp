@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -91,7 +92,7 @@ TEST(TecInterpolation, OutsideTheMapsGivesNoValue) {
   };
   EXPECT_EQ(status(0, 0, at(0, 0) - 1), TecStatus::outsideTime);
   EXPECT_EQ(status(0, 0, at(2, 0) + 1), TecStatus::outsideTime);
-  EXPECT_EQ(status(10.5, 0, at(1, 0)), TecStatus::outsideGrid);
+  EXPECT_EQ(status(10.5, 0, at(1, 0)), TecStatus::outsideLatitudes);
   // A regional map turned with the Earth leaves its own edge.
   TecMaps regional = maps;
   regional.grid.lon2 = 170;
@@ -104,7 +105,7 @@ TEST(TecInterpolation, OutsideTheMapsGivesNoValue) {
     m.tec = cut;
   }
   EXPECT_EQ(interpolateTec(regional, 0, 165, at(1, 0), TimeInterpolation::linear).status, TecStatus::ok);
-  EXPECT_EQ(interpolateTec(regional, 0, 165, at(1, 0), TimeInterpolation::rotated).status, TecStatus::outsideGrid);
+  EXPECT_EQ(interpolateTec(regional, 0, 165, at(1, 0), TimeInterpolation::rotated).status, TecStatus::outsideLongitudes);
 }
 
 // 9999 in a node: every value interpolated from it is missing, a value at
@@ -122,19 +123,30 @@ TEST(TecInterpolation, NodeWithoutValue) {
   EXPECT_EQ(interpolateTec(maps, 0, 30, at(2, 0), TimeInterpolation::linear).status, TecStatus::ok);
 }
 
+// A file of 2 x 2 nodes with one map every two hours from `firstHour`
+// (hours past 2017-03-15 00:00), each map's nodes holding its hour.
+IonexFile hourly(const std::string& name, std::vector<int> hours) {
+  IonexFile file;
+  file.name = name;
+  file.grid = {10, 0, -10, 0, 10, 10, 2, 2};
+  file.step = 7200;
+  for (int h : hours) {
+    const double value = h;
+    file.maps.push_back({at(0, 0) + 3600.0 * h, {value, value, value, value}});
+  }
+  return file;
+}
+
 TEST(TecInterpolation, MergedFilesKeepTheLaterFilesMapAtASharedEpoch) {
-  IonexFile dayOne, dayTwo;
-  dayOne.name = "one.17I";
-  dayTwo.name = "two.17I";
-  dayOne.grid = dayTwo.grid = {10, 0, -10, 0, 10, 10, 2, 2};
-  dayOne.maps = {{at(0, 0), {1, 1, 1, 1}}, {at(2, 0), {2, 2, 2, 2}}};
-  dayTwo.maps = {{at(2, 0), {3, 3, 3, 3}}, {at(4, 0), {4, 4, 4, 4}}};
+  IonexFile dayOne = hourly("one.17I", {0, 2}), dayTwo = hourly("two.17I", {2, 4});
+  dayTwo.maps[0].tec.assign(4, 3.0);
   // Given in any order, merged in time order.
   const TecMaps merged = mergeIonex({dayTwo, dayOne});
   ASSERT_EQ(merged.maps.size(), 3u);
-  EXPECT_EQ(merged.maps[0].tec[0], 1.0);
+  EXPECT_EQ(merged.maps[0].tec[0], 0.0);
   EXPECT_EQ(merged.maps[1].tec[0], 3.0);
   EXPECT_EQ(merged.maps[2].epoch, at(4, 0));
+  EXPECT_TRUE(merged.gaps.empty());
 
   dayTwo.grid.dlon = 5;
   dayTwo.grid.lonCount = 3;
@@ -146,6 +158,80 @@ TEST(TecInterpolation, MergedFilesKeepTheLaterFilesMapAtASharedEpoch) {
                  "two.17I: its maps' grid (latitudes 10 to 0 by -10, longitudes 0 to 10 by 5) differs "
                  "from one.17I's (latitudes 10 to 0 by -10, longitudes 0 to 10 by 10)");
   }
+}
+
+// Files merge only where one follows the other: two products of one day,
+// or a day given twice, are refused whatever their order.
+TEST(TecInterpolation, OverlappingFilesAreRefused) {
+  const struct {
+    const char* variant;
+    IonexFile a, b;
+    std::string message;
+  } cases[] = {
+      {"two products, interleaved", hourly("CODG.17I", {0, 2, 4, 6}), hourly("ESAG.17I", {1, 3, 5, 7}),
+       "CODG.17I: its maps and those of ESAG.17I share the span 2017-03-15T01:00 to 2017-03-15T06:00"},
+      {"one day twice", hourly("a.17I", {0, 2}), hourly("b.17I", {0, 2}),
+       "a.17I: its maps and those of b.17I share the span 2017-03-15T00:00 to 2017-03-15T02:00"},
+      {"two boundary epochs shared", hourly("a.17I", {0, 2, 4}), hourly("b.17I", {2, 4, 6}),
+       "a.17I: its maps and those of b.17I share the span 2017-03-15T02:00 to 2017-03-15T04:00"},
+      {"one map at another's start", hourly("a.17I", {0}), hourly("b.17I", {0, 2}),
+       "a.17I: its maps and those of b.17I share the span 2017-03-15T00:00 to 2017-03-15T00:00"},
+  };
+  for (const auto& c : cases) {
+    for (bool swapped : {false, true}) {
+      try {
+        (void)(swapped ? mergeIonex({c.b, c.a}) : mergeIonex({c.a, c.b}));
+        ADD_FAILURE() << c.variant << ": no error";
+      } catch (const FatalError& error) {
+        EXPECT_EQ(error.what(), c.message + "; files are merged only where one follows the other (two products, "
+                                            "or one day given twice?)")
+            << c.variant;
+      }
+    }
+  }
+}
+
+// A missing map inside a file, or a missing day between files: a gap, never
+// interpolated across; values at the maps on either side stay.
+TEST(TecInterpolation, GapsAreNeverInterpolatedAcross) {
+  const TecMaps merged =
+      mergeIonex({hourly("c.17I", {48, 50}), hourly("a.17I", {0, 2, 6}), hourly("b.17I", {6, 8})});
+  ASSERT_EQ(merged.gaps.size(), 2u);
+  EXPECT_EQ(merged.gaps[0].from, at(2, 0));
+  EXPECT_EQ(merged.gaps[0].to, at(6, 0));
+  EXPECT_EQ(merged.gaps[1].from, at(8, 0));
+  EXPECT_EQ(merged.gaps[1].to, at(0, 0) + 48 * 3600.0);
+  for (TimeInterpolation method : {TimeInterpolation::rotated, TimeInterpolation::linear, TimeInterpolation::nearest}) {
+    EXPECT_EQ(interpolateTec(merged, 5, 5, at(2, 1), method).status, TecStatus::inGap);
+    EXPECT_EQ(interpolateTec(merged, 5, 5, at(5, 59), method).status, TecStatus::inGap);
+    EXPECT_EQ(interpolateTec(merged, 5, 5, at(12, 0), method).status, TecStatus::inGap);
+    EXPECT_EQ(interpolateTec(merged, 5, 5, at(6, 0), method).tec, 6.0);
+    EXPECT_EQ(interpolateTec(merged, 5, 5, at(2, 0), method).tec, 2.0);
+    EXPECT_EQ(interpolateTec(merged, 5, 5, at(1, 0), TimeInterpolation::linear).tec, 1.0);
+  }
+  // A file without INTERVAL: its shortest step between maps.
+  IonexFile irregular = hourly("d.17I", {0, 1, 3});
+  irregular.step = 3600;
+  EXPECT_EQ(mergeIonex({irregular}).gaps.size(), 1u);
+}
+
+// All orders of three consecutive files give the same maps and gaps.
+TEST(TecInterpolation, MergeDoesNotDependOnTheOrderOfTheFiles) {
+  std::vector<IonexFile> files{hourly("a.17I", {0, 2}), hourly("b.17I", {2, 4}), hourly("c.17I", {8, 10})};
+  files[1].maps[0].tec.assign(4, 20.0);
+  const TecMaps reference = mergeIonex(files);
+  std::vector<int> order{0, 1, 2};
+  do {
+    const TecMaps merged = mergeIonex({files[order[0]], files[order[1]], files[order[2]]});
+    ASSERT_EQ(merged.maps.size(), reference.maps.size());
+    for (std::size_t k = 0; k < merged.maps.size(); ++k) {
+      EXPECT_EQ(merged.maps[k].epoch, reference.maps[k].epoch);
+      EXPECT_EQ(merged.maps[k].tec, reference.maps[k].tec);
+    }
+    ASSERT_EQ(merged.gaps.size(), 1u);
+    EXPECT_EQ(merged.gaps[0].from, reference.gaps[0].from);
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(reference.maps[1].tec[0], 20.0);
 }
 
 }  // namespace

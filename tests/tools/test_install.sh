@@ -138,7 +138,7 @@ check "the package holds the program, the tools, the model set, the demo and the
 check "the package's programs are executable and owned by root" \
   eval '[ "$(dpkg-deb -c "$deb" | awk '\''$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root")'\'' | wc -l)" -eq 0 ]'
 depends=$(dpkg-deb -f "$deb" Depends)
-needed_packages=(libc6 libstdc++6 python3)
+needed_packages=(libc6 libstdc++6 libarchive13 zlib1g python3)
 if dpkg-deb -c "$deb" | grep -q '\./usr/lib/python3/dist-packages/vprf/'; then
   needed_packages+=(python3-numpy)
 fi
