@@ -1,6 +1,8 @@
 // One default map job: ten European stations and a TEC map turned into the
 // six 81 x 86 maps, with the topside refitted at all 6966 fine nodes, on the
-// bundled model data in demo/.
+// bundled model data in demo/, by the search and by the root solver; and a
+// sounding pass of 2000 soundings over its maps, which refits the topside
+// twice per sounding.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +15,13 @@
 #include <vector>
 
 #include "common/run_config.hpp"
+#include "common/unit_numbers.hpp"
 #include "batch/batch_profiler.hpp"
 #include "common/parallel_for.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
+#include "solver_arguments.hpp"
+#include "soundings/sounding_pass.hpp"
 #include "trial_counts.hpp"
 #include "textio/text_unit.hpp"
 
@@ -97,6 +102,7 @@ void BM_DefaultMapJob(benchmark::State& state) {
     state.SkipWithError("the demo model data files are missing or rejected");
     return;
   }
+  job.config.solver = bench::solverArgument(state);
   std::vector<FitScratch> scratches(static_cast<std::size_t>(state.range(0)));  // one per worker
   TrialCounts trials;
   for (auto _ : state) {
@@ -153,15 +159,82 @@ void BM_ReferenceMapJob(benchmark::State& state) {
   state.counters["nodes"] = nx * ny;
 }
 
+// 2000 soundings (layout B) spread over the default map box at heights of
+// 150-1500 km, modelled from the maps of the default job.
+struct SoundingJob {
+  MapJob maps;
+  std::filesystem::path soundingName =
+      std::filesystem::temp_directory_path() / "vprf_map_benchmark_soundings.dat";
+  std::filesystem::path outputName =
+      std::filesystem::temp_directory_path() / "vprf_map_benchmark_soundings.out";
+  UnitTable units{maps.console};
+  TextSlots slots;
+  PointStamp pointStamp;
+  static constexpr int kSoundings = 2000;
+  bool ready = false;
+
+  SoundingJob() {
+    FitScratch scratch;
+    if (!maps.ready || maps.run(std::span<FitScratch>(&scratch, 1)) != batchOk) return;
+    std::ofstream text(soundingName);
+    for (int k = 0; k < kSoundings; ++k) {
+      const double latitude = 31.0 + 41.0 * ((k * 37) % kSoundings) / kSoundings;
+      const double longitude = -29.0 + 78.0 * ((k * 61) % kSoundings) / kSoundings;
+      const double height = 150.0 + 1350.0 * ((k * 17) % kSoundings) / kSoundings;
+      text << "2017 3 15 12 0 0 " << latitude << " 0 0 0 " << longitude << " 0 0 0 " << height
+           << " 0 0 0 1e5 0 0 0\n";
+    }
+    slots.set(soundingFileName, soundingName.string());
+    maps.config.soundingLayoutSwitch = 0.0;  // layout B
+    maps.config.mapSwitch = 0.0;             // from the maps
+    ready = true;
+  }
+  ~SoundingJob() {
+    std::filesystem::remove(soundingName);
+    std::filesystem::remove(outputName);
+  }
+  std::int32_t run(std::span<FitScratch> scratches, FitTally& fits) {
+    units.open(kJobOutputUnit, outputName.string());
+    const std::int32_t written =
+        runSoundingPass(units, slots, maps.config, 0, *maps.table, maps.geometry, *maps.layers,
+                        *maps.tables, scratches, pointStamp, fits);
+    units.close(kSoundingUnit);
+    units.close(kJobOutputUnit);
+    return written;
+  }
+};
+
+void BM_Soundings(benchmark::State& state) {
+  SoundingJob job;
+  if (!job.ready) {
+    state.SkipWithError("the map job for the soundings failed");
+    return;
+  }
+  job.maps.config.solver = bench::solverArgument(state);
+  std::vector<FitScratch> scratches(static_cast<std::size_t>(state.range(0)));
+  TrialCounts trials;
+  FitTally fits;
+  for (auto _ : state) {
+    if (job.run(scratches, fits) != SoundingJob::kSoundings) state.SkipWithError("soundings lost");
+    bench::collectTrialCounts(scratches, trials);
+  }
+  state.counters["soundings"] = SoundingJob::kSoundings;
+  state.counters["not_converged"] =
+      benchmark::Counter(static_cast<double>(fits.notConverged), benchmark::Counter::kAvgIterations);
+  bench::reportTrialCounts(state, trials);
+}
+
 // One job takes a minute or more on a small machine: a single iteration is
-// enough. The argument is the number of workers.
+// enough. The arguments are the number of workers and the solver (0 search,
+// 1 root).
 BENCHMARK(BM_ReferenceMapJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DefaultMapJob)
-    ->ArgName("workers")
-    ->Apply([](benchmark::internal::Benchmark* b) {
-      b->Arg(1);
-      if (availableWorkers() > 1) b->Arg(static_cast<std::int64_t>(availableWorkers()));
-    })
+    ->Apply(bench::workersAndSolvers)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_Soundings)
+    ->Apply(bench::workersAndSolvers)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -1,7 +1,8 @@
 // Records per second of a station series job (mode 0: an output line per
 // record) over the demo's station records, repeated to 2910 records: the
-// program with one worker and with all, and the same records fitted straight
-// from the formulas one after another.
+// program with one worker and with all, by the search and by the root
+// solver, and the same records fitted straight from the formulas (search)
+// one after another.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "app/run_state.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
+#include "solver_arguments.hpp"
 #include "trial_counts.hpp"
 #include "textio/list_input.hpp"
 
@@ -49,9 +51,10 @@ struct SeriesInput {
 };
 
 std::unique_ptr<RunState> seriesRun(std::ostream& console, const SeriesInput& files,
-                                    std::size_t workers) {
+                                    std::size_t workers, Solver solver = Solver::search) {
   auto run = std::make_unique<RunState>(console);
   if (!bench::loadDemoModels(*run->tables)) return nullptr;
+  run->config.solver = solver;
   run->mode = modeDigits(0);
   run->scratches = std::vector<FitScratch>(workers);
   run->units.open(kJobInputUnit, files.input.string());
@@ -65,7 +68,8 @@ void BM_StationSeries(benchmark::State& state) {
   TrialCounts trials;
   for (auto _ : state) {
     state.PauseTiming();
-    auto run = seriesRun(console, files, static_cast<std::size_t>(state.range(0)));
+    auto run = seriesRun(console, files, static_cast<std::size_t>(state.range(0)),
+                         bench::solverArgument(state));
     state.ResumeTiming();
     if (!run) {
       state.SkipWithError("the demo model data files are missing or rejected");
@@ -79,11 +83,7 @@ void BM_StationSeries(benchmark::State& state) {
   bench::reportTrialCounts(state, trials);
 }
 BENCHMARK(BM_StationSeries)
-    ->ArgName("workers")
-    ->Apply([](benchmark::internal::Benchmark* b) {
-      b->Arg(1);
-      if (availableWorkers() > 1) b->Arg(static_cast<std::int64_t>(availableWorkers()));
-    })
+    ->Apply(bench::workersAndSolvers)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

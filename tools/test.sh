@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds vprf and runs every test: the release build's unit and end-to-end
 # tests, the Python module's tests and example, the demo pipeline with its
-# pictures, a GDAL reading of its grids, the sharding test and the demo again
-# on one CPU, a short run of every fuzz target (libFuzzer with
-# AddressSanitizer and UndefinedBehaviorSanitizer, from the seeds in
-# tests/fuzz/seeds), then the unit and end-to-end tests again under the same
+# pictures, a GDAL reading of its grids, the sharding test, the demo again
+# on one CPU, the demo with the root solver (on all CPUs and on one), a short
+# run of every fuzz target (libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer, from the seeds in tests/fuzz/seeds), then the unit and end-to-end tests again under the same
 # sanitizers. Before the fuzz runs, the installation: a prefix install and the
 # Debian package, each with the demo run from its commands.
 set -euo pipefail
@@ -34,6 +34,7 @@ bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/
 python3 -m unittest discover -s tests/tools -p 'test_*.py'
 bash tests/tools/test_sharding.sh build/release/vprf
 bash tests/tools/test_workers.sh build/release/vprf "$demo"
+bash tests/tools/test_root_solver.sh build/release/vprf
 bash tests/tools/test_install.sh build/release "$demo"
 
 # A short run of every fuzz target, 20 s each (VPRF_FUZZ_SECONDS=0 skips it).

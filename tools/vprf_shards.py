@@ -3,7 +3,7 @@
 back together into exactly what a single run over the whole list writes.
 
   vprf_shards.py split  SOURCE_DIR SHARD_ROOT --shards N
-  vprf_shards.py run    SHARD_DIR [--vprf BINARY]
+  vprf_shards.py run    SHARD_DIR [--vprf BINARY] [--solver search|root]
   vprf_shards.py gather SHARD_ROOT DEST_DIR [--console FILE]
 
 split   reads SOURCE_DIR/VPRF.INI and the job list it names, cuts the list
@@ -15,7 +15,8 @@ split   reads SOURCE_DIR/VPRF.INI and the job list it names, cuts the list
         never written), and real directories for everything the run creates.
 run     runs vprf in one shard; standard output, standard error and the exit
         status go to SHARD_DIR/.shard/. Installed as vprf-shards, the tool runs
-        the vprf installed beside it unless --vprf names another.
+        the vprf installed beside it unless --vprf names another. --solver
+        is handed to vprf (every shard of a run must use the same one).
 gather  copies every file the shards wrote into DEST_DIR under its relative
         name, joins the run reports and the consoles with the job numbers of
         one run over the whole list, and reports shards that failed and output
@@ -421,15 +422,16 @@ def split(source, root, shards):
 
 # ------------------------------------------------------------------------ run
 
-def run(shard, vprf):
-    """Runs vprf in the shard; keeps its console, diagnostics and status."""
-    binary = os.path.abspath(vprf)
+def run(shard, vprf, solver):
+    """Runs vprf in the shard (with --solver when one is given); keeps its
+    console, diagnostics and status."""
+    command = [os.path.abspath(vprf)] + (["--solver", solver] if solver else [])
     meta = os.path.join(shard, SHARD_META)
     if not os.path.isfile(os.path.join(meta, MANIFEST)):
         raise ShardError(f"{shard} is not a shard directory")
     with open(os.path.join(meta, "console.log"), "wb") as out, \
             open(os.path.join(meta, "console.err"), "wb") as err:
-        status = subprocess.run([binary], cwd=shard, stdout=out, stderr=err,
+        status = subprocess.run(command, cwd=shard, stdout=out, stderr=err,
                                 stdin=subprocess.DEVNULL, check=False).returncode
     write_file(os.path.join(meta, "exit-status"), lambda stream: stream.write(f"{status}\n".encode()))
     return 0 if status == 0 else 1
@@ -593,6 +595,8 @@ def main(argv):
     default_vprf = installed_vprf()
     p_run.add_argument("--vprf", required=default_vprf is None, default=default_vprf,
                        help="the vprf program" + (f" (default: {default_vprf})" if default_vprf else ""))
+    p_run.add_argument("--solver", choices=("search", "root"),
+                       help="the topside fit's solver, handed to vprf (default: vprf's, search)")
     p_gather = commands.add_parser("gather", help="collect the shards' outputs")
     p_gather.add_argument("root")
     p_gather.add_argument("dest")
@@ -602,7 +606,7 @@ def main(argv):
         if args.command == "split":
             status = split(args.source, args.root, args.shards)
         elif args.command == "run":
-            status = run(args.shard, args.vprf)
+            status = run(args.shard, args.vprf, args.solver)
         else:
             status = gather(args.root, args.dest, args.console)
         sys.stdout.flush()

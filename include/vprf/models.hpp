@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include <vprf/solver.hpp>
+
 namespace vprf {
 
 // The configuration values that change a fit, with the program's defaults
@@ -26,6 +28,7 @@ struct FitConfig {
   std::int32_t searchStepsMax = 50;    // steps each side of the search centre
   std::int32_t searchRounds = 19;      // passes of the search
   std::int32_t auxMode = 0;            // units digit > 0: VPRF.LAT holds inclinations
+  Solver solver = Solver::search;      // root: the three search settings are not used
 };
 
 // Largest searchStepsMax and searchRounds: a record then costs up to
@@ -61,9 +64,11 @@ struct FitResult {
   double tH = 0.0;      // km, transition height
   double nT = 0.0;      // electrons per cm^3, F2 density at tH
   double hp = 0.0;      // km, plasmaspheric scale height
-  double tec = 0.0;     // TEC units, as fitted (after the floor)
-  double misfit = 0.0;  // TEC units, |modelled - measured|
-  double ut = 0.0;      // hours
+  double tec = 0.0;       // TEC units, as fitted (after the floor)
+  double misfit = 0.0;    // TEC units, |modelled - measured|
+  double tecModel = 0.0;  // TEC units, modelled TEC of the profile (tecModel - tec has the sign)
+  bool converged = false;  // misfit below 0.01 TEC units
+  double ut = 0.0;        // hours
   // The date has no record in the daily index file (VPRF.SFK): the fit took
   // its activity indices as 0, as the program does.
   bool indicesMissing = false;
@@ -104,6 +109,8 @@ class Models {
                      const std::filesystem::path& configFile);
 
   const FitConfig& config() const;
+  // The same model data with another solver (shares the tables).
+  Models withSolver(Solver solver) const;
   // The status lines the program prints while it loads the files.
   const std::string& loadReport() const;
   // Days the daily index file gave (its records read up to its end or its
@@ -124,8 +131,9 @@ class Models {
   struct Tables;
 
  private:
-  explicit Models(std::shared_ptr<const Tables> tables);
+  Models(std::shared_ptr<const Tables> tables, const FitConfig& config);
   std::shared_ptr<const Tables> tables_;
+  FitConfig config_;
 };
 
 // The CPUs this process may run on (at least 1).

@@ -75,15 +75,25 @@ py::dict fitConfigToDict(const vprf::FitConfig& c) {
   return d;
 }
 
+vprf::Solver solverNamed(const std::string& name) {
+  vprf::Solver solver = vprf::Solver::search;
+  if (!vprf::parseSolver(name, solver)) {
+    throw std::invalid_argument("solver must be 'search' or 'root', not '" + name + "'");
+  }
+  return solver;
+}
+
 vprf::Models loadModels(const std::string& directory, const py::object& configFile,
-                        const py::object& configValues) {
+                        const py::object& configValues, const std::string& solverName) {
+  const vprf::Solver solver = solverNamed(solverName);
   if (!configFile.is_none()) {
     const std::string file = py::str(configFile);
     py::gil_scoped_release unlocked;
-    return vprf::Models::load(directory, std::filesystem::path(file));
+    return vprf::Models::load(directory, std::filesystem::path(file)).withSolver(solver);
   }
-  const vprf::FitConfig config =
+  vprf::FitConfig config =
       configValues.is_none() ? vprf::FitConfig{} : fitConfigFromDict(configValues.cast<py::dict>());
+  config.solver = solver;
   py::gil_scoped_release unlocked;
   return vprf::Models::load(directory, config);
 }
@@ -105,7 +115,8 @@ struct PythonErrorPending {};
 py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, const Ints& day,
              const Ints& hour, const Ints& minute, const Doubles& latitude,
              const Doubles& longitude, const Doubles& foF2, const Doubles& hmF2, const Doubles& tec,
-             const py::object& magneticLatitude, std::size_t workers, const py::object& progress) {
+             const py::object& magneticLatitude, std::size_t workers, const py::object& solver,
+             const py::object& progress) {
   const py::ssize_t n = year.size();
   for (const auto& [array, name] :
        {std::pair<const py::array&, const char*>{year, "year"}, {month, "month"}, {day, "day"},
@@ -133,6 +144,8 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
     r.tec = tec.at(k);
     if (!magneticLatitude.is_none()) r.magneticLatitude = magnetic.at(k);
   }
+  const vprf::Models fitting =
+      solver.is_none() ? models : models.withSolver(solverNamed(solver.cast<std::string>()));
   // Between chunks: signals first (Ctrl-C), then the progress callback.
   const auto betweenChunks = [&progress](std::size_t fitted) {
     const py::gil_scoped_acquire locked;
@@ -148,7 +161,7 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
   std::vector<vprf::FitResult> results(records.size());
   try {
     py::gil_scoped_release unlocked;
-    models.fit(records, results, workers, betweenChunks);
+    fitting.fit(records, results, workers, betweenChunks);
   } catch (const PythonErrorPending&) {
     throw py::error_already_set();
   }
@@ -166,6 +179,8 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
   d["magnetic_latitude"] = column<double>(results, &R::magneticLatitude);
   d["longitude"] = column<double>(results, &R::longitude);
   d["TEC"] = column<double>(results, &R::tec);
+  d["TEC_model"] = column<double>(results, &R::tecModel);
+  d["converged"] = column<bool>(results, &R::converged);
   d["indices_missing"] = column<bool>(results, &R::indicesMissing);
   return d;
 }
@@ -403,6 +418,10 @@ PYBIND11_MODULE(_core, m) {
                              [](const vprf::Models& models) { return models.loadReport(); })
       .def_property_readonly("index_days",
                              [](const vprf::Models& models) { return models.indexDays(); })
+      .def_property_readonly("solver",
+                             [](const vprf::Models& models) {
+                               return std::string(vprf::solverName(models.config().solver));
+                             })
       .def("fit", &fit);
   m.def("load_models", &loadModels);
   m.def("density", &density);

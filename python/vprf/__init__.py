@@ -3,7 +3,9 @@ plasmasphere from foF2, hmF2 and TEC, for numpy.
 
 The profile is the sum of two Chapman layers, the F2 layer and a
 plasmaspheric layer above the transition height tH; the topside scale
-height Hs is searched until the profile's content matches the measured TEC.
+height Hs is searched until the profile's content matches the measured TEC
+(load_models(..., solver="root") solves for it instead; Fit.converged tells
+which fits reached their TEC).
 The fits, densities, grid files and runs are those of the batch program
 ``vprf``, computed by the same code::
 
@@ -230,26 +232,28 @@ def _config_key(config):
     return tuple(sorted(config.items())) if isinstance(config, dict) else config
 
 
-def _models_in_process(directory: str, config) -> "Models":
+def _models_in_process(directory: str, config, solver: str = "search") -> "Models":
     with _MODELS_LOCK:
-        models = _MODELS_IN_PROCESS.get((directory, _config_key(config)))
-        return models if models is not None else load_models(directory, config)
+        models = _MODELS_IN_PROCESS.get((directory, _config_key(config), solver))
+        return models if models is not None else load_models(directory, config, solver)
 
 
 class Models:
     """The six model data files of a directory, loaded once, with the
     configuration values that change a fit. Make one with load_models();
     it is read-only and may be shared between threads. A pickled Models
-    carries its directory and configuration (absolute paths) and is loaded
-    again once per process where it is unpickled, as Dask workers do."""
+    carries its directory, configuration and solver (paths absolute) and is
+    loaded again once per process where it is unpickled, as Dask workers
+    do."""
 
-    def __init__(self, core: _core.Models, directory: str, config=None):
+    def __init__(self, core: _core.Models, directory: str, config=None, solver="search"):
         self._core = core
         self._directory = directory
         self._config_source = config
+        self._solver = solver
 
     def __reduce__(self):
-        return (_models_in_process, (self._directory, self._config_source))
+        return (_models_in_process, (self._directory, self._config_source, self._solver))
 
     @property
     def directory(self) -> str:
@@ -273,8 +277,14 @@ class Models:
         end or its first malformed line, as the program reads it."""
         return self._core.index_days
 
+    @property
+    def solver(self) -> str:
+        """How fits find Hs unless Models.fit says otherwise: "search" or
+        "root" (see load_models)."""
+        return self._core.solver
+
     def fit(self, time, latitude, longitude, foF2, hmF2, TEC=None, magnetic_latitude=None,
-            workers=None, *, progress=False, tec=None) -> "Fit":
+            workers=None, solver=None, *, progress=False, tec=None) -> "Fit":
         """Fits station records: the fit the batch program makes for every
         record of a station series, bit for bit.
 
@@ -293,6 +303,8 @@ class Models:
         workers: threads fitting side by side (None: every CPU the process
             may use; more are capped to that; below 1 refused). The results
             do not depend on it.
+        solver: "search" or "root" for these fits, None for the models'
+            own (Models.solver).
         progress: True shows a progress bar (tqdm, when installed).
 
         The arguments broadcast together; every array of the Fit has their
@@ -320,7 +332,8 @@ class Models:
             columns = self._core.fit(
                 flat["year"], flat["month"], flat["day"], flat["hour"], flat["minute"],
                 flat["latitude"], flat["longitude"], flat["foF2"], flat["hmF2"], flat["TEC"],
-                flat.get("magnetic_latitude"), threads, advance)
+                flat.get("magnetic_latitude"), threads,
+                _solver_name(solver, allow_none=True), advance)
         finally:
             close()
         missing = int(columns["indices_missing"].sum())
@@ -342,17 +355,17 @@ class Models:
             names of the variables (or coordinates) holding them, or
             DataArrays or scalars; magnetic_latitude None takes it from the
             latitude map.
-        solver: passed on to Models.fit when given.
+        solver: "search" or "root" for these fits, None for the models' own.
         workers: threads per block (None: every CPU for in-memory inputs,
             1 per block for Dask-backed ones, as Dask runs the blocks side
             by side).
 
         Dask-backed inputs stay lazy (one fit per block, on any Dask
         scheduler, local or distributed); in-memory inputs are fitted at
-        once. The result holds Hs, tH, nT, Hp, misfit, TEC, status,
-        indices_missing, magnetic_latitude, ut, foF2 and hmF2 (and the
-        solver's TEC_model and converged where the fit gives them), each with
-        units and a long name. Needs xarray (and dask for lazy inputs).
+        once. The result holds Hs, tH, nT, Hp, misfit, TEC, TEC_model,
+        status, converged, indices_missing, magnetic_latitude, ut, foF2 and
+        hmF2, each with units and a long name. Needs xarray (and dask for
+        lazy inputs).
         """
         xr = _xarray("Models.fit_dataset")
         sources = {"time": time, "latitude": latitude, "longitude": longitude, "foF2": foF2,
@@ -374,11 +387,7 @@ class Models:
         lazy = any(a.chunks is not None for a in arrays)
         threads = _workers(1 if lazy and workers is None else workers)
         names = _dataset_variables()
-        options = {"workers": threads}
-        # Marked place for the solver option: passed on only when given, so
-        # that a Models.fit without it keeps working.
-        if solver is not None:
-            options["solver"] = solver
+        options = {"workers": threads, "solver": _solver_name(solver, allow_none=True)}
         fitted = xr.apply_ufunc(
             _fit_block, *arrays,
             kwargs={"models": self, "roles": tuple(inputs), "names": names, "options": options},
@@ -394,11 +403,10 @@ class Models:
 
     def __repr__(self) -> str:
         return (f"vprf.Models({self._directory!r}, {self.index_days} days of daily indices, "
-                f"config={self.config!r})")
+                f"config={self.config!r}, solver={self.solver!r})")
 
 
-# Variables of a fit in a Dataset: units, long name and type. The solver's
-# TEC_model and converged appear where the fit gives them.
+# Variables of a fit in a Dataset: units, long name and type.
 _FIT_VARIABLES = {
     "Hs": ("km", "topside scale height", np.float64),
     "tH": ("km", "transition height", np.float64),
@@ -408,7 +416,7 @@ _FIT_VARIABLES = {
     "TEC": ("TECU", "TEC fitted (measured, at least 0.7)", np.float64),
     "TEC_model": ("TECU", "TEC of the fitted profile", np.float64),
     "status": ("", "fit status (see vprf.status_flags)", np.int32),
-    "converged": ("", "the solver met its tolerance", np.bool_),
+    "converged": ("", "misfit below 0.01 TECU", np.bool_),
     "indices_missing": ("", "date not in the daily index file (indices taken as 0)", np.bool_),
     "magnetic_latitude": ("degrees_north", "magnetic latitude used", np.float64),
     "longitude": ("degrees_east", "longitude used", np.float64),
@@ -423,7 +431,7 @@ _DATASET_OMITS = ("longitude",)
 
 def _dataset_variables() -> tuple:
     """The names of the variables of a fit's Dataset: the Fit's fields in
-    _FIT_VARIABLES order (TEC_model and converged where the Fit has them)."""
+    _FIT_VARIABLES order."""
     return tuple(name for name in _FIT_VARIABLES
                  if name in Fit.__dataclass_fields__ and name not in _DATASET_OMITS)
 
@@ -459,7 +467,7 @@ def _renamed_argument(value, old_value, name: str, old_name: str):
 
 
 # Fit attributes renamed to the spelling the grids and Datasets use.
-_DEPRECATED_FIT_NAMES = {"hs": "Hs", "hp": "Hp", "tec": "TEC"}
+_DEPRECATED_FIT_NAMES = {"hs": "Hs", "hp": "Hp", "tec": "TEC", "tec_model": "TEC_model"}
 
 #: Flags of a fit's status (status_flags): what each says and how it is coded.
 STATUS_FLAGS = {
@@ -494,13 +502,15 @@ class Fit:
 
     Hs: topside scale height, km; tH: transition height, km; nT: F2 density
     at tH, electrons per cm^3; Hp: plasmaspheric scale height, km; misfit:
-    |modelled - measured TEC|, TEC units; status: warning digits (see
-    status_flags and the property of that name; 0 when none); ut: universal
-    time, hours; foF2 (MHz) and hmF2 (km) after the peak limits;
-    magnetic_latitude and longitude (degrees) as used; TEC: the TEC fitted
-    (after the floor), TEC units; indices_missing: the date is not in the
-    daily index file (its indices taken as 0). hs, hp and tec are
-    deprecated aliases of Hs, Hp and TEC.
+    |modelled - measured TEC|, TEC units; TEC_model: the modelled TEC of the
+    profile, TEC units (TEC_model - TEC is the signed misfit: above 0 the
+    profile holds too much); converged: misfit below 0.01 TEC units (bool);
+    status: warning digits (see status_flags and the property of that name;
+    0 when none); ut: universal time, hours; foF2 (MHz) and hmF2 (km) after
+    the peak limits; magnetic_latitude and longitude (degrees) as used; TEC:
+    the TEC fitted (after the floor), TEC units; indices_missing: the date
+    is not in the daily index file (its indices taken as 0). hs, hp, tec and
+    tec_model are deprecated aliases of Hs, Hp, TEC and TEC_model.
     """
 
     bottomside_ratio: float
@@ -516,6 +526,8 @@ class Fit:
     magnetic_latitude: np.ndarray
     longitude: np.ndarray
     TEC: np.ndarray
+    TEC_model: np.ndarray
+    converged: np.ndarray
     indices_missing: np.ndarray
 
     def __getattr__(self, name):
@@ -587,7 +599,15 @@ def _record_dims(shape: tuple, dims) -> tuple:
     return dims
 
 
-def load_models(directory, config=None) -> Models:
+def _solver_name(solver, allow_none=False):
+    if solver is None and allow_none:
+        return None
+    if not isinstance(solver, str):
+        raise TypeError(f"solver must be 'search' or 'root', not {type(solver).__name__}")
+    return solver
+
+
+def load_models(directory, config=None, solver="search") -> Models:
     """Loads VPRF.SFK, VPRF.CF4, VPRF.CF5, VPRF.CF3, VPRF.LAT and VPRF.CF6.
 
     directory: the folder holding the model data files.
@@ -597,30 +617,37 @@ def load_models(directory, config=None) -> Models:
         tecUnitFactor, transitionHeightRatio, bottomsideRatio, searchStep
         (numbers, finite and > 0), searchStepsMax, searchRounds (integers
         0..1000; searchRounds 0: no search) and auxMode (an integer).
+    solver: how the fits find Hs. "search" (the program's default): the
+        stepwise search around the modelled start, which reaches only about
+        +-12 km of Hs and often ends short of a measured TEC. "root": the Hs
+        at which the profile's content equals the TEC, between 4 and 999 km;
+        the search settings are then not used. Fit.converged tells which
+        fits reached their TEC in either case.
 
     Raises FileNotFoundError for a missing directory or configuration file,
     InputError (with the program's diagnostic or status lines) for a missing
     or malformed model file or configuration file, ValueError naming the
-    field for an unknown field or a value outside its range, TypeError for
-    a value of the wrong type. A daily index file that stops early at a
+    field for an unknown field or a value outside its range or for an
+    unknown solver, TypeError for a value of the wrong type. A daily index file that stops early at a
     malformed line loads as the program loads it: index_days and
     repr(models) show the days read.
     """
     folder = os.path.abspath(_existing_directory(directory, "model directory"))
+    name = _solver_name(solver)
     if config is None:
-        models = Models(_core.load_models(folder, None, None), folder)
+        models = Models(_core.load_models(folder, None, None, name), folder, None, name)
     elif isinstance(config, dict):
         values = _config_values(config)
-        models = Models(_core.load_models(folder, None, values), folder, values)
+        models = Models(_core.load_models(folder, None, values, name), folder, values, name)
     else:
         path = _path(config, "config")
         if not os.path.isfile(path):
             raise FileNotFoundError(f"configuration file does not exist: {path!r}")
         path = os.path.abspath(path)
-        models = Models(_core.load_models(folder, path, None), folder, path)
+        models = Models(_core.load_models(folder, path, None, name), folder, path, name)
     # The latest load is what an unpickled Models of this process takes.
     with _MODELS_LOCK:
-        _MODELS_IN_PROCESS[(folder, _config_key(models._config_source))] = models
+        _MODELS_IN_PROCESS[(folder, _config_key(models._config_source), name)] = models
     return models
 
 

@@ -32,6 +32,8 @@ class Models:
     def load_report(self) -> str: ...
     @property
     def index_days(self) -> int: ...
+    @property
+    def solver(self) -> Literal["search", "root"]: ...
     def fit(
         self,
         time: TimeLike,
@@ -42,6 +44,7 @@ class Models:
         TEC: npt.ArrayLike | None = None,
         magnetic_latitude: npt.ArrayLike | None = None,
         workers: int | None = None,
+        solver: Literal["search", "root"] | None = None,
         *,
         progress: bool = False,
         tec: npt.ArrayLike | None = None,  # deprecated spelling of TEC
@@ -57,7 +60,7 @@ class Models:
         hmF2: Any = "hmF2",
         TEC: Any = "TEC",
         magnetic_latitude: Any = None,
-        solver: str | None = None,
+        solver: Literal["search", "root"] | None = None,
         workers: int | None = None,
     ) -> Any: ...
 
@@ -75,11 +78,14 @@ class Fit:
     magnetic_latitude: npt.NDArray[np.float64]
     longitude: npt.NDArray[np.float64]
     TEC: npt.NDArray[np.float64]
+    TEC_model: npt.NDArray[np.float64]
+    converged: npt.NDArray[np.bool_]
     indices_missing: npt.NDArray[np.bool_]
-    # Deprecated aliases of Hs, Hp and TEC.
+    # Deprecated aliases of Hs, Hp, TEC and TEC_model.
     hs: npt.NDArray[np.float64]
     hp: npt.NDArray[np.float64]
     tec: npt.NDArray[np.float64]
+    tec_model: npt.NDArray[np.float64]
     @property
     def shape(self) -> tuple[int, ...]: ...
     @property
@@ -108,7 +114,9 @@ class RunResult:
     errors: str
 
 def load_models(
-    directory: PathLike, config: PathLike | Mapping[str, float | int] | None = None
+    directory: PathLike,
+    config: PathLike | Mapping[str, float | int] | None = None,
+    solver: Literal["search", "root"] = "search",
 ) -> Models: ...
 def density(
     heights: npt.ArrayLike,

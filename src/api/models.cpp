@@ -30,7 +30,8 @@ static_assert(FitConfig{}.tecUnitFactor == RunConfig{}.tecUnitFactor &&
               FitConfig{}.searchStep == RunConfig{}.searchStep &&
               FitConfig{}.searchStepsMax == RunConfig{}.searchStepsMax &&
               FitConfig{}.searchRounds == RunConfig{}.searchRounds &&
-              FitConfig{}.auxMode == RunConfig{}.auxMode);
+              FitConfig{}.auxMode == RunConfig{}.auxMode &&
+              FitConfig{}.solver == RunConfig{}.solver);
 static_assert(kFromLatitudeMap == kMagneticLatitudeFromMap);
 
 struct FitWorkspace::Storage {
@@ -44,8 +45,6 @@ FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
 
 struct Models::Tables {
   ModelTables tables;
-  RunConfig runConfig;
-  FitConfig config;
   std::string loadReport;
 };
 
@@ -67,13 +66,19 @@ void requireSearchSetting(std::int32_t value, std::string_view name) {
   }
 }
 
-void applyFitConfig(const FitConfig& from, RunConfig& to) {
-  requirePositive(from.tecUnitFactor, "tecUnitFactor");
-  requirePositive(from.transitionHeightRatio, "transitionHeightRatio");
-  requirePositive(from.bottomsideRatio, "bottomsideRatio");
-  requirePositive(from.searchStep, "searchStep");
-  requireSearchSetting(from.searchStepsMax, "searchStepsMax");
-  requireSearchSetting(from.searchRounds, "searchRounds");
+// The configuration values checked against their ranges (see FitConfig).
+void requireValidValues(const FitConfig& config) {
+  requirePositive(config.tecUnitFactor, "tecUnitFactor");
+  requirePositive(config.transitionHeightRatio, "transitionHeightRatio");
+  requirePositive(config.bottomsideRatio, "bottomsideRatio");
+  requirePositive(config.searchStep, "searchStep");
+  requireSearchSetting(config.searchStepsMax, "searchStepsMax");
+  requireSearchSetting(config.searchRounds, "searchRounds");
+}
+
+// The run configuration a fit reads, from the library's.
+RunConfig runConfigOf(const FitConfig& from) {
+  RunConfig to;
   to.tecUnitFactor = from.tecUnitFactor;
   to.transitionHeightRatio = from.transitionHeightRatio;
   to.bottomsideRatio = from.bottomsideRatio;
@@ -81,11 +86,13 @@ void applyFitConfig(const FitConfig& from, RunConfig& to) {
   to.searchStepsMax = from.searchStepsMax;
   to.searchRounds = from.searchRounds;
   to.auxMode = from.auxMode;
+  to.solver = from.solver;
+  return to;
 }
 
 FitConfig fitConfigOf(const RunConfig& from) {
   return {from.tecUnitFactor, from.transitionHeightRatio, from.bottomsideRatio, from.searchStep,
-          from.searchStepsMax, from.searchRounds,         from.auxMode};
+          from.searchStepsMax, from.searchRounds,         from.auxMode,          from.solver};
 }
 
 void requireDirectory(const std::filesystem::path& directory) {
@@ -98,7 +105,7 @@ void requireDirectory(const std::filesystem::path& directory) {
 
 // Loads the six files as the run does, its status lines kept as the report.
 void loadTables(Models::Tables& loaded, const std::filesystem::path& directory,
-                const TextSlots& slots) {
+                const TextSlots& slots, std::int32_t auxMode) {
   auto name = [&](int slot) { return (directory / std::string(slots.trimmed(slot))).string(); };
   const ModelFileNames names{name(sfkFileName), name(cf4FileName), name(cf5FileName),
                              name(cf3FileName), name(latFileName), name(cf6FileName)};
@@ -106,7 +113,7 @@ void loadTables(Models::Tables& loaded, const std::filesystem::path& directory,
   bool complete = false;
   try {
     UnitTable units(console);
-    complete = loadModelSet(units, names, loaded.runConfig.auxMode % 10, loaded.tables);
+    complete = loadModelSet(units, names, auxMode % 10, loaded.tables);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
@@ -172,6 +179,8 @@ FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const Ru
   result.hp = fit.hp;
   result.tec = values(9);
   result.misfit = fit.misfit;
+  result.tecModel = fit.tecModel;
+  result.converged = fit.converged();
   result.ut = fit.ut;
   result.indicesMissing = !tables.indexTable.holds(r.year, r.month, r.day);
   return result;
@@ -179,15 +188,15 @@ FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const Ru
 
 }  // namespace
 
-Models::Models(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
+Models::Models(std::shared_ptr<const Tables> tables, const FitConfig& config)
+    : tables_(std::move(tables)), config_(config) {}
 
 Models Models::load(const std::filesystem::path& directory, const FitConfig& config) {
   requireDirectory(directory);
+  requireValidValues(config);
   auto loaded = std::make_shared<Tables>();
-  applyFitConfig(config, loaded->runConfig);
-  loaded->config = config;
-  loadTables(*loaded, directory, TextSlots());
-  return Models(std::move(loaded));
+  loadTables(*loaded, directory, TextSlots(), config.auxMode);
+  return Models(std::move(loaded), config);
 }
 
 Models Models::load(const std::filesystem::path& directory, const std::filesystem::path& configFile) {
@@ -197,22 +206,29 @@ Models Models::load(const std::filesystem::path& directory, const std::filesyste
         "configuration file does not exist", configFile,
         std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  auto loaded = std::make_shared<Tables>();
+  RunConfig runConfig;
   TextSlots slots;
   try {
     TextUnit file(kListUnit);
     file.open(configFile.string());
-    readRunConfig(file, loaded->runConfig, slots);
+    readRunConfig(file, runConfig, slots);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
-  loaded->config = fitConfigOf(loaded->runConfig);
-  applyFitConfig(loaded->config, loaded->runConfig);
-  loadTables(*loaded, directory, slots);
-  return Models(std::move(loaded));
+  const FitConfig config = fitConfigOf(runConfig);
+  requireValidValues(config);
+  auto loaded = std::make_shared<Tables>();
+  loadTables(*loaded, directory, slots, config.auxMode);
+  return Models(std::move(loaded), config);
 }
 
-const FitConfig& Models::config() const { return tables_->config; }
+const FitConfig& Models::config() const { return config_; }
+
+Models Models::withSolver(Solver solver) const {
+  FitConfig config = config_;
+  config.solver = solver;
+  return Models(tables_, config);
+}
 
 const std::string& Models::loadReport() const { return tables_->loadReport; }
 
@@ -220,7 +236,7 @@ std::int32_t Models::indexDays() const { return tables_->tables.indexRecordCount
 
 FitResult Models::fit(const StationRecord& record, FitWorkspace& workspace) const {
   checkRecord(record, 0);
-  return fitChecked(record, tables_->tables, tables_->runConfig, workspace.storage().scratch);
+  return fitChecked(record, tables_->tables, runConfigOf(config_), workspace.storage().scratch);
 }
 
 void Models::fit(std::span<const StationRecord> records, std::span<FitResult> results,
@@ -234,10 +250,11 @@ void Models::fit(std::span<const StationRecord> records, std::span<FitResult> re
   if (workers == 0 || workers > cpus) workers = cpus;
   workers = std::min(workers, std::max<std::size_t>(records.size(), 1));
   std::vector<FitScratch> scratches(workers);
+  const RunConfig config = runConfigOf(config_);
   auto fitRange = [&](std::size_t first, std::size_t count) {
     parallelFor(count, workers, [&](std::size_t index, std::size_t worker) {
       results[first + index] = fitChecked(records[first + index], tables_->tables,
-                                          tables_->runConfig, scratches[worker]);
+                                          config, scratches[worker]);
     });
   };
   if (!progress) {

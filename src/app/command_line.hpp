@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the vprf program: no arguments runs the jobs of the
-// current working directory; --version and --help print and exit.
+// current working directory with the search, --solver NAME with the named
+// solver; --version and --help print and exit.
 #include <iosfwd>
 #include <span>
 #include <string_view>

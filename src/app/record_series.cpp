@@ -177,6 +177,7 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
             stamp(1), stamp(2), stamp(3), stamp(4), stamp(5)};
       }
       run.recordsProfiled += 1;
+      run.recordFits.add(record.fit);
     }
     block.clear();
     return true;

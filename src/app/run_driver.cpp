@@ -43,7 +43,7 @@ void copyStampToPoint(RunState& run) {
 void runSoundings(RunState& run) {
   run.soundingsProcessed =
       runSoundingPass(run.units, run.slots, run.config, run.mode.hundreds, run.batch, run.geometry,
-                      run.layers, *run.tables, run.scratches, run.pointStamp);
+                      run.layers, *run.tables, run.scratches, run.pointStamp, run.soundingFits);
 }
 
 // The batch profiler over the job's station table, then grid files (units
@@ -59,6 +59,7 @@ void runMaps(RunState& run, bool tecMapOpen) {
     writeBatchError(run, status);
     return;
   }
+  run.nodeFits = run.mapWork.nodeFits;
   if (run.mode.units == 2) {
     writeGridStack(run.units[kJobOutputUnit], run.gridRowFormat(), run.config, run.geometry,
                    run.layers);
@@ -96,6 +97,9 @@ void runJob(RunState& run, const JobFiles& files) {
   run.batch.count = 0;
   run.recordsProfiled = 0;
   run.soundingsProcessed = 0;
+  run.recordFits = {};
+  run.nodeFits = {};
+  run.soundingFits = {};
   if (!run.units.exists(files.inputSlot)) {
     writeNotExists(console, files.input);
     return;
@@ -115,6 +119,18 @@ void runJob(RunState& run, const JobFiles& files) {
   processJob(run, tecMapOpen);
 }
 
+// The root solver's account of a job: " not converged (|misfit| >= 0.01
+// TEC units): records R of N, map nodes M of N, soundings S of N".
+void writeNotConvergedLine(RunState& run) {
+  std::string line = " not converged (|misfit| >= 0.01 TEC units):";
+  const std::pair<const char*, const FitTally&> kinds[] = {
+      {" records ", run.recordFits}, {", map nodes ", run.nodeFits}, {", soundings ", run.soundingFits}};
+  for (const auto& [name, tally] : kinds) {
+    line += name + std::to_string(tally.notConverged) + " of " + std::to_string(tally.fits);
+  }
+  run.units.console().writeRecord(line);
+}
+
 void endJob(RunState& run) {
   static const Format summary = Format::parse("(1X,  5I8  )");
   for (int unit : {kJobInputUnit, kJobOutputUnit, kModelUnit, kSoundingUnit}) run.units.close(unit);
@@ -126,6 +142,7 @@ void endJob(RunState& run) {
   // cuts the report back to here, never further.
   run.units[kReportUnit].flush();
   writeFormatted(run.units.console(), summary, items);
+  if (run.config.solver == Solver::root) writeNotConvergedLine(run);
 }
 
 int run(RunState& run) {
@@ -163,8 +180,10 @@ int run(RunState& run) {
 
 }  // namespace
 
-int runProgram(std::ostream& console, std::ostream& errors, const std::filesystem::path& base) {
+int runProgram(std::ostream& console, std::ostream& errors, Solver solver,
+               const std::filesystem::path& base) {
   RunState state(console, base);
+  state.config.solver = solver;
   auto stop = [&](const FatalError& fault) {
     console.flush();
     errors << fault.what() << '\n';

@@ -48,6 +48,8 @@ struct RunState {
   std::int32_t jobNumber = 0;
   std::int32_t recordsProfiled = 0;
   std::int32_t soundingsProcessed = 0;
+  // The job's fits of records, map nodes and soundings.
+  FitTally recordFits, nodeFits, soundingFits;
 
   // The configurable layouts, parsed at their first use and reused.
   std::optional<Format> recordLayout;

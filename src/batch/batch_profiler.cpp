@@ -143,12 +143,16 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const P
     for (int k = 1; k <= kLayerCount; ++k) point(3 + k) = layers.layer(k)(i, j);
     const TopsideFit fit = fitPoint(stamp, point, tables, config, scratches[worker]);
     work.nodePeakStatus[node] = fit.peakStatus();
+    work.nodeConverged[node] = fit.converged() ? 1 : 0;
     layers.layer(3)(i, j) = point(6);
     layers.layer(4)(i, j) = point(7);
     layers.layer(5)(i, j) = point(8);
   });
+  work.nodeFits = {};
   for (std::size_t node = 0; node < nodeCount; ++node) {
     if (work.nodePeakStatus[node] != 0) writePeakLimitLine(console, work.nodePeakStatus[node], kPointTag);
+    ++work.nodeFits.fits;
+    if (work.nodeConverged[node] == 0) ++work.nodeFits.notConverged;
   }
   for (int k = 3; k <= 5; ++k)
     clampGrid(layers.layer(k), fineNx, fineNy, layerRange[static_cast<std::size_t>(k - 1)]);

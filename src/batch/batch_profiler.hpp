@@ -41,6 +41,10 @@ struct MapWork {
   RegridWork regrid;
   // Peak-limit status of each fine node's refit, written out in node order.
   std::vector<std::int32_t> nodePeakStatus = std::vector<std::int32_t>(kMaxNodes * kMaxNodes);
+  // Whether each fine node's refit converged, and the tally of the last
+  // completed refit of all nodes.
+  std::vector<std::uint8_t> nodeConverged = std::vector<std::uint8_t>(kMaxNodes * kMaxNodes);
+  FitTally nodeFits;
 };
 
 // Builds all six layers for the date and time in stamp (fields 1-5) and
@@ -56,7 +60,8 @@ struct MapWork {
 // The node refits run side by side, one per scratch in `scratches` (at least
 // one); their out-of-range lines reach the console in node order (i outer, j
 // inner), so the console and the maps do not depend on the number of
-// scratches. The TEC map is read from its start; a short or malformed one
+// scratches. work.nodeFits counts the refits and those that did not
+// converge. The TEC map is read from its start; a short or malformed one
 // throws FatalError.
 std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,

@@ -57,6 +57,18 @@ void TextSlots::set(int slot, std::string_view text) { slots_[slot - 1] = padded
 
 std::string_view TextSlots::trimmed(int slot) const { return trimRight((*this)[slot]); }
 
+std::string_view solverName(Solver solver) { return solver == Solver::root ? "root" : "search"; }
+
+bool parseSolver(std::string_view name, Solver& solver) {
+  for (const Solver known : {Solver::search, Solver::root}) {
+    if (name == solverName(known)) {
+      solver = known;
+      return true;
+    }
+  }
+  return false;
+}
+
 RunMode modeDigits(std::int32_t runMode) {
   RunMode digits;
   digits.hundreds = runMode / 100;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <vprf/solver.hpp>
+
 namespace vprf {
 
 class TextUnit;
@@ -34,6 +36,9 @@ struct RunConfig {
   std::int32_t fineNy = 86;
   std::array<double, 3> spareHeights{400.0, 20400.0, 800.0};
   std::int32_t profilePointCount = 1001;
+  // Not part of the configuration file: chosen on the command line or by
+  // the library's caller.
+  Solver solver = Solver::search;
 };
 
 // Slot numbers of the text fields.

@@ -60,17 +60,32 @@ struct FitInputs {
   std::int32_t year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// A fit whose |misfit| lies below this many TEC units has converged: the
+// search ends there, and the root solver reports every fit against it.
+inline constexpr double kConverged = 0.01;
+
 struct TopsideFit {
   std::int32_t status = 0;  // ProfileStatus
   double magneticLatitude = 0.0, longitude = 0.0;
   double foF2 = 0.0, hmF2 = 0.0;  // after the peak limits
   double hs = 0.0, tH = 0.0, nT = 0.0, hp = 0.0;
-  double misfit = 0.0;  // TEC units, not negative
-  double ut = 0.0;      // hours
+  double misfit = 0.0;    // TEC units, |modelled - measured|
+  double tecModel = 0.0;  // TEC units, the modelled TEC of the returned trial
+  double ut = 0.0;        // hours
+  bool converged() const { return misfit < kConverged; }
   // The peak-limit part of the status (units and tens digits), the value of
   // the out-of-range line.
   std::int32_t peakStatus() const { return status % 100; }
   ProfileParameters parameters() const { return {foF2, hmF2, hs, tH, nT, hp}; }
+};
+
+// How many fits a job made and how many of them did not converge.
+struct FitTally {
+  std::int32_t fits = 0, notConverged = 0;
+  void add(const TopsideFit& fit) {
+    ++fits;
+    if (!fit.converged()) ++notConverged;
+  }
 };
 
 // Working storage of one fit, owned by the caller; one per thread.
@@ -87,8 +102,9 @@ class FitScratch {
   std::unique_ptr<Buffers> buffers_;
 };
 
-// The topside fit. Pure function of its arguments (re-entrant); it writes
-// nothing. The caller writes the out-of-range line (writePeakLimitLine) when
+// The topside fit, by config.solver: the stepwise search or the root
+// solver (topside_fit.hpp). Pure function of its arguments (re-entrant); it
+// writes nothing. The caller writes the out-of-range line (writePeakLimitLine) when
 // peakStatus() is not 0, at the point where the fit starts.
 TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
                       FitScratch& scratch);

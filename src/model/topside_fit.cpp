@@ -1,6 +1,6 @@
 // The topside fit: starting shape from the empirical models, then a stepwise
-// search over the topside scale height until the profile's content matches
-// the measured TEC.
+// search over the topside scale height, or the root solver, until the
+// profile's content matches the measured TEC.
 #include "model/topside_fit.hpp"
 
 #include <algorithm>
@@ -141,6 +141,7 @@ TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bes
   fit.nT = best.nT;
   fit.hp = best.hp;
   fit.misfit = bestMisfit;
+  fit.tecModel = best.tec;
   fit.ut = start.ut;
   return fit;
 }
@@ -185,7 +186,8 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
     t.hp = ratio * t.hs;
     return t;
   };
-  auto exactMisfit = [&](const TopsideTrial& t) {
+  // The trial's modelled TEC.
+  auto exactTec = [&](const TopsideTrial& t) {
     ++counts.exact;
     const double halfTop = 0.5 * t.hs;
     const double halfBottom = 0.5 * (config.bottomsideRatio * t.hs);
@@ -201,18 +203,25 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
       const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
       content += weights[i] * n / 2.0;
     }
-    return content * kContentToElectronsPerM2 * config.tecUnitFactor - measured;
+    return content * kContentToElectronsPerM2 * config.tecUnitFactor;
   };
   auto exact = [&](double hs) {
     TopsideTrial t = withExactHp(transitionOf(hs));
-    t.misfit = exactMisfit(t);
+    t.tec = exactTec(t);
+    t.misfit = t.tec - measured;
     return t;
   };
 
   double bestMisfit = 0.0;
   const double startHs = config.bottomsideRatio * start.hs0;
   TopsideTrial best;
-  if (path == TrialPath::exact) {
+  if (config.solver == Solver::root) {
+    best = solveScaleHeight(startHs, [&](double hs) {
+      ++counts.trials;
+      return exact(hs);
+    });
+    bestMisfit = std::abs(best.misfit);
+  } else if (path == TrialPath::exact) {
     best = searchScaleHeight(startHs, config, [&](double hs) {
       ++counts.trials;
       return exact(hs);
@@ -248,6 +257,7 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
         return b;
       }
       const double modelled = content.content * kContentToElectronsPerM2 * config.tecUnitFactor;
+      b.trial.tec = modelled;
       b.trial.misfit = modelled - measured;
       b.error = 1.0001 * (std::abs(contentToTec) * content.error) +
                 0x1p-50 * (std::abs(modelled) + std::abs(measured));

@@ -637,6 +637,8 @@ std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
           std::to_string(s.epochsLeftOut) + " (TEC map nodes without value: " +
           std::to_string(s.nodesMissingTec) + ")\n";
   text += "  next: cd " + options.outDir + " && vprf\n";
+  text += "  (vprf --solver root fits every profile to its TEC where the default search may\n"
+          "   end short of it; see \"Choosing the solver\" in the user guide)\n";
   return text;
 }
 

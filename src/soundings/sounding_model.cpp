@@ -51,10 +51,13 @@ void pointFromStations(double x, double y, double t, const BatchTable& table,
 }
 
 // The point fit; the parameters are values 4-9 as the profiler leaves them.
-void fitPoint(PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
+// Returns whether the fit converged.
+bool fitPoint(PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
               SoundingParameters& parameters) {
-  profilePoint(stamp, point, fitter.tables, fitter.config, fitter.scratch, fitter.console);
+  const TopsideFit fit = vprf::fitPoint(stamp, point, fitter.tables, fitter.config, fitter.scratch);
+  if (fit.peakStatus() != 0) writePeakLimitLine(fitter.console, fit.peakStatus(), kPointTag);
   for (std::size_t k = 1; k <= 6; ++k) parameters(k) = point(k + 3);
+  return fit.converged();
 }
 
 void listProfile(const SoundingParameters& parameters, SoundingProfile& profile) {
@@ -124,9 +127,10 @@ std::int32_t chooseStationRecord(double x, double y, double t, const BatchTable&
 
 double soundingFromMap(double x, double y, double height, const MapGeometry& geometry,
                        const MapLayers& layers, PointValues& point, const PointStamp& stamp,
-                       const PointFitter& fitter, SoundingParameters& parameters) {
+                       const PointFitter& fitter, SoundingParameters& parameters,
+                       bool& converged) {
   pointFromMap(x, y, geometry, layers, fitter.config, point);
-  fitPoint(point, stamp, fitter, parameters);
+  converged = fitPoint(point, stamp, fitter, parameters);
   return soundingDensity(height, parameters);
 }
 
@@ -141,9 +145,9 @@ void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
 
 double soundingFromStations(double x, double y, double height, double t, const BatchTable& table,
                             PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
-                            SoundingParameters& parameters) {
+                            SoundingParameters& parameters, bool& converged) {
   pointFromStations(x, y, t, table, fitter.config, point);
-  fitPoint(point, stamp, fitter, parameters);
+  converged = fitPoint(point, stamp, fitter, parameters);
   return soundingDensity(height, parameters);
 }
 

@@ -67,15 +67,18 @@ std::int32_t chooseStationRecord(double x, double y, double t, const BatchTable&
 
 // The four model operations. The caller has set values 1-3 of the point
 // (-100, latitude, longitude) and its stamp; each operation fills values 4-9
-// from its source (TEC times soundingScale), runs profilePoint and returns
+// from its source (TEC times soundingScale), runs the point profiler (its
+// out-of-range line to the fitter's console) and returns
 // values 4-9 afterwards in parameters. The profile variants repeat the
 // parameter step and the fit of their partner and list the density on the
 // 344 heights of heightGrid().
 
-// Returns the model density at the observation height.
+// Returns the model density at the observation height; `converged` tells
+// whether the fit converged (the profile variants repeat the same fit).
 double soundingFromMap(double x, double y, double height, const MapGeometry& geometry,
                        const MapLayers& layers, PointValues& point, const PointStamp& stamp,
-                       const PointFitter& fitter, SoundingParameters& parameters);
+                       const PointFitter& fitter, SoundingParameters& parameters,
+                       bool& converged);
 void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
                             const MapLayers& layers, PointValues& point, const PointStamp& stamp,
                             const PointFitter& fitter, SoundingParameters& parameters,
@@ -84,7 +87,7 @@ void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
 // Returns the model density at the observation height; t is the UT hour.
 double soundingFromStations(double x, double y, double height, double t, const BatchTable& table,
                             PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
-                            SoundingParameters& parameters);
+                            SoundingParameters& parameters, bool& converged);
 void soundingProfileFromStations(double x, double y, double t, const BatchTable& table,
                                  PointValues& point, const PointStamp& stamp,
                                  const PointFitter& fitter, SoundingParameters& parameters,

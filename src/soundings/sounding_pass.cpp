@@ -47,6 +47,7 @@ struct PendingSounding {
   PointStamp pointStamp;
   SoundingParameters parameters;
   SoundingProfile profile;
+  bool converged = false;          // whether its fit converged
   std::string console;             // the out-of-range lines of its fits
   std::exception_ptr failure;      // a fatal fault, raised when its turn comes
 };
@@ -82,12 +83,12 @@ void modelSounding(PendingSounding& sounding, const SoundingLayout& layout, bool
   double m = 0.0;
   if (fromMaps) {
     m = soundingFromMap(longitude, latitude, value(layout.height), geometry, layers, point,
-                        pointStamp, fitter, sounding.parameters);
+                        pointStamp, fitter, sounding.parameters, sounding.converged);
     soundingProfileFromMap(longitude, latitude, geometry, layers, point, pointStamp, fitter,
                            sounding.parameters, sounding.profile);
   } else {
     m = soundingFromStations(longitude, latitude, value(layout.height), utHour, table, point,
-                             pointStamp, fitter, sounding.parameters);
+                             pointStamp, fitter, sounding.parameters, sounding.converged);
     soundingProfileFromStations(longitude, latitude, utHour, table, point, pointStamp, fitter,
                                 sounding.parameters, sounding.profile);
   }
@@ -118,7 +119,7 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
                              const ModelTables& tables, std::span<FitScratch> scratches,
-                             PointStamp& pointStamp) {
+                             PointStamp& pointStamp, FitTally& fits) {
   std::int32_t soundingsProcessed = 0;
   TextUnit& console = units.console();
   const bool fromMaps = soundingUsesMaps(config.mapSwitch);
@@ -203,6 +204,8 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
         writeListing(out, *listingFormat, sounding.profile);
       }
       ++soundingsProcessed;
+      ++fits.fits;
+      if (!sounding.converged) ++fits.notConverged;
     }
     pending = 0;
   };

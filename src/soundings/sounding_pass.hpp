@@ -61,7 +61,8 @@ bool soundingUsesMaps(double mapSwitch);
 // With hundredsDigit >= 1 every sounding line is followed by its 345-line
 // profile listing. The output layout (slot 7 or 8) is parsed at its first use;
 // a malformed one throws FatalError. pointStamp is left holding the last
-// sounding's date and time. The soundings are modelled side by side, one per
+// sounding's date and time; `fits` counts the soundings written and those
+// whose fit did not converge. The soundings are modelled side by side, one per
 // scratch in `scratches` (at least one), and written in file order with the
 // out-of-range lines of their fits, so nothing depends on the number of
 // scratches.
@@ -69,6 +70,6 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
                              const ModelTables& tables, std::span<FitScratch> scratches,
-                             PointStamp& pointStamp);
+                             PointStamp& pointStamp, FitTally& fits);
 
 }  // namespace vprf

@@ -40,10 +40,12 @@ std::vector<StationRecord> dayOfRecords(std::size_t count) {
 }
 
 bool sameBits(const FitResult& a, const FitResult& b) {
-  const double x[] = {a.hs, a.tH, a.nT, a.hp, a.misfit, a.tec, a.longitude, a.magneticLatitude};
-  const double y[] = {b.hs, b.tH, b.nT, b.hp, b.misfit, b.tec, b.longitude, b.magneticLatitude};
+  const double x[] = {a.hs,  a.tH,  a.nT,       a.hp,        a.misfit,
+                      a.tec, a.tecModel, a.longitude, a.magneticLatitude};
+  const double y[] = {b.hs,  b.tH,  b.nT,       b.hp,        b.misfit,
+                      b.tec, b.tecModel, b.longitude, b.magneticLatitude};
   return std::memcmp(x, y, sizeof x) == 0 && a.status == b.status &&
-         a.indicesMissing == b.indicesMissing;
+         a.converged == b.converged && a.indicesMissing == b.indicesMissing;
 }
 
 TEST(LibraryFit, ChunksWithProgressGiveTheSameFitsAndCanBeAbandoned) {

@@ -46,9 +46,10 @@ TEST(Startup, MissingConfigurationAndJobList) {
   EXPECT_FALSE(dir.exists("VPRF.OUT"));
 }
 
-// Arguments never start a run: --version and --help print and exit 0, any
-// other argument (a working directory given by mistake, a short option, a
-// second argument) is named on the error stream with the usage, exit 2.
+// Arguments other than --solver NAME never start a run: --version and
+// --help print and exit 0, any other argument (a working directory given by
+// mistake, a short option, a second argument, a solver without a name or with
+// an unknown one) is named on the error stream with the usage, exit 2.
 TEST(CommandLine, PrintsOrRejectsWithoutRunning) {
   struct Case {
     std::vector<std::string> arguments;
@@ -65,6 +66,11 @@ TEST(CommandLine, PrintsOrRejectsWithoutRunning) {
       {{"--version", "--help"}, 2, "", "vprf: unexpected argument '--help'\n" + usage},
       {{"--help", "run"}, 2, "", "vprf: unexpected argument 'run'\n" + usage},
       {{""}, 2, "", "vprf: unexpected argument ''\n" + usage},
+      {{"--solver"}, 2, "", "vprf: --solver needs a name: search or root\n" + usage},
+      {{"--solver", "newton"}, 2, "", "vprf: unknown solver 'newton' (search or root)\n" + usage},
+      {{"--solver", "Root"}, 2, "", "vprf: unknown solver 'Root' (search or root)\n" + usage},
+      {{"--solver", "root", "."}, 2, "", "vprf: unexpected argument '.'\n" + usage},
+      {{"root", "--solver"}, 2, "", "vprf: unexpected argument 'root'\n" + usage},
   };
   for (const Case& c : cases) {
     WorkDir dir;

@@ -2,7 +2,9 @@
 // printed profiles, station tables and their listing.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "support/run_fixture.hpp"
 
@@ -66,6 +68,43 @@ TEST(RecordSeries, KindsZeroAndOneGiveTheSameLine) {
   EXPECT_EQ(f[15], "  4.5");   // carried value B
   EXPECT_EQ(f[17], "12.5000"); // universal time
   EXPECT_EQ(r0.out, r1.out);
+}
+
+// --solver search is the default, byte for byte; --solver root fits the
+// reachable record to its TEC and ends the job's console output with the
+// count of fits that did not converge (here the record whose TEC lies beyond
+// any Hs up to 999 km).
+TEST(RecordSeries, SolverChoiceAndTheNotConvergedLine) {
+  const std::string records =
+      "2017 3 15 12 30 50.0 14.6 7.25 280.0 3.5 15.0 4.5\n"
+      "2017 3 15 13 30 50.0 14.6 7.25 280.0 3.5 9000.0 4.5\n";
+  std::map<std::string, RunResult> results;
+  std::map<std::string, std::string> outputs;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"--solver", "search"}, {"--solver", "root"}}) {
+    WorkDir dir;
+    prepare(dir, 0);
+    dir.write("tid/I201703151200.dat", records);
+    const std::string name = arguments.empty() ? "default" : arguments[1];
+    results[name] = dir.run(arguments);
+    ASSERT_EQ(results[name].exitStatus, 0) << results[name].err;
+    outputs[name] = dir.read("ion/I201703151200.dat");
+  }
+  EXPECT_EQ(results["search"].out, results["default"].out);
+  EXPECT_EQ(outputs["search"], outputs["default"]);
+  EXPECT_EQ(results["default"].out.find("not converged"), std::string::npos);
+
+  const auto console = jobConsole(results["root"]);
+  ASSERT_GE(console.size(), 2u);
+  EXPECT_EQ(console[console.size() - 2], jobConsole(results["default"]).back());  // the job's summary
+  EXPECT_EQ(console.back(),
+            " not converged (|misfit| >= 0.01 TEC units): records 1 of 2, map nodes 0 of 0, "
+            "soundings 0 of 0");
+  const auto lines = splitLines(outputs["root"]);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_LE(std::stod(fields(lines[0])[16]), 1e-4);  // value 12, the misfit
+  EXPECT_GT(std::stod(fields(lines[1])[16]), 1000.0);
+  EXPECT_EQ(fields(lines[1])[10], "999.0");  // Hs on its upper limit
 }
 
 TEST(RecordSeries, ReadingRules) {

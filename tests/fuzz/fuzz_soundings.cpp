@@ -93,9 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeScratch(bytes.rest());
   w.units.open(kJobOutputUnit, fuzz::outputFile());
   std::int32_t processed = 0;
+  FitTally fits;
   try {
     processed = runSoundingPass(w.units, w.slots, config, hundreds, w.table, w.geometry, w.layers,
-                                *w.tables, std::span<FitScratch>(&w.scratch, 1), w.pointStamp);
+                                *w.tables, std::span<FitScratch>(&w.scratch, 1), w.pointStamp, fits);
   } catch (const FatalError&) {
     if (isValidNodeCount(config.fineNx) && isValidNodeCount(config.fineNy) &&
         config.mapSwitch >= 0.0)

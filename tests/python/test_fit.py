@@ -110,9 +110,59 @@ def test_density_free_function_matches_fit_density(demo_models):
     assert peak[0] == pytest.approx(12400.0 * 7.2 ** 2, rel=1e-12)
 
 
+def slab_records(count=200):
+    """Records with a TEC from slab thicknesses of 200-450 km, independent of
+    the model set."""
+    rng = np.random.default_rng(22)
+    foF2 = rng.uniform(2.5, 8.0, count)
+    tec = 1.24e-3 * foF2 ** 2 * rng.uniform(200.0, 450.0, count)
+    times = np.datetime64("2017-03-15T00:00") + rng.integers(0, 3 * 1440, count).astype("timedelta64[m]")
+    return times, rng.uniform(-60.0, 70.0, count), rng.uniform(-180.0, 180.0, count), foF2, \
+        rng.uniform(230.0, 330.0, count), tec
+
+
+def test_solver_choice_and_signed_misfits(demo_models):
+    records = slab_records()
+    searched = demo_models.fit(*records)
+    solved = demo_models.fit(*records, solver="root")
+    root_models = vprf.load_models(vprf_demo(), solver="root")
+    assert (demo_models.solver, root_models.solver) == ("search", "root")
+    # The models' own solver, or the one named for the call; the search
+    # settings do not change the root solver's fits.
+    np.testing.assert_array_equal(root_models.fit(*records).Hs, solved.Hs)
+    np.testing.assert_array_equal(root_models.fit(*records, solver="search").Hs, searched.Hs)
+    no_rounds = vprf.load_models(vprf_demo(), {"searchRounds": 0, "searchStep": 1.0}, solver="root")
+    np.testing.assert_array_equal(no_rounds.fit(*records).Hs, solved.Hs)
+    for fit in (searched, solved):
+        assert fit.converged.dtype == np.bool_ and fit.TEC_model.shape == fit.TEC.shape
+        np.testing.assert_array_equal(fit.misfit, np.abs(fit.TEC_model - fit.TEC))
+        np.testing.assert_array_equal(fit.converged, fit.misfit < 0.01)
+    assert solved.converged.all()
+    # The search ends short of many of these TECs, on either side.
+    short = ~searched.converged
+    assert 0.2 < short.mean() < 0.9
+    assert (searched.TEC_model[short] < searched.TEC[short]).any()
+    assert (searched.TEC_model[short] > searched.TEC[short]).any()
+
+
+def test_root_solver_out_of_reach_and_bad_names(demo_models):
+    fit = demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 3.0, 280.0, [9000.0, 15.0], solver="root")
+    assert fit.converged.tolist() == [False, True]
+    assert fit.TEC_model[0] < fit.TEC[0] and fit.Hs[0] == 999.0
+    for bad in ("newton", "Root", ""):
+        with pytest.raises(ValueError, match="'search' or 'root'"):
+            vprf.load_models(vprf_demo(), solver=bad)
+        with pytest.raises(ValueError, match="'search' or 'root'"):
+            demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0, solver=bad)
+    with pytest.raises(TypeError):
+        vprf.load_models(vprf_demo(), solver=None)
+    with pytest.raises(TypeError):
+        demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0, solver=1)
+
+
 def test_one_spelling_with_deprecated_aliases(demo_models):
     fit = demo_models.fit("2017-03-15T12:00", [50.0, 40.0, 30.0], 14.6, 7.2, 280.0, 15.0)
-    for old, new in (("hs", "Hs"), ("hp", "Hp"), ("tec", "TEC")):
+    for old, new in (("hs", "Hs"), ("hp", "Hp"), ("tec", "TEC"), ("tec_model", "TEC_model")):
         with pytest.warns(DeprecationWarning, match=f"Fit.{old} is deprecated; use Fit.{new}"):
             assert getattr(fit, old) is getattr(fit, new)
     with pytest.warns(DeprecationWarning, match="argument tec is deprecated"):

@@ -47,7 +47,8 @@ def fit_of_arrays(models, ds):
 
 
 def assert_same_fit(result, fit):
-    for name in ("Hs", "tH", "nT", "Hp", "misfit", "TEC", "status", "indices_missing"):
+    for name in ("Hs", "tH", "nT", "Hp", "misfit", "TEC", "TEC_model", "converged", "status",
+                 "indices_missing"):
         np.testing.assert_array_equal(result[name].values, getattr(fit, name), err_msg=name)
 
 
@@ -67,6 +68,15 @@ def test_fit_dataset_in_memory_equals_models_fit(demo_models):
         again["Hs"], demo_models.fit_dataset(ds.assign(hmF2=ds["hmF2"] * 0 + 300.0))["Hs"])
     with pytest.raises(ValueError, match="no variable 'nope'"):
         demo_models.fit_dataset(ds, foF2="nope")
+    # The solver passed on, its modelled TEC and convergence among the variables.
+    rooted = demo_models.fit_dataset(ds, solver="root")
+    fit = demo_models.fit(ds["time"].values[:, None], ds["latitude"].values,
+                          ds["longitude"].values, ds["foF2"].values, ds["hmF2"].values,
+                          ds["TEC"].values, solver="root")
+    assert_same_fit(rooted, fit)
+    for name in ("TEC_model", "converged"):
+        np.testing.assert_array_equal(rooted[name].values, getattr(fit, name), err_msg=name)
+    assert rooted["converged"].sum() > result["converged"].sum()
 
 
 def test_dask_inputs_stay_lazy_and_compute_the_same(quick_models):
@@ -80,11 +90,11 @@ def test_dask_inputs_stay_lazy_and_compute_the_same(quick_models):
 def test_local_cluster_of_two_processes_gives_the_in_process_fit(quick_models):
     distributed = pytest.importorskip("distributed")
     import dask
-    # Workers forked from this process start in a second where spawned ones
-    # take several to import; a fresh process's reload is the pickle test's.
+    # Workers forked by a fork server (started clean, without this process's
+    # threads) start faster than spawned ones and cannot inherit a held lock.
     ds = stations(240, 100)  # 24 000 records
     expected = quick_models.fit_dataset(ds)
-    with dask.config.set({"distributed.worker.multiprocessing-method": "fork"}), \
+    with dask.config.set({"distributed.worker.multiprocessing-method": "forkserver"}), \
             distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
                                   dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:

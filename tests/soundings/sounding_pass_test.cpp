@@ -86,7 +86,7 @@ class SoundingPass : public ::testing::Test {
 
   std::int32_t run(std::int32_t hundredsDigit = 0) {
     return runSoundingPass(units, slots, config, hundredsDigit, table, geometry, layers, *tables,
-                           scratches, pointStamp);
+                           scratches, pointStamp, fits);
   }
 
   // The job output after the pass, line by line.
@@ -112,6 +112,7 @@ class SoundingPass : public ::testing::Test {
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{.plasmaRatio = 3.0}.build();
   std::vector<FitScratch> scratches = std::vector<FitScratch>(1);  // one per worker
   PointStamp pointStamp;
+  FitTally fits;
 };
 
 TEST_F(SoundingPass, LayoutALineWithDefaultFormat) {

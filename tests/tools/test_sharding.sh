@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A job list run as shards side by side must give what one run gives: every
 # output file, the run report and the console, byte for byte. Runs the demo's
-# tables (mode 1), maps (mode 22) and soundings (mode 33) steps once whole and
+# tables (mode 1), maps (mode 22, also with --solver root) and soundings (mode
+# 33) steps once whole and
 # once as shards (GNU parallel, or xargs -P without it), each step feeding the
 # next as in the demo, plus a cheap step that exercises the splitter's corner
 # cases: a job list named by an absolute path, missing inputs, and outputs
@@ -20,14 +21,16 @@ trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
 
-# Runs every shard of a shard root, two at a time; VPRF_SHARD_RUNNER=xargs
-# picks xargs -P even where GNU parallel is installed.
+# Runs every shard of a shard root, two at a time, with the further
+# arguments of `run` (such as --solver root); VPRF_SHARD_RUNNER=xargs picks
+# xargs -P even where GNU parallel is installed.
 run_shards() {
   local root=$1
+  shift
   if [ "${VPRF_SHARD_RUNNER:-parallel}" = parallel ] && command -v parallel >/dev/null; then
-    parallel --will-cite -j 2 python3 "$tool" run {} --vprf "$vprf" ::: "$root"/shard-*
+    parallel --will-cite -j 2 python3 "$tool" run {} --vprf "$vprf" "$@" ::: "$root"/shard-*
   else
-    printf '%s\n' "$root"/shard-* | xargs -P 2 -I{} python3 "$tool" run {} --vprf "$vprf"
+    printf '%s\n' "$root"/shard-* | xargs -P 2 -I{} python3 "$tool" run {} --vprf "$vprf" "$@"
   fi
 }
 
@@ -43,19 +46,21 @@ new_files() {
 }
 
 # One step: a single run in a copy of the source, the same job list as
-# shards, and the comparison. Arguments: name, source dir, shard count.
+# shards, and the comparison. Arguments: name, source dir, shard count, then
+# the arguments of vprf for both (--solver root).
 compare_step() {
   local name=$1 source=$2 shards=$3
+  shift 3
   local single="$work/$name.single" root="$work/$name.shards" gathered="$work/$name.gathered"
   local problems=()
   cp -a "$source" "$single"
-  (cd "$single" && "$vprf" > "$work/$name.console")
+  (cd "$single" && "$vprf" "$@" > "$work/$name.console")
   local source_before
   source_before=$(tree_sums "$source")
 
   local log="$work/$name.log"
   python3 "$tool" split "$source" "$root" --shards "$shards" > "$log" 2>&1
-  run_shards "$root" >> "$log" 2>&1 || problems+=("a shard run failed")
+  run_shards "$root" "$@" >> "$log" 2>&1 || problems+=("a shard run failed")
   python3 "$tool" gather "$root" "$gathered" >> "$log" 2>&1 || problems+=("gather reported problems")
 
   local report
@@ -106,6 +111,11 @@ cp -r "$base" "$maps"
 cp "$maps/configs/maps.ini" "$maps/VPRF.INI"
 cp "$work/tables.single/ion/I201703161200.dat" "$work/tables.single/ion/I201703170000.dat" "$maps/ion/"
 compare_step maps "$maps" 2
+# The same with the root solver, handed through to every shard: its console
+# lines of fits that did not converge join the gathered console.
+compare_step maps-root "$maps" 2 --solver root
+grep -q "not converged" "$work/maps-root.console" ||
+  { failed=$((failed + 1)); echo "not ok - maps-root: vprf did not run with the root solver"; }
 
 soundings="$work/soundings"
 cp -r "$base" "$soundings"

@@ -11,6 +11,8 @@
 # VPRF              the vprf program (absolute path, visible on the nodes)
 # VPRF_SHARD_ROOT   the shard root (absolute path on a shared file system)
 # VPRF_SHARDS_TOOL  tools/vprf_shards.py (default: under the submit directory)
+# VPRF_SOLVER       search or root, handed to vprf as --solver (default: unset,
+#                   vprf's own default, the search)
 set -euo pipefail
 : "${VPRF:?set VPRF to the vprf program}"
 : "${VPRF_SHARD_ROOT:?set VPRF_SHARD_ROOT to the shard root}"
@@ -18,4 +20,4 @@ set -euo pipefail
 tool=${VPRF_SHARDS_TOOL:-$SLURM_SUBMIT_DIR/tools/vprf_shards.py}
 shard="$VPRF_SHARD_ROOT/shard-$SLURM_ARRAY_TASK_ID"
 echo "vprf shard $SLURM_ARRAY_TASK_ID on $(hostname): $shard"
-exec python3 "$tool" run "$shard" --vprf "$VPRF"
+exec python3 "$tool" run "$shard" --vprf "$VPRF" ${VPRF_SOLVER:+--solver "$VPRF_SOLVER"}
