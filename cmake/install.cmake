@@ -2,6 +2,7 @@
 # `cpack -G DEB` makes of it:
 #   bin/vprf                      the program
 #   bin/vprf-prep                 the preparation command, when it is built
+#   bin/vprf-stec, bin/vprf-cube  slant TEC and density cubes of grid stacks
 #   bin/vprf-plot, bin/vprf-shards, bin/vprf-demo
 #                                 the plotting tool, the shard tool and the demo
 #   share/vprf/models/            the bundled synthetic model set (six files)
@@ -19,9 +20,11 @@ set(VPRF_INSTALL_PYTHONDIR lib/python3/dist-packages CACHE STRING
     "Folder under the prefix for the Python module (Debian's layout)")
 
 install(TARGETS vprf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET vprf-prep)
-  install(TARGETS vprf-prep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(command vprf-prep vprf-stec vprf-cube)
+  if(TARGET ${command})
+    install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 
 # Installs a tool of tools/ as a command: the placeholder lines replaced by
 # the installed values (the release, where the data lie) and, for a Python

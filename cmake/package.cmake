@@ -9,9 +9,11 @@ set(CPACK_PACKAGE_DESCRIPTION
     "From the F2 critical frequency foF2, the F2 peak height hmF2 and the total
 electron content TEC, vprf reconstructs vertical electron-density profiles from
 85 km to 20000 km as an F2 layer and a plasmaspheric layer, for station time
-series, maps (Surfer ASCII grids) and soundings. The package holds the batch
-program, the plotting, sharding and demo commands, a synthetic model set with
-a demo, and the documentation.")
+series, maps (Surfer ASCII grids) and soundings, and turns the maps into an
+electron-density field: slant TEC along lines of sight to SP3 satellites and
+density cubes as NetCDF. The package holds the batch program, the
+preparation, slant-TEC, cube, plotting, sharding and demo commands, a
+synthetic model set with a demo, and the documentation.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -20,8 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Installed programs carry no debugging symbols, as in Debian's own packages.
 set(CPACK_STRIP_FILES ON)
-# The programs need the C and C++ runtime libraries and libarchive, found by
-# dpkg-shlibdeps; the plotting and shard tools are Python 3 scripts, and the
+# The programs need the C and C++ runtime libraries, libarchive, GeographicLib
+# and netCDF-C, found by dpkg-shlibdeps; the plotting and shard tools are Python 3 scripts, and the
 # pictures need matplotlib.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(vprf_package_depends python3)

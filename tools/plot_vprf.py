@@ -12,6 +12,11 @@ Subcommands:
       observed and model densities of a sounding output against height;
       when the file holds profile listings, the model profile of chosen
       records with the observed point marked (--listing: insist on them)
+  field <cube.nc> <stec.csv> <out.png> [--longitude DEG]
+      the electron density of a vprf-cube file as a latitude-height
+      cross-section (first time, the longitude nearest DEG, default the
+      middle) beside the slant TEC of a vprf-stec table against the
+      vertical TEC at its pierce points (needs python3-netcdf4)
   split <grid stack> <prefix>
       writes each grid of a stack to its own file <prefix>_<layer>.grd,
       byte for byte, so that GIS tools that read one grid per file can
@@ -48,6 +53,7 @@ PICTURE_DPI = 100
 GRIDS_SIZE = (16.0, 9.0)
 PROFILE_SIZE = (13.0, 7.0)
 SOUNDINGS_SIZE = (16.0, 6.0)
+FIELD_SIZE = (16.0, 6.0)
 
 INSTALL_HINT = "apt-get install python3-matplotlib"
 
@@ -401,6 +407,68 @@ def save(fig, out):
     write_file(out, lambda stream: fig.savefig(stream, dpi=PICTURE_DPI, format=kind))
 
 
+def read_cube_section(path, longitude=None):
+    """Latitudes, heights (km) and the density (m^-3, [height][latitude])
+    of the first time of a vprf-cube file at the longitude nearest the one
+    asked for (default: the middle one), and that longitude."""
+    try:
+        import netCDF4
+    except ImportError:
+        raise InputError("reading NetCDF needs netCDF4: apt-get install python3-netcdf4") from None
+    try:
+        with netCDF4.Dataset(path) as cube:
+            longitudes = list(cube["longitude"][:])
+            k = len(longitudes) // 2 if longitude is None else \
+                min(range(len(longitudes)), key=lambda i: abs(longitudes[i] - longitude))
+            density = cube["electron_density"][0, :, :, k]
+            return (list(cube["latitude"][:]), list(cube["height"][:]),
+                    [[float(v) for v in row] for row in density.filled(math.nan)], longitudes[k])
+    except (OSError, KeyError, IndexError) as error:
+        raise InputError(f"{path}: not a vprf-cube file ({error})") from None
+
+
+def read_stec_rows(path):
+    """The complete rows of a vprf-stec table: elevation, slant and
+    vertical TEC."""
+    import csv
+    rows = []
+    with open(path, newline="") as stream:
+        for row in csv.DictReader(stream):
+            try:
+                if row["reason"] == "complete":
+                    rows.append((float(row["elevation"]), float(row["slant_tec"]), float(row["vertical_tec"])))
+            except (KeyError, ValueError):
+                raise InputError(f"{path}: not a vprf-stec table") from None
+    return rows
+
+
+def plot_field(cube_path, stec_path, out, longitude=None):
+    plt = load_pyplot()
+    latitudes, heights, density, at = read_cube_section(cube_path, longitude)
+    rows = read_stec_rows(stec_path)
+    if not rows:
+        raise InputError(f"{stec_path}: no complete line of sight")
+    fig, (section, stec) = plt.subplots(1, 2, figsize=FIELD_SIZE, layout="constrained")
+    fig.suptitle(f"vprf field  {os.path.basename(cube_path)}, {os.path.basename(stec_path)}", fontsize=14)
+    logs = [[math.log10(v) if v > 0 else math.nan for v in row] for row in density]
+    mesh = section.pcolormesh(latitudes, heights, logs, shading="nearest", cmap="viridis")
+    fig.colorbar(mesh, ax=section, label="log10 electron density (m^-3)")
+    section.set_xlabel("latitude (degrees)")
+    section.set_ylabel("height (km)")
+    section.set_title(f"latitude-height cross-section at {at:.2f} E")
+    elevation, slant, vertical = zip(*rows)
+    points = stec.scatter(vertical, slant, c=elevation, s=14, cmap="plasma")
+    fig.colorbar(points, ax=stec, label="elevation (degrees)")
+    top = max(max(slant), max(vertical))
+    stec.plot([0, top], [0, top], color="grey", linewidth=1, label="slant = vertical")
+    stec.set_xlabel("vertical TEC at the pierce point (TECU)")
+    stec.set_ylabel("slant TEC (TECU)")
+    stec.set_title(f"{len(rows)} lines of sight")
+    stec.legend(loc="upper left")
+    save(fig, out)
+    plt.close(fig)
+
+
 def plot_grids(stack_path, out, stations_path=None):
     plt = load_pyplot()
     import numpy as np
@@ -718,6 +786,12 @@ def parse_arguments(argv):
                                 "(repeatable); default: four from first to "
                                 "last")
 
+    field = commands.add_parser("field", help="density cross-section and slant TEC")
+    field.add_argument("cube")
+    field.add_argument("stec")
+    field.add_argument("out")
+    field.add_argument("--longitude", type=float, help="degrees east of the cross-section")
+
     split = commands.add_parser("split", help="one file per grid of a stack")
     split.add_argument("stack")
     split.add_argument("prefix")
@@ -743,6 +817,8 @@ def main(argv):
         plot_grids(args.stack, args.out, args.stations)
     elif args.command == "profile":
         plot_profiles(args.series, args.out, args.record)
+    elif args.command == "field":
+        plot_field(args.cube, args.stec, args.out, args.longitude)
     else:
         plot_soundings(args.file, args.out, args.listing, args.record)
     return 0

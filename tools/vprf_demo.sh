@@ -7,6 +7,9 @@
 #   maps       mode 22   station tables -> six grid files per epoch (grd/)
 #   soundings  mode 33   grid files -> sounding comparison (dat/)
 #   direct     mode 2    station series straight to maps
+#   field      the maps as an electron-density field: slant TEC of three
+#              receivers at demo stations to SYNTHETIC satellites (sp3/, not
+#              real orbits) by vprf-stec, a density cube by vprf-cube
 #   real-data  the demo's TEC maps and station records written as IONEX and
 #              GIRO files (tools/write_real_formats.py, in a checkout only),
 #              turned into a working directory by vprf-prep (beside vprf),
@@ -101,7 +104,7 @@ copy_demo() {
 mkdir -p "$run_dir"
 cd "$run_dir"
 copy_demo .
-mkdir -p ion grd dat out/series out/tables out/maps out/soundings out/direct
+mkdir -p ion grd dat out/series out/tables out/maps out/soundings out/direct out/field
 
 # Runs one step in the given working directory with the step's configuration;
 # keeps its console log and run report in out/<step>/.
@@ -165,6 +168,21 @@ step . maps
 cp grd/*.dat out/maps/
 step . soundings
 mv dat/*.dat out/soundings/
+
+# The field of the maps: slant TEC every 30 minutes from three receivers at
+# demo stations to the synthetic satellites above 20 degrees, up to 2000 km
+# (higher, most lines of sight leave the maps' box), and the density cube.
+stec_command=$(dirname "$program")/vprf-stec
+cube_command=$(dirname "$program")/vprf-cube
+if [ -x "$stec_command" ] && [ -x "$cube_command" ]; then
+  stacks=()
+  for grid in out/maps/G*.dat; do stacks+=(--grid "$grid"); done
+  "$stec_command" "${stacks[@]}" --sp3 sp3/synthetic.sp3 --receiver 51.6 -1.3 0.1 --receiver 50.1 4.6 0.1 \
+    --receiver 54.6 13.4 0.1 --every 30 --min-elevation 20 --top 2000 --out out/field/stec.csv
+  "$cube_command" "${stacks[@]}" --heights 90:1990:20 --out out/field/cube.nc > out/field/console.log
+else
+  echo "field step skipped: needs vprf-stec and vprf-cube beside vprf" > out/field/console.log
+fi
 wait "$direct_lane"
 rm -rf direct-work
 
@@ -217,6 +235,9 @@ if [ -n "$plotter" ]; then
       epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
       plot soundings "$sounding" "out/plots/soundings_$epoch.png"
     done
+    if [ -f out/field/cube.nc ] && "$plotter" -c 'import netCDF4' >/dev/null 2>&1; then
+      plot field out/field/cube.nc out/field/stec.csv out/plots/field.png
+    fi
   }
   draw_maps &
   maps_lane=$!
@@ -233,12 +254,16 @@ echo "    tables/     station tables (mode 1)"
 echo "    maps/       six grid files per epoch: foF2 hmF2 Hs tH Hp TEC (mode 22)"
 echo "    soundings/  soundings compared with the maps (mode 33)"
 echo "    direct/     maps straight from the station series (mode 2)"
+if [ -f out/field/stec.csv ]; then
+  echo "    field/      slant TEC to synthetic satellites (stec.csv, vprf-stec) and the density"
+  echo "                cube (cube.nc, vprf-cube) of the maps (see docs/field.md)"
+fi
 if [ -d out/real-data/work/grd ]; then
   echo "    real-data/  the same data as IONEX and GIRO files (formats/), made ready by vprf-prep"
   echo "                (prep.log) into work/, whose maps are in work/grd/ (see docs/real-data.md)"
 fi
 if [ -n "$plotter" ]; then
-  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png"
+  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png, field.png"
 else
   echo "  no pictures: no Python with matplotlib; install it with: apt-get install python3-matplotlib"
 fi

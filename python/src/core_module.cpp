@@ -9,6 +9,8 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <vprf/errors.hpp>
+#include <vprf/field.hpp>
 #include <vprf/grid.hpp>
 #include <vprf/models.hpp>
 #include <vprf/profile.hpp>
@@ -23,6 +26,7 @@
 #include <vprf/run.hpp>
 
 #include "common/version.hpp"
+#include "field/sp3_file.hpp"
 #include "realdata/prep_options.hpp"
 
 #ifndef VPRF_BUNDLED_MODELS_FROM_PACKAGE
@@ -229,8 +233,8 @@ py::tuple readGrid(const std::string& path) {
                         py::make_tuple(grid.yFirst, grid.yLast, ny), layers);
 }
 
-void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, const py::list& layers,
-               const std::string& rowFormat) {
+// A grid of 1-D axes and 2-D layers [lat, lon].
+vprf::Grid gridFromArrays(const Doubles& x, const Doubles& y, const py::list& layers) {
   if (x.ndim() != 1 || y.ndim() != 1) throw std::invalid_argument("lon and lat must be 1-D");
   vprf::Grid grid;
   grid.x.assign(x.data(), x.data() + x.size());
@@ -242,6 +246,12 @@ void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, cons
     }
     grid.layers.emplace_back(layer.data(), layer.data() + layer.size());
   }
+  return grid;
+}
+
+void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, const py::list& layers,
+               const std::string& rowFormat) {
+  const vprf::Grid grid = gridFromArrays(x, y, layers);
   py::gil_scoped_release unlocked;
   vprf::writeGridFile(path, grid, rowFormat);
 }
@@ -383,6 +393,183 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   return d;
 }
 
+std::span<const double> spanOf(const Doubles& a) { return {a.data(), static_cast<std::size_t>(a.size())}; }
+
+// TEC results as arrays: total, part above 1000 km, reason.
+py::tuple tecArrays(const std::vector<vprf::Tec>& tec) {
+  const py::ssize_t n = static_cast<py::ssize_t>(tec.size());
+  py::array_t<double> total(n), above(n);
+  py::array_t<std::int32_t> reason(n);
+  for (py::ssize_t k = 0; k < n; ++k) {
+    const vprf::Tec& t = tec[static_cast<std::size_t>(k)];
+    total.mutable_at(k) = t.total;
+    above.mutable_at(k) = t.above1000km;
+    reason.mutable_at(k) = static_cast<std::int32_t>(t.reason);
+  }
+  return py::make_tuple(total, above, reason);
+}
+
+// Rays from flattened receiver arrays and either azimuth and elevation or
+// satellites (n x 3, ECEF metres), at the times.
+std::vector<vprf::Ray> raysOf(const Doubles& latitude, const Doubles& longitude, const Doubles& height,
+                              const py::object& azimuth, const py::object& elevation, const py::object& satellite,
+                              const Doubles& time) {
+  const py::ssize_t n = latitude.size();
+  requireLength(longitude, n, "receiver_longitude");
+  requireLength(height, n, "receiver_height");
+  requireLength(time, n, "time");
+  std::vector<vprf::Ray> rays(static_cast<std::size_t>(n));
+  Doubles az, el, sat;
+  if (satellite.is_none()) {
+    az = azimuth.cast<Doubles>();
+    el = elevation.cast<Doubles>();
+    requireLength(az, n, "azimuth");
+    requireLength(el, n, "elevation");
+  } else {
+    sat = satellite.cast<Doubles>();
+    if (sat.ndim() != 2 || sat.shape(0) != n || sat.shape(1) != 3) {
+      throw std::invalid_argument("satellite must be (rays, 3)");
+    }
+  }
+  for (py::ssize_t k = 0; k < n; ++k) {
+    vprf::Ray& r = rays[static_cast<std::size_t>(k)];
+    r.latitude = latitude.at(k);
+    r.longitude = longitude.at(k);
+    r.height = height.at(k);
+    r.time = time.at(k);
+    if (satellite.is_none()) {
+      r.azimuth = az.at(k);
+      r.elevation = el.at(k);
+    } else {
+      r.toSatellite = true;
+      r.satellite = {sat.at(k, 0), sat.at(k, 1), sat.at(k, 2)};
+    }
+  }
+  return rays;
+}
+
+py::tuple slantArrays(const std::vector<vprf::SlantTec>& results) {
+  std::vector<vprf::Tec> tec;
+  const py::ssize_t n = static_cast<py::ssize_t>(results.size());
+  py::array_t<double> azimuth(n), elevation(n);
+  for (py::ssize_t k = 0; k < n; ++k) {
+    const vprf::SlantTec& r = results[static_cast<std::size_t>(k)];
+    tec.push_back(r.tec);
+    azimuth.mutable_at(k) = r.azimuth;
+    elevation.mutable_at(k) = r.elevation;
+  }
+  const py::tuple arrays = tecArrays(tec);
+  return py::make_tuple(arrays[0], arrays[1], arrays[2], azimuth, elevation);
+}
+
+// The field of one stack or of a series behind one set of bindings: `time`
+// is ignored by a single stack.
+struct PyField {
+  std::optional<vprf::Field> single;
+  std::optional<vprf::FieldSeries> series;
+
+  py::array_t<double> density(const Doubles& latitude, const Doubles& longitude, const Doubles& height,
+                              const Doubles& time, std::size_t workers) const {
+    const py::ssize_t n = latitude.size();
+    requireLength(longitude, n, "longitude");
+    requireLength(height, n, "height");
+    requireLength(time, n, "time");
+    py::array_t<double> out(n);
+    const std::span<double> values(out.mutable_data(), static_cast<std::size_t>(n));
+    py::gil_scoped_release unlocked;
+    if (single) single->density(spanOf(latitude), spanOf(longitude), spanOf(height), values, workers);
+    else series->density(spanOf(latitude), spanOf(longitude), spanOf(height), spanOf(time), values, workers);
+    return out;
+  }
+
+  py::tuple verticalTec(const Doubles& latitude, const Doubles& longitude, const Doubles& time, double bottom,
+                        double top) const {
+    const py::ssize_t n = latitude.size();
+    requireLength(longitude, n, "longitude");
+    requireLength(time, n, "time");
+    std::vector<vprf::Tec> tec(static_cast<std::size_t>(n));
+    {
+      py::gil_scoped_release unlocked;
+      for (py::ssize_t k = 0; k < n; ++k) {
+        tec[static_cast<std::size_t>(k)] =
+            single ? single->verticalTec(latitude.at(k), longitude.at(k), bottom, top)
+                   : series->verticalTec(latitude.at(k), longitude.at(k), time.at(k), bottom, top);
+      }
+    }
+    return tecArrays(tec);
+  }
+
+  py::tuple slantTec(const Doubles& latitude, const Doubles& longitude, const Doubles& height,
+                     const py::object& azimuth, const py::object& elevation, const py::object& satellite,
+                     const Doubles& time, double top, std::size_t workers) const {
+    const std::vector<vprf::Ray> rays = raysOf(latitude, longitude, height, azimuth, elevation, satellite, time);
+    std::vector<vprf::SlantTec> results(rays.size());
+    {
+      py::gil_scoped_release unlocked;
+      if (single) single->slantTec(rays, results, top, workers);
+      else series->slantTec(rays, results, top, workers);
+    }
+    return slantArrays(results);
+  }
+
+  py::array_t<double> cube(double time, const Doubles& heights, const Doubles& latitudes, const Doubles& longitudes,
+                           std::size_t workers) const {
+    py::array_t<double> out({heights.size(), latitudes.size(), longitudes.size()});
+    const std::span<double> values(out.mutable_data(), static_cast<std::size_t>(out.size()));
+    py::gil_scoped_release unlocked;
+    if (single) single->cube(spanOf(heights), spanOf(latitudes), spanOf(longitudes), values, workers);
+    else series->cube(time, spanOf(heights), spanOf(latitudes), spanOf(longitudes), values, workers);
+    return out;
+  }
+};
+
+PyField fieldFromFile(const std::string& path, double bottomsideRatio) {
+  py::gil_scoped_release unlocked;
+  return PyField{vprf::Field::read(path, bottomsideRatio), std::nullopt};
+}
+
+PyField fieldFromStack(const Doubles& x, const Doubles& y, const py::list& layers, double bottomsideRatio,
+                       double epoch) {
+  return PyField{vprf::Field(gridFromArrays(x, y, layers), bottomsideRatio, epoch), std::nullopt};
+}
+
+PyField fieldSeries(const std::vector<PyField>& fields) {
+  std::vector<vprf::Field> singles;
+  for (const PyField& field : fields) {
+    if (!field.single) throw std::invalid_argument("a series is made of the fields of single stacks");
+    singles.push_back(*field.single);
+  }
+  return PyField{std::nullopt, vprf::FieldSeries(singles)};
+}
+
+// SP3 files read and merged.
+std::shared_ptr<vprf::Orbits> readSp3(const std::vector<std::string>& names) {
+  py::gil_scoped_release unlocked;
+  std::vector<vprf::Orbits> files;
+  for (const std::string& name : names) files.push_back(vprf::readSp3(name));
+  return std::make_shared<vprf::Orbits>(vprf::mergeOrbits(files));
+}
+
+// Positions (n x 3, metres) of a satellite at times, and the status of each
+// (0 ok, 1 outside the span, 2 no value).
+py::tuple orbitPositions(const vprf::Orbits& orbits, const std::string& satellite, const Doubles& time) {
+  const std::size_t index = vprf::satelliteIndex(orbits, satellite);
+  if (index == orbits.satellites.size()) throw std::invalid_argument("no satellite '" + satellite + "' in the orbits");
+  const py::ssize_t n = time.size();
+  py::array_t<double> out({n, py::ssize_t{3}});
+  py::array_t<std::int32_t> status(n);
+  for (py::ssize_t k = 0; k < n; ++k) {
+    std::array<double, 3> p{};
+    const vprf::OrbitStatus s = vprf::orbitPosition(orbits, index, time.at(k), p);
+    status.mutable_at(k) = static_cast<std::int32_t>(s);
+    for (py::ssize_t c = 0; c < 3; ++c) {
+      out.mutable_at(k, c) = s == vprf::OrbitStatus::ok ? p[static_cast<std::size_t>(c)]
+                                                         : std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  return py::make_tuple(out, status);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -448,6 +635,37 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("tec", &tecValues)
       .def("interpolate", &interpolate);
   m.def("read_ionex", &readIonex);
+
+  py::class_<PyField>(m, "Field")
+      .def_property_readonly("epoch", [](const PyField& f) { return f.single ? f.single->epoch() : 0.0; })
+      .def_property_readonly("epochs", [](const PyField& f) { return f.series ? f.series->epochs() : std::vector<double>{}; })
+      .def_property_readonly("bottomside_ratio", [](const PyField& f) { return f.single->bottomsideRatio(); })
+      .def_property_readonly("lon", [](const PyField& f) { return f.single->stack().x; })
+      .def_property_readonly("lat", [](const PyField& f) { return f.single->stack().y; })
+      .def("density", &PyField::density)
+      .def("vertical_tec", &PyField::verticalTec)
+      .def("slant_tec", &PyField::slantTec)
+      .def("cube", &PyField::cube);
+  m.def("field_from_file", &fieldFromFile);
+  m.def("field_from_stack", &fieldFromStack);
+  m.def("field_series", &fieldSeries);
+  m.def("tec_reason", [](std::int32_t code) { return std::string(vprf::describe(static_cast<vprf::TecReason>(code))); });
+
+  py::class_<vprf::Orbits, std::shared_ptr<vprf::Orbits>>(m, "Orbits")
+      .def_property_readonly("satellites", [](const vprf::Orbits& o) { return o.satellites; })
+      .def_property_readonly("epochs", [](const vprf::Orbits& o) { return o.epochs; })
+      .def_property_readonly("time_system", [](const vprf::Orbits& o) { return o.timeSystem; })
+      .def_property_readonly("positions",
+                             [](const vprf::Orbits& o) {
+                               py::array_t<double> out({static_cast<py::ssize_t>(o.epochs.size()),
+                                                        static_cast<py::ssize_t>(o.satellites.size()),
+                                                        py::ssize_t{3}});
+                               double* data = out.mutable_data();
+                               for (const auto& p : o.positions) data = std::copy(p.begin(), p.end(), data);
+                               return out;
+                             })
+      .def("position", &orbitPositions);
+  m.def("read_sp3", &readSp3);
   m.def("read_giro", &readGiro);
   m.def("prepare", &prepare);
   m.attr("version") = std::string(vprf::kVersion);

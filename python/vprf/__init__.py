@@ -32,13 +32,23 @@ writes from them)::
     vprf.prepare(ionex=["CODG0740.17I"], giro=["RL052.txt"], out="work")
     vprf.run("work").status                     # 0
 
+The density as a field of grid stacks (docs/field.md): Field and
+FieldSeries (density anywhere, vertical and slant TEC, cubes as xarray)
+and read_sp3 (satellite orbits)::
+
+    field = vprf.Field("grd/G201703161200.dat")
+    field.density(50.0, 14.6, [200.0, 300.0])   # electrons per cm^3
+    field.slant_tec(50.0, 14.6, 0.2, azimuth=120.0, elevation=35.0).total
+    orbits = vprf.read_sp3("igs19401.sp3")
+    orbits.position("G01", "2017-03-16T12:00")  # ECEF metres
+
 Functions: load_models, density, status_flags, read_grid, write_grid,
-read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare. Errors:
-InputError (a RuntimeError) for model data, configuration, grid, IONEX or
-GIRO files the program refuses, with its diagnostic ("FILE:LINE: what is
-wrong"); ValueError, TypeError and FileNotFoundError for bad arguments.
-Warnings: IndexWarning for records on dates the daily index file does not
-give.
+read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3;
+classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for
+model data, configuration, grid, IONEX or GIRO files the program refuses,
+with its diagnostic ("FILE:LINE: what is wrong"); ValueError, TypeError and
+FileNotFoundError for bad arguments. Warnings: IndexWarning for records on
+dates the daily index file does not give.
 """
 
 from __future__ import annotations
@@ -52,7 +62,10 @@ import numpy as np
 
 from . import _core
 from ._core import InputError
+from ._arrays import broadcast as _broadcast, floats as _floats, workers as _workers
 from ._times import datetimes, record_times, seconds_since_2000
+from ._field import (PER_M3_PER_CM3, TEC_REASONS, Field, FieldSeries, Orbits, Tec,  # noqa: F401
+                     read_sp3)
 
 #: The release of vprf this module belongs to.
 __version__ = _core.version
@@ -82,6 +95,13 @@ __all__ = [
     "STACK_LAYERS",
     "STATUS_FLAGS",
     "PRINTED_HEIGHTS",
+    "Field",
+    "FieldSeries",
+    "Tec",
+    "TEC_REASONS",
+    "PER_M3_PER_CM3",
+    "Orbits",
+    "read_sp3",
 ]
 
 #: Names of the six layers of a grid stack, in file order, and their units
@@ -130,30 +150,6 @@ def _existing_directory(value, what: str) -> str:
     return path
 
 
-def _floats(value, name: str) -> np.ndarray:
-    try:
-        array = np.asarray(value, dtype=np.float64)
-    except (TypeError, ValueError) as error:
-        raise TypeError(f"{name} must be numbers: {error}") from None
-    if not np.isfinite(array).all():
-        raise ValueError(f"{name} holds NaN or infinite values")
-    return array
-
-
-def _broadcast(named: dict[str, np.ndarray]) -> tuple[tuple[int, ...], dict[str, np.ndarray]]:
-    """The arrays broadcast together and flattened, with their common shape."""
-    try:
-        arrays = np.broadcast_arrays(*named.values())
-    except ValueError:
-        shapes = ", ".join(f"{k} {np.shape(v)}" for k, v in named.items())
-        raise ValueError(f"shapes do not broadcast together: {shapes}") from None
-    shape = arrays[0].shape
-    if arrays[0].size == 0:
-        raise ValueError("no records: the arrays are empty")
-    flat = {k: np.ascontiguousarray(a).reshape(-1) for k, a in zip(named, arrays)}
-    return shape, flat
-
-
 class IndexWarning(UserWarning):
     """Records on dates the daily index file (VPRF.SFK) does not give: the
     fit takes their activity indices as 0, as the program does. Issued once
@@ -188,19 +184,6 @@ def _config_values(config: dict) -> dict:
             raise TypeError(f"configuration value {name} must be {wanted}, "
                             f"not {type(value).__name__}")
     return values
-
-
-def _workers(workers) -> int:
-    """Threads for a fit: None is every CPU the process may use; more than
-    that is capped to it (the library does so too)."""
-    cpus = _core.available_cpus()
-    if workers is None:
-        return cpus
-    if isinstance(workers, (bool, np.bool_)) or not isinstance(workers, (int, np.integer)):
-        raise TypeError(f"workers must be an integer, not {type(workers).__name__}")
-    if workers < 1:
-        raise ValueError(f"workers must be at least 1, not {workers}")
-    return int(min(workers, cpus))
 
 
 def _progress_bar(total: int, enabled):

@@ -218,3 +218,60 @@ def prepare(
     models: PathLike | None = None,
     force: bool = False,
 ) -> PrepSummary: ...
+
+PER_M3_PER_CM3: float
+TEC_REASONS: dict[int, str]
+
+class Tec:
+    total: npt.NDArray[np.float64]
+    above_1000km: npt.NDArray[np.float64]
+    reason: npt.NDArray[np.int32]
+    azimuth: npt.NDArray[np.float64] | None
+    elevation: npt.NDArray[np.float64] | None
+
+class Field:
+    source: PathLike | Grid
+    def __init__(self, source: PathLike | Grid, bottomside_ratio: float = 2.5,
+                 time: TimeLike | None = None) -> None: ...
+    @property
+    def epoch(self) -> np.datetime64 | None: ...
+    @property
+    def lat(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def lon(self) -> npt.NDArray[np.float64]: ...
+    def density(self, latitude: npt.ArrayLike, longitude: npt.ArrayLike, height: npt.ArrayLike,
+                workers: int | None = None) -> npt.NDArray[np.float64]: ...
+    def vertical_tec(self, latitude: npt.ArrayLike, longitude: npt.ArrayLike, bottom: float = 85.0,
+                     top: float = 20000.0) -> Tec: ...
+    def slant_tec(self, receiver_latitude: npt.ArrayLike, receiver_longitude: npt.ArrayLike,
+                  receiver_height: npt.ArrayLike, azimuth: npt.ArrayLike | None = None,
+                  elevation: npt.ArrayLike | None = None, satellite: npt.ArrayLike | None = None,
+                  top: float = 20000.0, workers: int | None = None) -> Tec: ...
+    def to_xarray(self, heights: npt.ArrayLike, workers: int | None = None) -> Any: ...
+
+class FieldSeries:
+    fields: tuple[Field, ...]
+    def __init__(self, sources: PathLike | Field | Sequence[PathLike | Field],
+                 bottomside_ratio: float = 2.5) -> None: ...
+    @property
+    def epochs(self) -> npt.NDArray[np.datetime64]: ...
+    def density(self, latitude: npt.ArrayLike, longitude: npt.ArrayLike, height: npt.ArrayLike,
+                time: TimeLike, workers: int | None = None) -> npt.NDArray[np.float64]: ...
+    def vertical_tec(self, latitude: npt.ArrayLike, longitude: npt.ArrayLike, time: TimeLike,
+                     bottom: float = 85.0, top: float = 20000.0) -> Tec: ...
+    def slant_tec(self, receiver_latitude: npt.ArrayLike, receiver_longitude: npt.ArrayLike,
+                  receiver_height: npt.ArrayLike, time: TimeLike, azimuth: npt.ArrayLike | None = None,
+                  elevation: npt.ArrayLike | None = None, satellite: npt.ArrayLike | None = None,
+                  top: float = 20000.0, workers: int | None = None) -> Tec: ...
+    def to_xarray(self, heights: npt.ArrayLike, times: TimeLike | None = None,
+                  workers: int | None = None) -> Any: ...
+
+class Orbits:
+    files: tuple[str, ...]
+    satellites: tuple[str, ...]
+    epochs: npt.NDArray[np.datetime64]
+    time_system: str
+    positions: npt.NDArray[np.float64]
+    def position(self, satellite: str, time: TimeLike) -> npt.NDArray[np.float64]: ...
+
+def read_sp3(*paths: PathLike | Sequence[PathLike]) -> Orbits: ...

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -630,6 +632,81 @@ TEST(BadInputSweep, RealDataFiles) {
       EXPECT_FALSE(fs::exists(dir.path() / "work")) << label;
     } else {
       EXPECT_TRUE(fs::is_regular_file(dir.path() / "work" / "VPRF.INI")) << label;
+    }
+  }
+}
+
+// The inputs of vprf-stec and vprf-cube: a malformed SP3 orbit file or grid
+// stack, or a command line they cannot serve, stops them with "FILE:LINE:
+// what is wrong" (or their own message) and exit status 2, and leaves no
+// output file, not even a temporary one; the forms they accept give one.
+TEST(BadInputSweep, OrbitFilesAndFieldCommands) {
+  std::ifstream demoOrbits(std::string(VPRF_SOURCE_DIR) + "/demo/sp3/synthetic.sp3", std::ios::binary);
+  const std::string orbits((std::istreambuf_iterator<char>(demoOrbits)), std::istreambuf_iterator<char>());
+  const std::string stack = "G201703161200.dat", sp3 = "orbits.sp3";
+  const std::vector<std::string> stec{VPRF_STEC_BINARY, "--grid", stack, "--sp3", sp3, "--receiver", "50", "10",
+                                      "0.2", "--top", "1500", "--out", "out.csv"};
+  const std::vector<std::string> cube{VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100:500:100", "--out",
+                                      "cube.nc"};
+  const struct {
+    std::string file;  // the file made bad, or "" for the command line
+    const char* variant;
+    std::string content;
+    std::vector<std::string> command;
+    int exitStatus;
+    std::string err;  // exact standard error when the status is 2
+  } cases[] = {
+      {sp3, "empty", "", stec, 2,
+       "orbits.sp3:1: not an SP3-c or SP3-d file: the first line does not start with '#c' or '#d'\n"},
+      {sp3, "binary garbage", kGarbage, stec, 2,
+       "orbits.sp3:1: not an SP3-c or SP3-d file: the first line does not start with '#c' or '#d'\n"},
+      {sp3, "truncated", cutAfter(orbits, "*  2017  3 16 11 30  0.00000000\n"), stec, 2,
+       "orbits.sp3:28: the file ends after 3 of the 57 epochs its header announces\n"},
+      {sp3, "letter in a number", replaced(orbits, "3244.159518", "3244.1595l8"), stec, 2,
+       "orbits.sp3:11: '3244.1595l8' is not a number in the x of G01\n"},
+      {sp3, "CRLF line ends", crlf(orbits), stec, 0, ""},
+      {sp3, "a directory", "", stec, 2, "Cannot read file 'orbits.sp3': Is a directory\n"},
+      {stack, "a single grid", kTecMap, stec, 2, "vprf-stec: 'G201703161200.dat' is a single grid, not a stack of six\n"},
+      {stack, "truncated stack", cutAfter(kGridStack, "DSAA\n 3 3\n-30 50\n30 72.5\n280 280"), cube, 2,
+       "Input error on unit 12, file 'G201703161200.dat': End of file\n"},
+      {"", "times outside the orbits", "", {VPRF_STEC_BINARY, "--grid", stack, "--sp3", sp3, "--receiver", "50", "10",
+                                            "0", "--from", "2017-03-17T06:00", "--to", "2017-03-17T07:00"}, 2,
+       "vprf-stec: the times 2017-03-17T06:00 to 2017-03-17T07:00 are not inside the orbits' span "
+       "2017-03-16T11:00 to 2017-03-17T01:00\n"},
+      {"", "heights below the field", "", {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "50:100:10", "--out", "cube.nc"},
+       2, "vprf-cube: --heights: 50 km lies outside 85..20000 km (vprf-cube --help lists the options)\n"},
+      {"", "an unknown option", "", {VPRF_STEC_BINARY, "--grids", stack}, 2,
+       "vprf-stec: unknown option '--grids' (vprf-stec --help lists the options)\n"},
+      {"", "an output folder that does not exist", "",
+       {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100,200", "--out", "missing/cube.nc"}, 2,
+       "Output error on file 'missing/cube.nc': No such file or directory\n"},
+      {"", "a cube", "", cube, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string label = (c.file.empty() ? "command line" : c.file) + " / " + c.variant;
+    WorkDir dir;
+    dir.write(stack, kGridStack);
+    dir.write(sp3, orbits);
+    if (std::string_view(c.variant) == "a directory") {
+      fs::remove(dir.path() / c.file);
+      dir.makeDir(c.file);
+    } else if (!c.file.empty()) {
+      dir.write(c.file, c.content);
+    }
+    const RunResult result =
+        dir.runProgram(c.command.front(), std::vector<std::string>(c.command.begin() + 1, c.command.end()));
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
+    const bool cubeCommand = c.command.front() == VPRF_CUBE_BINARY;
+    const std::string output = cubeCommand ? "cube.nc" : "out.csv";
+    if (c.exitStatus == 2) {
+      if (!c.err.empty()) EXPECT_EQ(result.err, c.err) << label;
+      EXPECT_FALSE(result.err.empty()) << label;
+      EXPECT_FALSE(dir.exists(output)) << label;
+    } else {
+      EXPECT_TRUE(dir.exists(output)) << label;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << label << ": " << entry.path();
     }
   }
 }

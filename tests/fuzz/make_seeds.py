@@ -203,6 +203,16 @@ def main():
     write("fuzz_giro", "today", today)
     write("fuzz_giro", "today_gz", gzip.compress(today, mtime=0))
     write("fuzz_giro", "no_data", b"# STATUS: ERROR (No measurement data found)\n")
+    # The demo's synthetic orbits: the start (cut, so short of its epochs)
+    # and the first two epochs as a whole file, with a bad position and a
+    # velocity record.
+    orbits = (demo / "sp3" / "synthetic.sp3").read_bytes()
+    write("fuzz_sp3", "demo_start", head(demo / "sp3" / "synthetic.sp3"))
+    lines = orbits.split(b"\n")
+    whole = lines[0].replace(b"     57 ORBIT", b"      2 ORBIT") + b"\n"
+    whole += b"\n".join(lines[1:9 + 2 * 9]) + b"\n"
+    whole = whole.replace(b"PG03 ", b"PG03      0.000000      0.000000      0.000000 999999.999999\nVG03 ", 1)
+    write("fuzz_sp3", "two_epochs", whole + b"EOF\n")
 
 
 main()

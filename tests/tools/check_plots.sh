@@ -118,6 +118,11 @@ else
 
   refused soundings_listing_missing "no profile listing" \
     soundings "${soundings[0]}" --listing
+  if [ -f "$out/field/cube.nc" ] && "$python" -c 'import netCDF4' >/dev/null 2>&1; then
+    picture field 1600 600 field "$out/field/cube.nc" "$out/field/stec.csv"
+    picture field_at_0_east 1600 600 field "$out/field/cube.nc" "$out/field/stec.csv" --longitude 0
+    refused field_without_table "not a vprf-stec table" field "$out/field/cube.nc" "${soundings[0]}"
+  fi
   refused profile_record_beyond_end "does not exist" \
     profile "${series[0]}" --record 100000
   refused grids_of_a_sounding_file "expected 'DSAA'" grids "${soundings[0]}"

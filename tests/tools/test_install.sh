@@ -53,7 +53,7 @@ dpkg_locked() {
 # --version, --help and an unknown argument of every command in a bin folder.
 check_commands() {
   local bin=$1 where=$2 command output status
-  for command in vprf vprf-prep vprf-plot vprf-shards vprf-demo; do
+  for command in vprf vprf-prep vprf-stec vprf-cube vprf-plot vprf-shards vprf-demo; do
     output=$("$bin/$command" --version 2>&1)
     check "$where: $command --version prints '$command $version'" [ "$output" = "$command $version" ]
     "$bin/$command" --help >"$work/help.out" 2>&1
@@ -112,9 +112,11 @@ ok "cpack -G DEB makes $(basename "$deb")"
 
 # The files of the package: exactly these, plus the Python module's folder
 # (its compiled part is named after the interpreter).
-expected_files="usr/bin/vprf usr/bin/vprf-demo usr/bin/vprf-plot usr/bin/vprf-prep usr/bin/vprf-shards
+expected_files="usr/bin/vprf usr/bin/vprf-cube usr/bin/vprf-demo usr/bin/vprf-plot usr/bin/vprf-prep
+usr/bin/vprf-shards usr/bin/vprf-stec
 usr/share/doc/vprf/CHANGELOG.md usr/share/doc/vprf/README.md
 usr/share/doc/vprf/docs/console-messages.md usr/share/doc/vprf/docs/fast-trials.md
+usr/share/doc/vprf/docs/field.md
 usr/share/doc/vprf/docs/file-formats.md usr/share/doc/vprf/docs/model-data.md
 usr/share/doc/vprf/docs/pictures-and-gis.md usr/share/doc/vprf/docs/python.md
 usr/share/doc/vprf/docs/real-data.md usr/share/doc/vprf/docs/scale-out.md
@@ -124,6 +126,7 @@ usr/share/vprf/demo/configs/series.ini usr/share/vprf/demo/configs/soundings.ini
 usr/share/vprf/demo/configs/tables.ini
 usr/share/vprf/demo/dmt/D201703161200.dat usr/share/vprf/demo/dmt/D201703170000.dat
 usr/share/vprf/demo/jobs/epochs.inp usr/share/vprf/demo/jobs/series.inp
+usr/share/vprf/demo/sp3/synthetic.sp3
 usr/share/vprf/demo/tec/T201703150000.dat usr/share/vprf/demo/tec/T201703161200.dat
 usr/share/vprf/demo/tec/T201703170000.dat
 usr/share/vprf/demo/tid/I201703150000.dat usr/share/vprf/demo/tid/I201703161200.dat
@@ -138,7 +141,7 @@ check "the package holds the program, the tools, the model set, the demo and the
 check "the package's programs are executable and owned by root" \
   eval '[ "$(dpkg-deb -c "$deb" | awk '\''$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root")'\'' | wc -l)" -eq 0 ]'
 depends=$(dpkg-deb -f "$deb" Depends)
-needed_packages=(libc6 libstdc++6 libarchive13 zlib1g python3)
+needed_packages=(libc6 libstdc++6 libarchive13 zlib1g libgeographiclib23 libnetcdf19 python3)
 if dpkg-deb -c "$deb" | grep -q '\./usr/lib/python3/dist-packages/vprf/'; then
   needed_packages+=(python3-numpy)
 fi

@@ -1,0 +1,146 @@
+#pragma once
+// The electron density of grid stacks as a field in three dimensions (and
+// time): density anywhere inside the maps' box from 85 to 20000 km, vertical
+// TEC, and slant TEC along lines of sight above the WGS84 ellipsoid.
+//
+//   vprf::Field f = vprf::Field::read("grd/G201703161200.dat");
+//   f.density(50.0, 14.6, 300.0);              // electrons per cm^3
+//   f.verticalTec(50.0, 14.6).total;           // TEC units
+//   f.slantTec(rays, results);                 // per ray, side by side
+//
+// Between the nodes the five profile parameters (foF2, hmF2, Hs, tH, Hp) are
+// interpolated bilinearly and the density is the profile of those
+// parameters (NT derived as the fit derives it): at a node it is the node's
+// printed profile bit for bit. Between the epochs of a FieldSeries the
+// parameters are interpolated linearly in time. Outside the box, below
+// 85 km, above 20000 km or outside the epochs the field has no value (NaN,
+// with a reason for TEC), never an extrapolation. Heights are km above the
+// WGS84 ellipsoid; times seconds since 2000-01-01 00:00 UTC.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include <vprf/grid.hpp>
+#include <vprf/profile.hpp>
+
+namespace vprf {
+
+// The program's bottomside ratio: below hmF2 the F2 layer's scale height is
+// this multiple of Hs.
+inline constexpr double kDefaultBottomsideRatio = 2.5;
+// Densities are electrons per cm^3; times this factor, per m^3.
+inline constexpr double kPerCubicMetrePerCubicCentimetre = 1e6;
+// The heights (km) of the field.
+inline constexpr double kFieldBottomHeight = 85.0, kFieldTopHeight = 20000.0;
+
+// Why a TEC has no value.
+enum class TecReason : std::int32_t {
+  complete = 0,          // a value
+  belowHorizon = 1,      // the line of sight points below the receiver's horizon
+  leavesBox = 2,         // a point of the path (or the place) lies outside the maps' box
+  receiverAboveTop = 3,  // the receiver is above the top height
+  outsideTimeSpan = 4,   // the time lies outside a series' epochs
+};
+// "complete", "below the horizon", "leaves the box", "receiver above the
+// top", "outside the time span".
+const char* describe(TecReason reason);
+
+// TEC (TEC units, 1e16 electrons per m^2) of a path and its part above
+// 1000 km; both NaN unless reason is complete.
+struct Tec {
+  double total = std::numeric_limits<double>::quiet_NaN();
+  double above1000km = std::numeric_limits<double>::quiet_NaN();
+  TecReason reason = TecReason::complete;
+};
+
+// A line of sight from a receiver (degrees north and east, km above the
+// ellipsoid): by azimuth (degrees clockwise from north) and elevation
+// (degrees above the horizon), or to a satellite at ECEF x, y, z (metres).
+struct Ray {
+  double latitude = 0.0, longitude = 0.0, height = 0.0;
+  double azimuth = 0.0, elevation = 90.0;
+  bool toSatellite = false;
+  std::array<double, 3> satellite{};
+  double time = 0.0;  // seconds since 2000 UTC; a FieldSeries takes the field at it
+};
+
+// The slant TEC of a ray from the receiver to the satellite or to the top
+// height, whichever is nearer, with the ray's azimuth and elevation
+// (degrees; for a satellite, as seen from the receiver).
+struct SlantTec {
+  Tec tec;
+  double azimuth = 0.0, elevation = 0.0;
+};
+
+class FieldTimeline;
+
+// The field of one stack.
+class Field {
+ public:
+  // Reads a six-grid stack; the epoch comes from a file name
+  // G<yyyyMMddhhmm>.dat (NaN otherwise). Throws as readGridFile, and
+  // std::invalid_argument for a single grid or a bad bottomside ratio.
+  static Field read(const std::filesystem::path& stack, double bottomsideRatio = kDefaultBottomsideRatio);
+  // From a stack in memory; epoch in seconds since 2000 UTC (NaN: unknown).
+  explicit Field(const Grid& stack, double bottomsideRatio = kDefaultBottomsideRatio,
+                 double epoch = std::numeric_limits<double>::quiet_NaN());
+
+  double epoch() const;
+  double bottomsideRatio() const;
+  const Grid& stack() const;
+
+  // The profile parameters at a place; false outside the box.
+  bool shapeAt(double latitude, double longitude, ProfileShape& shape) const;
+  // Electrons per cm^3; NaN outside the box or 85..20000 km.
+  double density(double latitude, double longitude, double height) const;
+  // Element by element over equal-length spans, on up to `workers` threads
+  // (0: every CPU the process may use); the results do not depend on it.
+  void density(std::span<const double> latitude, std::span<const double> longitude,
+               std::span<const double> height, std::span<double> densities, std::size_t workers = 0) const;
+  // Vertical TEC from bottom to top (km, 85 <= bottom <= top <= 20000).
+  Tec verticalTec(double latitude, double longitude, double bottom = kFieldBottomHeight,
+                  double top = kFieldTopHeight) const;
+  // Slant TEC of every ray up to `top` km (the rays' times are not used).
+  void slantTec(std::span<const Ray> rays, std::span<SlantTec> results, double top = kFieldTopHeight,
+                std::size_t workers = 0) const;
+  // Densities on a cube: cube[(h * latitudes + j) * longitudes + i] at
+  // heights[h], latitudes[j], longitudes[i] (size the product).
+  void cube(std::span<const double> heights, std::span<const double> latitudes,
+            std::span<const double> longitudes, std::span<double> cube, std::size_t workers = 0) const;
+
+ private:
+  friend class FieldSeries;
+  std::shared_ptr<const FieldTimeline> timeline_;
+};
+
+// Stacks of increasing epochs; the parameters linear in time between them.
+class FieldSeries {
+ public:
+  // Throws std::invalid_argument for no fields, unknown or non-increasing
+  // epochs, or differing bottomside ratios.
+  explicit FieldSeries(const std::vector<Field>& fields);
+
+  std::vector<double> epochs() const;
+  double density(double latitude, double longitude, double height, double time) const;
+  void density(std::span<const double> latitude, std::span<const double> longitude,
+               std::span<const double> height, std::span<const double> time, std::span<double> densities,
+               std::size_t workers = 0) const;
+  Tec verticalTec(double latitude, double longitude, double time, double bottom = kFieldBottomHeight,
+                  double top = kFieldTopHeight) const;
+  // Each ray at its own time.
+  void slantTec(std::span<const Ray> rays, std::span<SlantTec> results, double top = kFieldTopHeight,
+                std::size_t workers = 0) const;
+  // As Field::cube at a time; all NaN outside the epochs.
+  void cube(double time, std::span<const double> heights, std::span<const double> latitudes,
+            std::span<const double> longitudes, std::span<double> cube, std::size_t workers = 0) const;
+
+ private:
+  std::shared_ptr<const FieldTimeline> timeline_;
+};
+
+}  // namespace vprf

@@ -1,0 +1,464 @@
+#include "field/field_commands.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <vprf/errors.hpp>
+
+#include "common/parallel_for.hpp"
+#include "common/version.hpp"
+#include "field/cube_file.hpp"
+#include "field/density_cube.hpp"
+#include "field/height_integral.hpp"
+#include "field/slant_tec.hpp"
+#include "field/sp3_file.hpp"
+#include "field/stack_field.hpp"
+#include "realdata/output_file.hpp"
+#include "realdata/record_text.hpp"
+#include "realdata/utc_time.hpp"
+
+namespace vprf {
+
+namespace {
+
+constexpr double kPerCubicMetre = 1e6;  // electrons per cm^3 -> per m^3
+
+// Reads the arguments of a command: options with their values, --help and
+// --version; `option` handles one and returns false for an unknown name.
+class ArgumentReader {
+ public:
+  ArgumentReader(const char* command, const std::vector<std::string>& arguments)
+      : command_(command), arguments_(arguments) {}
+
+  FatalError usage(const std::string& what) const {
+    return FatalError(std::string(command_) + ": " + what + " (" + command_ + " --help lists the options)");
+  }
+  const std::string& value(const std::string& option) {
+    if (k_ + 1 >= arguments_.size()) throw usage(option + " needs a value");
+    return arguments_[++k_];
+  }
+  double number(const std::string& option) {
+    const std::string& text = value(option);
+    const std::optional<double> v = parseReal(text);
+    if (!v) throw usage(option + ": '" + text + "' is not a number");
+    return *v;
+  }
+  int integer(const std::string& option) {
+    const std::string& text = value(option);
+    const std::optional<int> v = parseInteger(text);
+    if (!v) throw usage(option + ": '" + text + "' is not a whole number");
+    return *v;
+  }
+  // The bottomside ratio of --bottomside-ratio: finite and positive.
+  double ratio(const std::string& option) {
+    const double v = number(option);
+    if (!(v > 0.0)) throw usage(option + " must be positive");
+    return v;
+  }
+  double instant(const std::string& option) {
+    const std::string& text = value(option);
+    const std::optional<double> t = parseIsoMinute(text);
+    if (!t) throw usage(option + ": '" + text + "' is not a UTC time YYYY-MM-DDTHH:MM");
+    return *t;
+  }
+
+  // Calls option(name) for every argument; returns help and version.
+  template <class Option>
+  void read(bool& help, bool& version, const Option& option) {
+    for (k_ = 0; k_ < arguments_.size(); ++k_) {
+      const std::string& a = arguments_[k_];
+      if (a == "--help" || a == "-h") help = true;
+      else if (a == "--version") version = true;
+      else if (option(a)) continue;
+      else if (a.size() > 1 && a[0] == '-') throw usage("unknown option '" + a + "'");
+      else throw usage("unexpected argument '" + a + "'");
+    }
+  }
+
+ private:
+  const char* command_;
+  const std::vector<std::string>& arguments_;
+  std::size_t k_ = 0;
+};
+
+// Heights "START:STOP:STEP" (STOP included when a step lands on it) or
+// "H1,H2,...": km, increasing, within 85..20000.
+std::vector<double> parseHeights(const std::string& text, const ArgumentReader& reader) {
+  std::vector<double> heights;
+  const auto real = [&](std::string_view field) {
+    const std::optional<double> v = parseReal(trimmed(field));
+    if (!v) throw reader.usage("--heights: '" + std::string(field) + "' is not a number");
+    return *v;
+  };
+  if (text.find(':') != std::string::npos) {
+    const std::size_t a = text.find(':'), b = text.find(':', a + 1);
+    if (b == std::string::npos) throw reader.usage("--heights START:STOP:STEP needs three numbers");
+    const double start = real(std::string_view(text).substr(0, a));
+    const double stop = real(std::string_view(text).substr(a + 1, b - a - 1));
+    const double step = real(std::string_view(text).substr(b + 1));
+    if (!(step > 0.0) || !(stop >= start)) throw reader.usage("--heights needs STOP >= START and STEP > 0");
+    const double count = std::floor((stop - start) / step + 1e-9);
+    if (count > 1e6) throw reader.usage("--heights gives more than a million heights");
+    for (int k = 0; k <= static_cast<int>(count); ++k) heights.push_back(start + k * step);
+  } else {
+    std::size_t from = 0;
+    while (from <= text.size()) {
+      const std::size_t comma = std::min(text.find(',', from), text.size());
+      heights.push_back(real(std::string_view(text).substr(from, comma - from)));
+      from = comma + 1;
+    }
+  }
+  for (std::size_t k = 0; k < heights.size(); ++k) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", heights[k]);
+    if (heights[k] < kFieldBottom || heights[k] > kFieldTop) {
+      throw reader.usage(std::string("--heights: ") + shown + " km lies outside 85..20000 km");
+    }
+    if (k > 0 && !(heights[k] > heights[k - 1])) throw reader.usage("--heights must increase");
+  }
+  return heights;
+}
+
+// The stacks of the grid files, sorted by epoch. Several need epochs from
+// their names; so does one when `needEpoch`.
+std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+                                   double bottomsideRatio, const char* command, bool needEpoch) {
+  std::vector<StackField> stacks;
+  for (const std::string& name : names) {
+    const Grid grid = readGrid(name);
+    if (grid.layers.size() != kStackLayerCount) {
+      throw FatalError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
+    }
+    const double epoch = stackEpochFromName(name);
+    if ((needEpoch || names.size() > 1) && std::isnan(epoch)) {
+      throw FatalError(std::string(command) + ": the epoch of '" + name +
+                       "' is not known: name the stack G<yyyyMMddhhmm>.dat");
+    }
+    stacks.emplace_back(grid, bottomsideRatio, epoch);
+  }
+  std::sort(stacks.begin(), stacks.end(), [](const StackField& a, const StackField& b) { return a.epoch() < b.epoch(); });
+  for (std::size_t k = 1; k < stacks.size(); ++k) {
+    if (stacks[k].epoch() == stacks[k - 1].epoch()) {
+      throw FatalError(std::string(command) + ": two stacks of epoch " + isoMinute(stacks[k].epoch()));
+    }
+  }
+  return stacks;
+}
+
+std::string number(double v, const char* format) {
+  if (std::isnan(v)) return "NaN";
+  char text[48];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+// Writes text whole to a temporary file beside `name`, then renames it.
+void replaceFile(const std::string& name, const std::string& text) {
+  const std::filesystem::path path(name);
+  const std::string temporary =
+      (path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(getpid()))).string();
+  try {
+    writeWholeFile(temporary, text);
+    std::filesystem::rename(temporary, name);
+  } catch (const std::filesystem::filesystem_error& fault) {
+    std::remove(temporary.c_str());
+    throw FatalError("Output error on file '" + name + "': " + fault.code().message());
+  } catch (...) {
+    std::remove(temporary.c_str());
+    throw;
+  }
+}
+
+}  // namespace
+
+FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arguments) {
+  FieldCommand<StecOptions> command;
+  StecOptions& o = command.options;
+  ArgumentReader reader("vprf-stec", arguments);
+  reader.read(command.help, command.version, [&](const std::string& a) {
+    if (a == "--grid") o.grids.push_back(reader.value(a));
+    else if (a == "--sp3") o.sp3Files.push_back(reader.value(a));
+    else if (a == "--receiver") {
+      GeodeticPoint p;
+      p.latitude = reader.number(a);
+      p.longitude = reader.number(a);
+      p.height = reader.number(a);
+      if (std::abs(p.latitude) > 90.0) throw reader.usage("--receiver: latitude outside -90..90");
+      o.receivers.push_back(p);
+    } else if (a == "--from") o.from = reader.instant(a);
+    else if (a == "--to") o.to = reader.instant(a);
+    else if (a == "--every") {
+      o.everyMinutes = reader.integer(a);
+      if (o.everyMinutes < 1) throw reader.usage("--every needs at least 1 minute");
+    } else if (a == "--min-elevation") {
+      o.minElevation = reader.number(a);
+      if (o.minElevation < 0.0 || o.minElevation > 90.0) throw reader.usage("--min-elevation lies in 0..90 degrees");
+    } else if (a == "--top") {
+      o.top = reader.number(a);
+      if (!(o.top > kFieldBottom && o.top <= kFieldTop)) throw reader.usage("--top lies in 85..20000 km");
+    } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
+    else if (a == "--out") o.out = reader.value(a);
+    else return false;
+    return true;
+  });
+  if (command.help || command.version) return command;
+  if (o.grids.empty()) throw reader.usage("at least one --grid STACK is required");
+  if (o.sp3Files.empty()) throw reader.usage("at least one --sp3 FILE is required");
+  if (o.receivers.empty()) throw reader.usage("at least one --receiver LAT LON HEIGHT_KM is required");
+  if (o.from && o.to && *o.from > *o.to) throw reader.usage("--from is after --to");
+  return command;
+}
+
+FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arguments) {
+  FieldCommand<CubeOptions> command;
+  CubeOptions& o = command.options;
+  ArgumentReader reader("vprf-cube", arguments);
+  reader.read(command.help, command.version, [&](const std::string& a) {
+    if (a == "--grid") o.grids.push_back(reader.value(a));
+    else if (a == "--heights") o.heights = parseHeights(reader.value(a), reader);
+    else if (a == "--out") o.out = reader.value(a);
+    else if (a == "--nodes") {
+      const int nx = reader.integer(a), ny = reader.integer(a);
+      if (nx < 2 || ny < 2 || nx > 100001 || ny > 100001) throw reader.usage("--nodes needs 2 or more nodes per axis");
+      o.nodes = std::pair{nx, ny};
+    } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
+    else return false;
+    return true;
+  });
+  if (command.help || command.version) return command;
+  if (o.grids.empty()) throw reader.usage("at least one --grid STACK is required");
+  if (o.heights.empty()) throw reader.usage("--heights is required");
+  if (o.out.empty()) throw reader.usage("--out FILE.nc is required");
+  return command;
+}
+
+std::string stecHelpText() {
+  return R"(usage: vprf-stec --grid STACK [--grid STACK ...] --sp3 FILE [--sp3 FILE ...]
+                 --receiver LAT LON HEIGHT_KM [--receiver ...] [options]
+
+Slant TEC from receivers to the satellites of SP3-c/-d orbit files through
+the electron density of vprf's grid stacks (docs/field.md), as CSV: one line
+per time, receiver and satellite above the minimum elevation.
+
+  --grid STACK        a six-grid stack G<yyyyMMddhhmm>.dat of the map modes;
+                      several stacks (epochs from their names) are
+                      interpolated linearly in time
+  --sp3 FILE          SP3-c or SP3-d orbit file; several are merged
+  --receiver LAT LON HEIGHT_KM
+                      geodetic latitude and longitude (degrees) and height
+                      above the WGS84 ellipsoid (km)
+  --from YYYY-MM-DDTHH:MM, --to YYYY-MM-DDTHH:MM
+                      first and last time (default: the stacks' epochs)
+  --every MINUTES     step of the times (default 15)
+  --min-elevation DEG satellites below are left out (default 10)
+  --top KM            end the lines of sight there (default 20000); a
+                      line of sight that leaves the stacks' box below it
+                      has no TEC, so regional maps may need a lower top
+  --bottomside-ratio R
+                      of the run that made the stacks (default 2.5)
+  --out FILE.csv      write the table there (default: standard output)
+  --help              this text
+  --version           the version of vprf-stec
+
+Columns: time (UTC; the orbits are taken at the same reading of their own
+time system), latitude, longitude, height_km (the receiver), satellite,
+azimuth, elevation (degrees), slant_tec and slant_tec_above_1000km (TEC
+units, along the line of sight up to the satellite or the top),
+vertical_tec (TEC units, at the pierce point at 350 km), pierce_latitude,
+pierce_longitude, reason (complete, or why the TEC is NaN: leaves the box).
+
+example:
+  vprf-stec --grid grd/G201703161200.dat --grid grd/G201703170000.dat \
+            --sp3 igs19403.sp3 --receiver 50.1 14.4 0.3 --every 30 --out stec.csv
+)";
+}
+
+std::string cubeHelpText() {
+  return R"(usage: vprf-cube --grid STACK [--grid STACK ...] --heights HEIGHTS --out FILE.nc
+                 [--nodes NX NY]
+
+The electron density of vprf's grid stacks (docs/field.md) on a cube of
+heights, latitudes and longitudes, as CF-1.8 NetCDF: the variable
+electron_density (m-3) over (time, height, latitude, longitude), one time
+per stack.
+
+  --grid STACK        a six-grid stack G<yyyyMMddhhmm>.dat (the epoch from
+                      its name); several make several times
+  --heights START:STOP:STEP or H1,H2,...
+                      heights in km above the WGS84 ellipsoid, 85 to 20000,
+                      increasing
+  --out FILE.nc       the file to write (written whole, or not at all)
+  --nodes NX NY       longitudes and latitudes evenly over the first stack's
+                      box (default: its nodes)
+  --bottomside-ratio R
+                      of the run that made the stacks (default 2.5)
+  --help              this text
+  --version           the version of vprf-cube
+
+example:
+  vprf-cube --grid grd/G201703161200.dat --heights 100:1000:10 --out cube.nc
+  python3 -c 'import xarray; print(xarray.open_dataset("cube.nc"))'
+)";
+}
+
+std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
+  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false));
+  std::vector<Orbits> files;
+  for (const std::string& name : options.sp3Files) files.push_back(readSp3(name));
+  const Orbits orbits = mergeOrbits(files);
+
+  const std::vector<StackField>& stacks = field.stacks();
+  const bool known = !std::isnan(stacks.front().epoch());
+  if (!known && !options.from) {
+    throw FatalError("vprf-stec: the epoch of '" + options.grids.front() +
+                     "' is not known: name the stack G<yyyyMMddhhmm>.dat or give --from");
+  }
+  const double from = options.from ? *options.from : stacks.front().epoch();
+  const double to = options.to ? *options.to : (options.from && !known ? from : stacks.back().epoch());
+  if (from > to) throw FatalError("vprf-stec: --from " + isoMinute(from) + " is after the last time " + isoMinute(to));
+  if (from < orbits.epochs.front() || to > orbits.epochs.back()) {
+    throw FatalError("vprf-stec: the times " + isoMinute(from) + " to " + isoMinute(to) +
+                     " are not inside the orbits' span " + isoMinute(orbits.epochs.front()) + " to " +
+                     isoMinute(orbits.epochs.back()));
+  }
+
+  // The rays of every time, receiver and satellite in view.
+  struct Row {
+    std::size_t receiver, satellite;
+  };
+  std::vector<Ray> rays;
+  std::vector<Row> rows;
+  const double step = 60.0 * options.everyMinutes;
+  for (double t = from; t <= to; t += step) {
+    for (std::size_t r = 0; r < options.receivers.size(); ++r) {
+      const GeodeticPoint& receiver = options.receivers[r];
+      for (std::size_t s = 0; s < orbits.satellites.size(); ++s) {
+        std::array<double, 3> position;
+        if (orbitPosition(orbits, s, t, position) != OrbitStatus::ok) continue;
+        if (RayPath::toSatellite(receiver, position.data()).elevation() < options.minElevation) continue;
+        Ray ray;
+        ray.latitude = receiver.latitude;
+        ray.longitude = receiver.longitude;
+        ray.height = receiver.height;
+        ray.toSatellite = true;
+        ray.satellite = position;
+        ray.time = t;
+        rays.push_back(ray);
+        rows.push_back({r, s});
+      }
+    }
+  }
+  std::vector<SlantTec> slant(rays.size());
+  std::vector<GeodeticPoint> pierce(rays.size());
+  std::vector<Tec> vertical(rays.size());
+  const std::size_t workers = availableWorkers();
+  slantTecs(field, rays, slant, options.top, workers);
+  parallelFor(rays.size(), workers, [&](std::size_t k, std::size_t) {
+    const RayPath path = rayPath(rays[k]);
+    pierce[k] = path.at(path.distanceToHeight(kPiercePointHeight));
+    FieldInstant instant = field.only();
+    const bool inTime = field.at(rays[k].time, instant);
+    const TecSplit tec = inTime ? verticalTec(instant, pierce[k].latitude, pierce[k].longitude, kFieldBottom, kFieldTop)
+                                : TecSplit{kNoValue, kNoValue};
+    vertical[k] = {tec.total, tec.above1000km, TecReason::complete};
+  });
+
+  std::string text =
+      "time,latitude,longitude,height_km,satellite,azimuth,elevation,slant_tec,slant_tec_above_1000km,"
+      "vertical_tec,pierce_latitude,pierce_longitude,reason\n";
+  for (std::size_t k = 0; k < rays.size(); ++k) {
+    const GeodeticPoint& receiver = options.receivers[rows[k].receiver];
+    text += isoMinute(rays[k].time) + "," + number(receiver.latitude, "%.4f") + "," +
+            number(receiver.longitude, "%.4f") + "," + number(receiver.height, "%.3f") + "," +
+            orbits.satellites[rows[k].satellite] + "," + number(slant[k].azimuth, "%.3f") + "," +
+            number(slant[k].elevation, "%.3f") + "," + number(slant[k].tec.total, "%.4f") + "," +
+            number(slant[k].tec.above1000km, "%.4f") + "," + number(vertical[k].total, "%.4f") + "," +
+            number(pierce[k].latitude, "%.4f") + "," + number(pierce[k].longitude, "%.4f") + "," +
+            describe(slant[k].tec.reason) + "\n";
+  }
+  return text;
+}
+
+void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console) {
+  const std::string table = stecTable(options, readGrid);
+  if (options.out.empty()) {
+    console << table << std::flush;
+    if (!console) throw FatalError("Output error on standard output");
+  } else {
+    replaceFile(options.out, table);
+  }
+}
+
+void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
+  const std::vector<StackField> stacks = readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true);
+  DensityCube cube;
+  cube.heights = options.heights;
+  const Grid& first = stacks.front().stack();
+  cube.longitudes = first.x;
+  cube.latitudes = first.y;
+  if (options.nodes) {
+    const auto even = [](double a, double b, int n) {
+      std::vector<double> axis;
+      for (int k = 0; k < n; ++k) axis.push_back(k + 1 == n ? b : a + (b - a) * k / (n - 1));
+      return axis;
+    };
+    cube.longitudes = even(first.x.front(), first.x.back(), options.nodes->first);
+    cube.latitudes = even(first.y.front(), first.y.back(), options.nodes->second);
+  }
+  cube.sourceFiles = options.grids;
+  cube.bottomsideRatio = options.bottomsideRatio;
+  const std::size_t slice = cube.heights.size() * cube.latitudes.size() * cube.longitudes.size();
+  cube.density.resize(slice * stacks.size());
+  for (std::size_t t = 0; t < stacks.size(); ++t) {
+    cube.times.push_back(stacks[t].epoch());
+    const std::span<double> values(cube.density.data() + t * slice, slice);
+    densityCube(FieldInstant(stacks[t], nullptr, 0.0), cube.heights, cube.latitudes, cube.longitudes, values,
+                availableWorkers());
+    for (double& v : values) v *= kPerCubicMetre;
+  }
+  writeCubeFile(options.out, cube);
+  console << "vprf-cube: wrote " << options.out << ": " << cube.times.size() << " times x " << cube.heights.size()
+          << " heights x " << cube.latitudes.size() << " latitudes x " << cube.longitudes.size() << " longitudes\n"
+          << std::flush;
+}
+
+namespace {
+
+template <class Options>
+int runCommand(const std::string& name, const FieldCommand<Options>& command, const std::string& help,
+               void (*run)(const Options&, const GridReader&, std::ostream&), const GridReader& readGrid,
+               std::ostream& out) {
+  if (command.help) {
+    out << help;
+  } else if (command.version) {
+    out << name << " " << kVersion << "\n";
+  } else {
+    run(command.options, readGrid, out);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
+                    const GridReader& readGrid, std::ostream& out, std::ostream& errors) {
+  try {
+    if (name == "vprf-stec") {
+      return runCommand(name, parseStecArguments(arguments), stecHelpText(), &runStec, readGrid, out);
+    }
+    return runCommand(name, parseCubeArguments(arguments), cubeHelpText(), &runCube, readGrid, out);
+  } catch (const FatalError& error) {
+    errors << error.what() << "\n";
+  } catch (const InputError& error) {
+    errors << error.what() << "\n";
+  } catch (const std::filesystem::filesystem_error& error) {
+    errors << name << ": " << error.code().message() << ": '" << error.path1().string() << "'\n";
+  }
+  return 2;
+}
+
+}  // namespace vprf

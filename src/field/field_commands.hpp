@@ -1,0 +1,71 @@
+#pragma once
+// The commands over the field: vprf-stec (slant TEC of receivers and SP3
+// satellites as CSV) and vprf-cube (the density on a cube as CF-1.8
+// NetCDF). Their command lines, their help and the whole of their work;
+// the programs' mains only hand in the grid reader and print.
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <vprf/grid.hpp>
+
+#include "field/ray_path.hpp"
+
+namespace vprf {
+
+// Reads a grid file (the library's readGridFile).
+using GridReader = std::function<Grid(const std::string&)>;
+
+struct StecOptions {
+  std::vector<std::string> grids, sp3Files;
+  std::vector<GeodeticPoint> receivers;
+  std::optional<double> from, to;  // seconds since 2000; default: the stacks' epochs
+  int everyMinutes = 15;
+  double minElevation = 10.0;      // degrees
+  double top = 20000.0;            // km, where a line of sight ends when its satellite is higher
+  double bottomsideRatio = 2.5;    // of the run that made the stacks
+  std::string out;                 // "" : standard output
+};
+
+struct CubeOptions {
+  std::vector<std::string> grids;
+  std::vector<double> heights;     // km, increasing
+  std::string out;
+  std::optional<std::pair<int, int>> nodes;  // longitudes x latitudes over the first stack's box
+  double bottomsideRatio = 2.5;    // of the run that made the stacks
+};
+
+template <class Options>
+struct FieldCommand {
+  bool help = false;
+  bool version = false;
+  Options options;
+};
+
+// Read the arguments (without the program name); a malformed command line
+// throws FatalError "vprf-stec: what is wrong (...)".
+FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arguments);
+FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arguments);
+std::string stecHelpText();
+std::string cubeHelpText();
+
+// The slant-TEC table as CSV text: a header line, then per time, receiver
+// and satellite above the minimum elevation one line (see stecHelpText).
+std::string stecTable(const StecOptions& options, const GridReader& readGrid);
+// Runs vprf-stec: the table to the file (written whole: a temporary file
+// renamed) or to `console`.
+void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console);
+// Runs vprf-cube: the NetCDF file through a temporary file renamed; the
+// summary line to `console`.
+void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console);
+
+// The whole of the command `name` ("vprf-stec" or "vprf-cube") with its
+// arguments: the help, the version or the run, its output to `out` and its
+// diagnostic to `errors`. Returns the exit status: 0, or 2 on bad input or a
+// failed write.
+int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
+                    const GridReader& readGrid, std::ostream& out, std::ostream& errors);
+
+}  // namespace vprf

@@ -1,0 +1,103 @@
+#include "field/ray_path.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace vprf {
+
+namespace {
+
+constexpr double kMetresPerKm = 1000.0;
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+constexpr double kHeightTolerance = 1e-9;  // km
+constexpr int kMostRefinements = 8;
+
+const GeographicLib::Geocentric& wgs84() { return GeographicLib::Geocentric::WGS84(); }
+
+// The receiver's ECEF position and the rotation from its east, north, up
+// axes to ECEF (row-major: ecef = M enu).
+void receiverFrame(const GeodeticPoint& receiver, double origin[3], std::vector<double>& rotation) {
+  rotation.assign(9, 0.0);
+  wgs84().Forward(receiver.latitude, receiver.longitude, receiver.height * kMetresPerKm, origin[0], origin[1],
+                  origin[2], rotation);
+}
+
+}  // namespace
+
+RayPath::RayPath(const GeodeticPoint& receiver, const double origin[3], const double direction[3], double azimuth,
+                 double elevation, double length)
+    : receiver_(receiver), azimuth_(azimuth), elevation_(elevation), length_(length) {
+  for (int k = 0; k < 3; ++k) {
+    origin_[k] = origin[k];
+    direction_[k] = direction[k];
+  }
+  centreDistance_ = std::hypot(origin[0], origin[1], origin[2]) / kMetresPerKm;
+}
+
+RayPath RayPath::fromDirection(const GeodeticPoint& receiver, double azimuth, double elevation) {
+  double origin[3];
+  std::vector<double> m;
+  receiverFrame(receiver, origin, m);
+  const double a = azimuth / kDegrees, e = elevation / kDegrees;
+  const double enu[3] = {std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e)};
+  double direction[3];
+  for (int k = 0; k < 3; ++k) direction[k] = m[3 * k] * enu[0] + m[3 * k + 1] * enu[1] + m[3 * k + 2] * enu[2];
+  double normalised = std::fmod(azimuth, 360.0);
+  if (normalised < 0.0) normalised += 360.0;
+  return RayPath(receiver, origin, direction, normalised, elevation, std::numeric_limits<double>::infinity());
+}
+
+RayPath RayPath::toSatellite(const GeodeticPoint& receiver, const double satellite[3]) {
+  double origin[3];
+  std::vector<double> m;
+  receiverFrame(receiver, origin, m);
+  double direction[3];
+  for (int k = 0; k < 3; ++k) direction[k] = satellite[k] - origin[k];
+  const double length = std::hypot(direction[0], direction[1], direction[2]);
+  for (double& d : direction) d /= length;
+  // East, north and up components: the transpose of the rotation.
+  double enu[3];
+  for (int k = 0; k < 3; ++k) enu[k] = m[k] * direction[0] + m[3 + k] * direction[1] + m[6 + k] * direction[2];
+  const double elevation = std::asin(std::clamp(enu[2], -1.0, 1.0)) * kDegrees;
+  double azimuth = std::atan2(enu[0], enu[1]) * kDegrees;
+  if (azimuth < 0.0) azimuth += 360.0;
+  return RayPath(receiver, origin, direction, azimuth, elevation, length / kMetresPerKm);
+}
+
+GeodeticPoint RayPath::at(double distance) const {
+  const double metres = distance * kMetresPerKm;
+  GeodeticPoint p;
+  wgs84().Reverse(origin_[0] + metres * direction_[0], origin_[1] + metres * direction_[1],
+                  origin_[2] + metres * direction_[2], p.latitude, p.longitude, p.height);
+  p.height /= kMetresPerKm;
+  return p;
+}
+
+double RayPath::sphericalDistanceToHeight(double height) const {
+  const double r0 = centreDistance_;
+  const double r = r0 - receiver_.height + height;
+  const double e = elevation_ / kDegrees;
+  const double sinE = std::sin(e), cosE = std::cos(e);
+  const double across = r0 * cosE;
+  return -r0 * sinE + std::sqrt(std::max(r * r - across * across, 0.0));
+}
+
+double RayPath::distanceToHeight(double height) const {
+  double s = sphericalDistanceToHeight(height);
+  const double r0 = centreDistance_;
+  const double sinE = std::sin(elevation_ / kDegrees);
+  // Newton steps with the spherical slope dh/ds = (s + r0 sin E) / r.
+  for (int step = 0; step < kMostRefinements; ++step) {
+    const double miss = at(s).height - height;
+    if (std::abs(miss) <= kHeightTolerance) break;
+    const double r = std::sqrt(r0 * r0 + s * s + 2.0 * r0 * s * sinE);
+    const double slope = (s + r0 * sinE) / r;
+    if (!(slope > 0.0)) break;
+    s -= miss / slope;
+  }
+  return s;
+}
+
+}  // namespace vprf

@@ -1,0 +1,142 @@
+#include "field/stack_field.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <filesystem>
+#include <string>
+
+#include "realdata/utc_time.hpp"
+
+namespace vprf {
+
+namespace {
+
+bool ascending(const std::vector<double>& axis) {
+  if (axis.size() < 2) return false;
+  for (std::size_t k = 0; k < axis.size(); ++k) {
+    if (!std::isfinite(axis[k]) || (k > 0 && !(axis[k] > axis[k - 1]))) return false;
+  }
+  return true;
+}
+
+// The cell [k, k + 1] of an ascending axis that holds v and the fraction of
+// the way across it (0 at node k, 1 at node k + 1); false outside the axis.
+bool locate(const std::vector<double>& axis, double v, std::size_t& k, double& fraction) {
+  if (!(v >= axis.front() && v <= axis.back())) return false;
+  // The nodes are (nearly) evenly spaced: start from the even guess and
+  // step to the cell with axis[k] <= v < axis[k + 1] (the last cell at the
+  // last node).
+  const std::size_t last = axis.size() - 2;
+  k = std::min(last, static_cast<std::size_t>((v - axis.front()) / (axis.back() - axis.front()) * (last + 1)));
+  while (k > 0 && v < axis[k]) --k;
+  while (k < last && v >= axis[k + 1]) ++k;
+  fraction = (v - axis[k]) / (axis[k + 1] - axis[k]);
+  return true;
+}
+
+}  // namespace
+
+StackField::StackField(const Grid& stack, double bottomsideRatio, double epoch)
+    : stack_(stack), bottomsideRatio_(bottomsideRatio), epoch_(epoch) {
+  if (stack_.layers.size() != kStackLayerCount) {
+    throw std::invalid_argument("a field is drawn from a stack of six grids, not " +
+                                std::to_string(stack_.layers.size()));
+  }
+  if (!ascending(stack_.x) || !ascending(stack_.y)) {
+    throw std::invalid_argument("a stack's axes must be finite and ascending, with 2 nodes or more");
+  }
+  for (const std::vector<double>& layer : stack_.layers) {
+    if (layer.size() != stack_.x.size() * stack_.y.size()) {
+      throw std::invalid_argument("a layer of the stack does not hold nx ny values");
+    }
+  }
+  if (!(std::isfinite(bottomsideRatio) && bottomsideRatio > 0.0)) {
+    throw std::invalid_argument("the bottomside ratio must be finite and positive");
+  }
+}
+
+double stackEpochFromName(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string stem = file.stem().string();
+  if (stem.size() != 13 || stem[0] != 'G' || file.extension() != ".dat") return kNoValue;
+  for (std::size_t k = 1; k < stem.size(); ++k) {
+    if (stem[k] < '0' || stem[k] > '9') return kNoValue;
+  }
+  const auto digits = [&](std::size_t from, std::size_t count) { return std::stoi(stem.substr(from, count)); };
+  const CivilTime t{digits(1, 4), digits(5, 2), digits(7, 2), digits(9, 2), digits(11, 2), 0.0};
+  return isValidCivilTime(t) && t.hour < 24 ? secondsSince2000(t) : kNoValue;
+}
+
+bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
+  const std::vector<double>& x = stack_.x;
+  // A longitude a full turn from the box names the same meridian.
+  if (longitude < x.front() && longitude + 360.0 <= x.back()) longitude += 360.0;
+  if (longitude > x.back() && longitude - 360.0 >= x.front()) longitude -= 360.0;
+  std::size_t i = 0, j = 0;
+  double t = 0.0, u = 0.0;
+  if (!locate(x, longitude, i, t) || !locate(stack_.y, latitude, j, u)) return false;
+  const std::size_t nx = x.size();
+  const std::size_t n00 = i + nx * j, n10 = n00 + 1, n01 = n00 + nx, n11 = n01 + 1;
+  // v = (1-t)(1-u) v00 + t(1-u) v10 + (1-t)u v01 + tu v11, in this order; at
+  // a node the other weights are exactly 0 and v is the node's value.
+  const double w00 = (1.0 - t) * (1.0 - u), w10 = t * (1.0 - u), w01 = (1.0 - t) * u, w11 = t * u;
+  auto layer = [&](std::size_t k) {
+    const std::vector<double>& v = stack_.layers[k];
+    return w00 * v[n00] + w10 * v[n10] + w01 * v[n01] + w11 * v[n11];
+  };
+  parameters = makeProfileParameters(layer(0), layer(1), layer(2), layer(3), layer(4));
+  return true;
+}
+
+bool FieldInstant::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
+  if (!earlier_->parametersAt(latitude, longitude, parameters)) return false;
+  if (later_ == nullptr) return true;
+  ProfileParameters second;
+  if (!later_->parametersAt(latitude, longitude, second)) return false;
+  // Each parameter (1 - w) p0 + w p1; at w = 0 the earlier stack's exactly.
+  const double w = laterWeight_, v = 1.0 - w;
+  parameters = makeProfileParameters(v * parameters.foF2 + w * second.foF2, v * parameters.hmF2 + w * second.hmF2,
+                                     v * parameters.hs + w * second.hs, v * parameters.tH + w * second.tH,
+                                     v * parameters.hp + w * second.hp);
+  return true;
+}
+
+double fieldDensity(const ProfileParameters& parameters, double bottomsideRatio, double height) {
+  if (!(height >= kFieldBottom && height <= kFieldTop)) return kNoValue;
+  return flooredDensity(height, parameters, bottomsideRatio);
+}
+
+double FieldInstant::density(double latitude, double longitude, double height) const {
+  ProfileParameters parameters;
+  if (!parametersAt(latitude, longitude, parameters)) return kNoValue;
+  return fieldDensity(parameters, bottomsideRatio(), height);
+}
+
+FieldTimeline::FieldTimeline(std::vector<StackField> stacks) : stacks_(std::move(stacks)) {
+  if (stacks_.empty()) throw std::invalid_argument("a field needs at least one stack");
+  for (std::size_t k = 1; k < stacks_.size(); ++k) {
+    if (!(stacks_[k].epoch() > stacks_[k - 1].epoch())) {
+      throw std::invalid_argument("the stacks of a series need known epochs in increasing order");
+    }
+    if (stacks_[k].bottomsideRatio() != stacks_[0].bottomsideRatio()) {
+      throw std::invalid_argument("the stacks of a series share one bottomside ratio");
+    }
+  }
+}
+
+bool FieldTimeline::at(double time, FieldInstant& instant) const {
+  if (timeless()) {
+    instant = only();
+    return true;
+  }
+  if (!(time >= stacks_.front().epoch() && time <= stacks_.back().epoch())) return false;
+  const auto later = std::upper_bound(stacks_.begin(), stacks_.end(), time,
+                                      [](double t, const StackField& s) { return t < s.epoch(); });
+  const std::size_t k = std::min(static_cast<std::size_t>(later - stacks_.begin()), stacks_.size() - 1) - 1;
+  const double weight = (time - stacks_[k].epoch()) / (stacks_[k + 1].epoch() - stacks_[k].epoch());
+  instant = FieldInstant(stacks_[k], &stacks_[k + 1], weight);
+  return true;
+}
+
+}  // namespace vprf

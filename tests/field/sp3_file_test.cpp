@@ -1,0 +1,176 @@
+// SP3-c/-d orbit files and positions between their epochs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "field/field_fixtures.hpp"
+#include "field/sp3_file.hpp"
+#include "realdata/utc_time.hpp"
+#include "support/scratch_dir.hpp"
+#include "textio/fatal_error.hpp"
+
+namespace vprf::testing {
+namespace {
+
+const double kStart = secondsSince2000(CivilTime{2017, 3, 16, 0, 0, 0.0});
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::logic_error("no '" + from + "' in the fixture");
+  return text.replace(at, from.size(), to);
+}
+
+// Neville's scheme over the points, an independent way to the same
+// polynomial as the reader's Lagrange weights.
+double neville(const std::vector<double>& t, std::vector<double> v, double at) {
+  for (std::size_t level = 1; level < t.size(); ++level) {
+    for (std::size_t i = 0; i + level < t.size(); ++i) {
+      v[i] = ((at - t[i + level]) * v[i] + (t[i] - at) * v[i + 1]) / (t[i] - t[i + level]);
+    }
+  }
+  return v[0];
+}
+
+TEST(Sp3File, ReadsTheHeaderEpochsAndPositions) {
+  for (const bool velocities : {false, true}) {
+    const Orbits orbits = parseSp3(syntheticSp3(12, velocities), "orbits.sp3");
+    EXPECT_EQ(orbits.satellites, (std::vector<std::string>{"G01", "G02", "R03"}));
+    ASSERT_EQ(orbits.epochs.size(), 12u);
+    EXPECT_EQ(orbits.epochs[0], kStart);
+    EXPECT_EQ(orbits.epochs[11], kStart + 11 * 900.0);
+    EXPECT_EQ(orbits.timeSystem, "GPS");
+    // At a tabulated epoch the file's value, in metres.
+    std::array<double, 3> p;
+    ASSERT_EQ(orbitPosition(orbits, 1, kStart + 900.0, p), OrbitStatus::ok);
+    const std::array<double, 3> km = syntheticOrbit(2, 900.0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], std::round(km[k] * 1e6) / 1e6 * 1000.0);
+  }
+}
+
+// Orbit files come from the archives gzipped or compressed; they read as the
+// plain file does.
+TEST(Sp3File, ReadsGzipAndCompressFilesAsThePlainFile) {
+  const ScratchDir dir;
+  const std::string plain = dir.write("orbits.sp3", syntheticSp3(12, false));
+  const Orbits expected = readSp3(plain);
+  for (const std::string tool : {"gzip", "compress"}) {
+    const std::string packed = dir.name("orbits." + tool);
+    const std::string command = tool + " -c '" + plain + "' > '" + packed + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Orbits orbits = readSp3(packed);
+    EXPECT_EQ(orbits.satellites, expected.satellites) << tool;
+    EXPECT_EQ(orbits.epochs, expected.epochs) << tool;
+    EXPECT_EQ(orbits.positions, expected.positions) << tool;
+  }
+}
+
+TEST(Sp3File, InterpolatesWithTheNinthOrderLagrangePolynomial) {
+  const Orbits orbits = parseSp3(syntheticSp3(24), "orbits.sp3");
+  // Times near the start (window held at the first ten epochs), in the
+  // middle (time between the 5th and 6th) and near the end.
+  for (const double offset : {100.0, 1000.0, 9000.0, 10351.0, 20000.0, 20699.0}) {
+    const double time = kStart + offset;
+    std::size_t first = static_cast<std::size_t>(offset / 900.0);
+    first = std::min<std::size_t>(first >= 4 ? first - 4 : 0, 14);
+    std::array<double, 3> p;
+    ASSERT_EQ(orbitPosition(orbits, 2, time, p), OrbitStatus::ok);
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::vector<double> t, v;
+      for (std::size_t e = first; e < first + 10; ++e) {
+        t.push_back(orbits.epochs[e]);
+        v.push_back(orbits.position(e, 2)[k]);
+      }
+      EXPECT_NEAR(p[k], neville(t, v, time), 1e-6) << offset;
+      // And close to the orbit itself (the file rounds to a millimetre).
+      EXPECT_NEAR(p[k], syntheticOrbit(3, offset)[k] * 1000.0, 0.05) << offset;
+    }
+  }
+}
+
+TEST(Sp3File, RefusesTimesOutsideTheSpanAndPositionsWithoutValue) {
+  std::string text = syntheticSp3(12);
+  // G02's position at the third epoch marked bad, R03's at the fourth absent.
+  const std::size_t third = text.find("*  2017  3 16  0 30");
+  const std::size_t g02 = text.find("PG02", third);
+  text.replace(g02 + 4, 42, "      0.000000      0.000000      0.000000");
+  const std::size_t fourth = text.find("*  2017  3 16  0 45");
+  const std::size_t r03 = text.find("PR03", fourth);
+  text.replace(r03 + 4, 14, " 999999.999999");
+  const Orbits orbits = parseSp3(text, "orbits.sp3");
+  std::array<double, 3> p;
+  EXPECT_EQ(orbitPosition(orbits, 0, kStart - 1.0, p), OrbitStatus::outsideSpan);
+  EXPECT_EQ(orbitPosition(orbits, 0, kStart + 11 * 900.0 + 1.0, p), OrbitStatus::outsideSpan);
+  EXPECT_EQ(orbitPosition(orbits, 0, kStart + 11 * 900.0, p), OrbitStatus::ok);
+  EXPECT_EQ(orbitPosition(orbits, 1, kStart + 1800.0, p), OrbitStatus::noValue);
+  EXPECT_EQ(orbitPosition(orbits, 1, kStart + 5000.0, p), OrbitStatus::noValue);
+  EXPECT_EQ(orbitPosition(orbits, 2, kStart + 2700.0, p), OrbitStatus::noValue);
+  EXPECT_EQ(orbitPosition(orbits, 2, kStart + 900.0, p), OrbitStatus::ok);
+}
+
+TEST(Sp3File, MergesFilesOnOneTimeLine) {
+  const Orbits first = parseSp3(syntheticSp3(12), "day1.sp3");
+  std::string later = syntheticSp3(12);
+  for (int e = 0; e < 12; ++e) {
+    char from[40], to[40];
+    std::snprintf(from, sizeof from, "*  2017  3 16 %2d %2d", 15 * e / 60, 15 * e % 60);
+    std::snprintf(to, sizeof to, "*  2017  3 16 %2d %2d", 3 + 15 * e / 60, 15 * e % 60);
+    later = replaced(later, from, to);
+  }
+  later = replaced(later, "G01G02R03", "G02G05R03");
+  for (std::size_t at = later.find("PG01"); at != std::string::npos; at = later.find("PG01")) later[at + 3] = '5';
+  const Orbits second = parseSp3(later, "day2.sp3");
+  const Orbits merged = mergeOrbits({first, second});
+  EXPECT_EQ(merged.satellites, (std::vector<std::string>{"G01", "G02", "G05", "R03"}));
+  ASSERT_EQ(merged.epochs.size(), 24u);  // 00:00-02:45 and 03:00-05:45
+  EXPECT_EQ(merged.position(0, 0), first.position(0, 0));
+  EXPECT_EQ(merged.position(12, 2), second.position(0, 1));
+  EXPECT_TRUE(std::isnan(merged.position(12, 0)[0]));  // no G01 in the second file
+  std::array<double, 3> p;
+  EXPECT_EQ(orbitPosition(merged, 1, kStart + 2.9 * 3600.0, p), OrbitStatus::ok);
+}
+
+TEST(Sp3File, MalformedFilesStopWithFileAndLine) {
+  const std::string good = syntheticSp3(3);
+  const struct {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"empty", "", "orbits.sp3:1: not an SP3-c or SP3-d file: the first line does not start with '#c' or '#d'"},
+      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9),
+       "orbits.sp3:1: not an SP3-c or SP3-d file: the first line does not start with '#c' or '#d'"},
+      {"SP3-a", replaced(good, "#cP", "#aP"), "orbits.sp3:1: SP3-a files are not read; use SP3-c or SP3-d"},
+      {"bad start", replaced(good, "#cP2017  3 16", "#cP2017 13 16"),
+       "orbits.sp3:1: '2017 13 16  0  0  0.00000000' is not a valid start time"},
+      {"no epoch count", replaced(good, "       3 ORBIT", "       x ORBIT"),
+       "orbits.sp3:1: 'x' is not a number of epochs"},
+      {"no second line", replaced(good, "## 1940", "#  1940"), "orbits.sp3:2: the second line does not start with '##'"},
+      {"short satellite list", replaced(good, "+    3   G01G02R03", "+    4   G01G02R03"),
+       "orbits.sp3:8: the satellite list names 3 of 4 satellites"},
+      {"bad epoch", replaced(good, "*  2017  3 16  0 15", "*  2017  3 16  0 75"),
+       "orbits.sp3:12: '2017  3 16  0 75  0.00000000' is not a valid epoch"},
+      {"epoch out of order", replaced(good, "*  2017  3 16  0 30", "*  2017  3 16  0 10"),
+       "orbits.sp3:16: epoch 2017  3 16  0 10  0.00000000 is not after the previous one"},
+      {"unknown satellite", replaced(good, "PR03", "PR04"), "orbits.sp3:11: satellite 'R04' is not in the header's list"},
+      {"shifted columns", replaced(good, "PG02", "PG02x"),
+       "orbits.sp3:10: 'x -15645.58000' is not a number in the x of G02"},
+      {"short position", replaced(good, "PG01", "PG01     1.0\nPG99"),
+       "orbits.sp3:9: the position of G01 is short: x, y and z take columns 5-46"},
+      {"truncated", good.substr(0, good.find("*  2017  3 16  0 30")),
+       "orbits.sp3:15: the file ends after 2 of the 3 epochs its header announces"},
+      {"unexpected record", replaced(good, "PG02", "QG02"), "orbits.sp3:10: unexpected record 'QG02'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseSp3(c.text, "orbits.sp3");
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const FatalError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vprf::testing

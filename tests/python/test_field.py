@@ -1,0 +1,177 @@
+"""vprf.Field, vprf.FieldSeries and vprf.read_sp3: the contract of the
+field's Python interface."""
+
+import numpy as np
+import pytest
+
+import vprf
+from conftest import DEMO
+
+LON = np.linspace(-10.0, 30.0, 5)
+LAT = np.linspace(35.0, 65.0, 4)
+
+
+def sloped_layers(scale=1.0):
+    i, j = np.meshgrid(np.arange(5.0), np.arange(4.0))
+    return [scale * (6.0 + 0.3 * i - 0.2 * j), 260.0 + 7.0 * i + 5.0 * j, 40.0 + 2.0 * i + j,
+            700.0 + 11.0 * i + 3.0 * j, 600.0 + 23.0 * i - 9.0 * j, 20.0 + i + j]
+
+
+@pytest.fixture()
+def stack(tmp_path):
+    path = tmp_path / "G201703161200.dat"
+    vprf.write_grid(path, LON, LAT, sloped_layers())
+    return path
+
+
+def test_density_at_nodes_is_vprf_density_bit_for_bit(stack):
+    field = vprf.Field(stack)
+    grid = vprf.read_grid(stack)
+    assert field.epoch == np.datetime64("2017-03-16T12:00:00")
+    lat, lon = np.meshgrid(field.lat, field.lon, indexing="ij")
+    heights = vprf.PRINTED_HEIGHTS
+    values = field.density(lat[..., None], lon[..., None], heights)
+    assert values.shape == (4, 5, heights.size)
+    expected = vprf.density(heights, grid.foF2, grid.hmF2, grid.Hs, grid.tH, grid.Hp)
+    np.testing.assert_array_equal(values, expected)
+    # The same field from the Grid in memory.
+    np.testing.assert_array_equal(vprf.Field(grid).density(lat[..., None], lon[..., None], heights), expected)
+
+
+def test_no_value_outside_the_box_and_heights(stack):
+    field = vprf.Field(stack)
+    values = field.density([50.0, 66.0, 50.0, 50.0], [10.0, 10.0, 31.0, 10.0], [300.0, 300.0, 300.0, 84.0])
+    assert np.isfinite(values[0]) and np.isnan(values[1:]).all()
+    tec = field.vertical_tec([50.0, 70.0], 10.0)
+    assert tec.reason.tolist() == [0, 2]
+    assert np.isnan(tec.total[1]) and tec.total[0] > tec.above_1000km[0] > 0.0
+    assert vprf.TEC_REASONS[2] == "leaves the box"
+
+
+def test_slant_tec_by_direction_and_to_a_satellite(stack):
+    field = vprf.Field(stack)
+    vertical = field.vertical_tec(50.0, 10.0)
+    up = field.slant_tec(50.0, 10.0, 0.0, azimuth=0.0, elevation=[90.0, 89.0, -5.0])
+    assert up.total.shape == (3,)
+    assert up.total[0] == pytest.approx(vertical.total, rel=1e-9)
+    assert up.above_1000km[0] == pytest.approx(vertical.above_1000km, rel=1e-9)
+    assert up.total[1] > up.total[0]
+    assert up.reason.tolist() == [0, 0, 1]
+    # A satellite straight overhead (ECEF metres) sees the vertical TEC.
+    a, e2 = 6378137.0, 6.69437999014e-3
+    phi, lam, h = np.radians(50.0), np.radians(10.0), 20200e3
+    n = a / np.sqrt(1 - e2 * np.sin(phi) ** 2)
+    above = [(n + h) * np.cos(phi) * np.cos(lam), (n + h) * np.cos(phi) * np.sin(lam),
+             (n * (1 - e2) + h) * np.sin(phi)]
+    seen = field.slant_tec(50.0, 10.0, 0.0, satellite=[above, above])
+    assert seen.total.shape == (2,)
+    assert seen.total[0] == pytest.approx(vertical.total, rel=1e-9)
+    assert seen.elevation[0] == pytest.approx(90.0, abs=1e-5)
+    with pytest.raises(TypeError):
+        field.slant_tec(50.0, 10.0, 0.0, azimuth=0.0)
+    with pytest.raises(ValueError):
+        field.slant_tec(50.0, 10.0, 0.0, satellite=[1.0, 2.0])
+
+
+def test_series_interpolates_in_time(tmp_path):
+    first, second = tmp_path / "G201703161200.dat", tmp_path / "G201703161300.dat"
+    vprf.write_grid(first, LON, LAT, sloped_layers())
+    vprf.write_grid(second, LON, LAT, sloped_layers(1.2))
+    series = vprf.FieldSeries([second, first])
+    assert series.epochs.tolist() == [np.datetime64("2017-03-16T12:00"), np.datetime64("2017-03-16T13:00")]
+    heights = [150.0, 300.0, 900.0]
+    np.testing.assert_array_equal(series.density(50.0, 10.0, heights, "2017-03-16T12:00"),
+                                  vprf.Field(first).density(50.0, 10.0, heights))
+    half = series.density(50.0, 10.0, 300.0, "2017-03-16T12:30")
+    assert vprf.Field(first).density(50.0, 10.0, 300.0) < half < vprf.Field(second).density(50.0, 10.0, 300.0)
+    outside = series.vertical_tec(50.0, 10.0, "2017-03-16T14:00")
+    assert outside.reason == 4 and np.isnan(outside.total)
+    with pytest.raises(ValueError, match="epoch"):
+        vprf.FieldSeries([vprf.write_grid(tmp_path / "maps.dat", LON, LAT, sloped_layers()) or tmp_path / "maps.dat"])
+
+
+def test_to_xarray_holds_the_density_per_cubic_metre(stack):
+    field = vprf.Field(stack)
+    heights = [100.0, 250.0, 2000.0]
+    ds = field.to_xarray(heights)
+    density = ds["electron_density"]
+    assert density.dims == ("height", "latitude", "longitude")
+    assert density.attrs["units"] == "m-3"
+    lat, lon = np.meshgrid(field.lat, field.lon, indexing="ij")
+    np.testing.assert_array_equal(density.values[1], field.density(lat, lon, 250.0) * vprf.PER_M3_PER_CM3)
+
+
+def test_read_sp3_positions_and_errors(tmp_path):
+    orbits = vprf.read_sp3(DEMO / "sp3" / "synthetic.sp3")
+    assert orbits.satellites[:2] == ("G01", "G02")
+    assert orbits.epochs.dtype == np.dtype("datetime64[s]")
+    assert orbits.epochs[0] == np.datetime64("2017-03-16T11:00")
+    assert orbits.positions.shape == (57, 8, 3)
+    np.testing.assert_array_equal(orbits.position("G01", orbits.epochs[3]), orbits.positions[3, 0])
+    between = orbits.position("G02", ["2017-03-16T12:07:30", "2017-03-16T18:00:10"])
+    assert between.shape == (2, 3)
+    assert np.linalg.norm(between, axis=-1) == pytest.approx(26560e3, rel=1e-6)
+    with pytest.raises(ValueError, match="span"):
+        orbits.position("G01", "2017-03-17T02:00")
+    with pytest.raises(ValueError, match="G33"):
+        orbits.position("G33", "2017-03-16T12:00")
+    with pytest.raises(FileNotFoundError):
+        vprf.read_sp3(tmp_path / "none.sp3")
+    bad = tmp_path / "bad.sp3"
+    bad.write_text("#cP2017 13 16  0  0  0.00000000      3 ORBIT\n")
+    with pytest.raises(vprf.InputError, match=r"bad.sp3:1: .* is not a valid start time"):
+        vprf.read_sp3(bad)
+
+
+def command(name):
+    """A command of the build tree beside the package (build/<preset>/)."""
+    from pathlib import Path
+    program = Path(vprf.__file__).resolve().parents[2] / name
+    if not program.is_file():
+        pytest.skip(f"{name} is not built")
+    return str(program)
+
+
+@pytest.mark.filterwarnings("ignore:numpy.ndarray size changed")
+def test_cube_file_opens_in_xarray_and_equals_to_xarray(stack, tmp_path):
+    import subprocess
+    xr = pytest.importorskip("xarray")
+    out = tmp_path / "cube.nc"
+    done = subprocess.run([command("vprf-cube"), "--grid", str(stack), "--heights", "100:400:50,", "--out", str(out)],
+                          capture_output=True, text=True)
+    assert done.returncode == 2 and "is not a number" in done.stderr and not out.exists()
+    subprocess.run([command("vprf-cube"), "--grid", str(stack), "--heights", "100:400:50", "--out", str(out)],
+                   check=True, capture_output=True)
+    with xr.open_dataset(out) as ds:
+        assert ds.attrs["Conventions"] == "CF-1.8"
+        assert str(stack) in ds.attrs["source_files"]
+        density = ds["electron_density"]
+        assert density.dims == ("time", "height", "latitude", "longitude")
+        assert density.attrs["units"] == "m-3" and density.attrs["long_name"] == "electron density"
+        assert ds["latitude"].attrs["units"] == "degrees_north"
+        assert ds["time"].values[0] == np.datetime64("2017-03-16T12:00", "ns")
+        memory = vprf.Field(stack).to_xarray(ds["height"].values)
+        np.testing.assert_array_equal(density.values[0], memory["electron_density"].values)
+        np.testing.assert_array_equal(ds["latitude"].values, memory["latitude"].values)
+        series = vprf.FieldSeries([stack]).to_xarray(ds["height"].values)
+        np.testing.assert_array_equal(density.values, series["electron_density"].values)
+
+
+def test_stec_table(stack, tmp_path):
+    import csv
+    import subprocess
+    out = tmp_path / "stec.csv"
+    subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                    "--receiver", "50", "10", "0.2", "--min-elevation", "5", "--top", "2000", "--out", str(out)],
+                   check=True, capture_output=True)
+    rows = list(csv.DictReader(out.open()))
+    assert rows and all(r["time"] == "2017-03-16T12:00" for r in rows)
+    assert all(float(r["elevation"]) >= 5.0 for r in rows)
+    field = vprf.Field(stack)
+    orbits = vprf.read_sp3(DEMO / "sp3" / "synthetic.sp3")
+    for r in rows:
+        tec = field.slant_tec(50.0, 10.0, 0.2, satellite=orbits.position(r["satellite"], "2017-03-16T12:00"),
+                              top=2000.0)
+        assert r["reason"] == vprf.TEC_REASONS[int(tec.reason)]
+        if tec.reason == 0:
+            assert float(r["slant_tec"]) == pytest.approx(float(tec.total), abs=5e-5)
