@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "realdata/tec_interpolation.hpp"
+#include "textio/fatal_error.hpp"
 
 namespace vprf {
 
@@ -69,12 +70,22 @@ struct PrepSummary {
   std::vector<std::string> noDataFiles;
 };
 
+// An option value that no input could make valid (--from after --to, a box
+// whose edges are out of order or off the globe, node counts outside
+// 2..101): the command's message, a FatalError like any other fault of the
+// command, told apart for callers that answer a bad argument differently.
+class PrepArgumentError : public FatalError {
+ public:
+  using FatalError::FatalError;
+};
+
 // Reads the files, writes the directory and returns the summary; progress
 // and warning lines go to `progress` and `warnings`. Bad input, no station
 // with data, a box outside the maps, an existing non-empty outDir without
-// `force` and any failed write throw FatalError, and outDir is left as it
-// was: the files are written into a temporary directory beside it, which
-// takes outDir's place in one step when complete.
+// `force` and any failed write throw FatalError (PrepArgumentError for an
+// impossible option value), and outDir is left as it was: the files are
+// written into a temporary directory beside it, which takes outDir's place in
+// one step when complete.
 PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
                              std::ostream& warnings);
 
