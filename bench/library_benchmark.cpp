@@ -2,7 +2,8 @@
 // same 3000 station records with the same workers: Models::fit over an
 // array of records, and a whole run of a working directory whose one job is
 // those records as a station series (mode 0: an output line per record,
-// model data loaded, input read, output written). The CPU column is the
+// model data loaded, input read, output written); the library's fit also in
+// chunks with a progress call between them. The CPU column is the
 // whole process's, every worker included: on a busy machine it compares the
 // work of both more steadily than the wall clock.
 #include <benchmark/benchmark.h>
@@ -119,14 +120,32 @@ void BM_LibraryFit(benchmark::State& state) {
   // Tied to as many CPUs as it has workers, as the program's run is.
   const std::size_t workers = static_cast<std::size_t>(state.range(0));
   const CpuLimit limit(workers);
+  // chunked 1: in chunks of about a tenth of a second with a progress call
+  // between them, as the Python module fits (to look for Ctrl-C).
+  std::size_t calls = 0;
+  const FitProgress progress = [&calls](std::size_t) { ++calls; };
+  const FitProgress& between = state.range(1) != 0 ? progress : FitProgress{};
   for (auto _ : state) {
-    models.fit(work.records, results, workers);
+    models.fit(work.records, results, workers, between);
     benchmark::DoNotOptimize(results.data());
   }
   state.counters["records"] = benchmark::Counter(static_cast<double>(kRecordCount),
                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["chunks"] = benchmark::Counter(static_cast<double>(calls),
+                                                benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_LibraryFit)->ArgName("workers")->Apply(workerArgs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+void workerAndChunkArgs(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t chunked : {0, 1}) {
+    b->Args({1, chunked});
+    if (availableCpus() > 1) b->Args({static_cast<std::int64_t>(availableCpus()), chunked});
+  }
+}
+BENCHMARK(BM_LibraryFit)
+    ->ArgNames({"workers", "chunked"})
+    ->Apply(workerAndChunkArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Loading the six model data files, part of every run.
 void BM_LoadModels(benchmark::State& state) {

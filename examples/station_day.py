@@ -1,6 +1,6 @@
 """A station series with the vprf Python module: fit three days of foF2, hmF2
 and TEC held in numpy arrays, plot Hs, tH and two profiles, then open a TEC map as
-an xarray Dataset and plot it.
+an xarray Dataset (in TECU) and plot it.
 
     PYTHONPATH=build/release/python /usr/bin/python3 examples/station_day.py [output folder]
 
@@ -35,13 +35,13 @@ def main(output: Path) -> None:
     foF2, hmF2, tec = station[:, 7], station[:, 8], station[:, 10]
 
     fit = models.fit(time, 50.0, 14.6, foF2, hmF2, tec)
-    print(f"{len(fit)} records fitted; Hs {fit.hs.min():.1f} to {fit.hs.max():.1f} km, "
+    print(f"{len(fit)} records fitted; Hs {fit.Hs.min():.1f} to {fit.Hs.max():.1f} km, "
           f"largest TEC misfit {fit.misfit.max():.2e} TECU")
 
     figure, (scale, profile) = plt.subplots(1, 2, figsize=(11, 4.5))
     hours = (time - time[0]) / np.timedelta64(1, "h")
-    scale.plot(hours, fit.hs, "o-", label="Hs")
-    scale.plot(hours, fit.hp / 10.0, "s-", label="Hp / 10")
+    scale.plot(hours, fit.Hs, "o-", label="Hs")
+    scale.plot(hours, fit.Hp / 10.0, "s-", label="Hp / 10")
     scale.set_xlabel(f"hours since {time[0]} UT")
     scale.set_ylabel("scale height (km)")
     scale.set_title("Station 50.0 N 14.6 E")
@@ -59,16 +59,16 @@ def main(output: Path) -> None:
     figure.tight_layout()
     figure.savefig(output / "station_day.png", dpi=90)
 
-    grid = vprf.read_grid(DEMO / "tec" / "T201703150000.dat")
+    grid = vprf.read_tec_map(DEMO / "tec" / "T201703150000.dat")
     try:
         data = grid.to_xarray()
     except ImportError:
         print("xarray not installed: the TEC map is drawn from the arrays")
-        values = grid.values
+        values = grid.TEC
     else:
-        values = data["values"]
+        values = data["TEC"]
     figure, axes = plt.subplots(figsize=(6, 4.5))
-    mesh = axes.pcolormesh(grid.lon, grid.lat, np.asarray(values) * 0.1, shading="nearest")
+    mesh = axes.pcolormesh(grid.lon, grid.lat, np.asarray(values), shading="nearest")
     figure.colorbar(mesh, label="TEC (TECU)")
     axes.set_xlabel("longitude (deg)")
     axes.set_ylabel("latitude (deg)")

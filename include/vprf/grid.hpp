@@ -16,11 +16,15 @@ inline constexpr std::size_t kStackLayerCount = 6;
 struct Grid {
   std::vector<double> x, y;                // degrees, the node axes
   std::vector<std::vector<double>> layers;  // 1 (a single grid) or 6 (a stack)
+  // The header's first and last node of each axis as stored, set by
+  // readGridFile (the program's axes above are built from them in single
+  // precision, so that x.back() may differ from xLast in its last digits).
+  double xFirst = 0.0, xLast = 0.0, yFirst = 0.0, yLast = 0.0;
 };
 
 // Reads a single grid or a six-grid stack (told apart by what follows the
 // first grid). The axes are those the program builds from the header's box
-// and node counts. Throws filesystem_error for a missing file and
+// and node counts; the box itself is kept too. Throws filesystem_error for a missing file and
 // InputError for a malformed one, with the reader's diagnostic.
 Grid readGridFile(const std::filesystem::path& path);
 
@@ -30,7 +34,8 @@ inline constexpr const char* kDefaultGridRowFormat = "(1x,25F8.2)";
 // Writes the grid as the program does: the header from the first and last
 // node of each axis, the rows with rowFormat. Throws std::invalid_argument
 // for a malformed grid (1 or 6 layers of nx ny finite values, 2..101 nodes
-// per axis) or row layout, OutputError when the file cannot be written.
+// per axis), a malformed row layout or a value it cannot show (asterisks in
+// the file), OutputError when the file cannot be written.
 void writeGridFile(const std::filesystem::path& path, const Grid& grid,
                    const std::string& rowFormat = kDefaultGridRowFormat);
 

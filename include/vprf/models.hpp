@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,7 +14,12 @@
 
 namespace vprf {
 
-// The configuration values that change a fit, with the program's defaults.
+// The configuration values that change a fit, with the program's defaults
+// and the ranges Models::load accepts: tecUnitFactor, transitionHeightRatio,
+// bottomsideRatio and searchStep finite and > 0; searchStepsMax and
+// searchRounds 0..kSearchSettingMax (searchRounds 0: no search, the starting
+// profile is the fit); auxMode any value (its units digit is the latitude
+// map's dip conversion switch).
 struct FitConfig {
   double tecUnitFactor = 1e-16;        // electrons per m^2 -> TEC units
   double transitionHeightRatio = 2.2;  // tH never below this multiple of hmF2
@@ -25,6 +31,11 @@ struct FitConfig {
   Solver solver = Solver::search;      // root: the three search settings are not used
 };
 
+// Largest searchStepsMax and searchRounds: a record then costs up to
+// 1 + 1000 x 2001 trials, some minutes; beyond, a fit would never end in
+// practice.
+inline constexpr std::int32_t kSearchSettingMax = 1000;
+
 // Magnetic latitude that makes the fit take it from the latitude map (any
 // value outside -90..90 does).
 inline constexpr double kFromLatitudeMap = -100.0;
@@ -33,8 +44,11 @@ inline constexpr double kFromLatitudeMap = -100.0;
 // seconds are not part of a record.
 struct StationRecord {
   std::int32_t year = 2000, month = 1, day = 1, hour = 0, minute = 0;
-  double latitude = 0.0;    // degrees north
-  double longitude = 0.0;   // degrees east
+  double latitude = 0.0;    // degrees north, -90..90
+  // Degrees east, any finite value. Within -180..360 it is used as the
+  // program uses it (above 180 less 360); outside, it is first brought into
+  // -180..180 by whole turns (exactly, as a remainder of 360).
+  double longitude = 0.0;
   double foF2 = 0.0;        // MHz
   double hmF2 = 0.0;        // km
   double tec = 0.0;         // TEC units; below 0.7 the fit uses 0.7
@@ -55,7 +69,15 @@ struct FitResult {
   double tecModel = 0.0;  // TEC units, modelled TEC of the profile (tecModel - tec has the sign)
   bool converged = false;  // misfit below 0.01 TEC units
   double ut = 0.0;        // hours
+  // The date has no record in the daily index file (VPRF.SFK): the fit took
+  // its activity indices as 0, as the program does.
+  bool indicesMissing = false;
 };
+
+// Called on the fitting thread between chunks of a fit of many records with
+// the number of records fitted so far; no other thread of the fit runs
+// meanwhile. An exception it throws abandons the fit and leaves the call.
+using FitProgress = std::function<void(std::size_t fitted)>;
 
 // Working storage of one fit; one per thread that fits.
 class FitWorkspace {
@@ -77,8 +99,9 @@ class Models {
  public:
   // Loads VPRF.SFK, VPRF.CF4, VPRF.CF5, VPRF.CF3, VPRF.LAT and VPRF.CF6 from
   // the directory. Throws filesystem_error when the directory does not
-  // exist, std::invalid_argument for a non-finite configuration value and
-  // InputError for a missing or malformed file.
+  // exist, std::invalid_argument for a configuration value outside its range
+  // (see FitConfig; the message names the field) and InputError for a
+  // missing or malformed file.
   static Models load(const std::filesystem::path& directory, const FitConfig& config = {});
   // As above with the configuration and the model file names read from a
   // configuration file (names relative to the directory).
@@ -90,15 +113,20 @@ class Models {
   Models withSolver(Solver solver) const;
   // The status lines the program prints while it loads the files.
   const std::string& loadReport() const;
+  // Days the daily index file gave (its records read up to its end or its
+  // first malformed record, as the program reads it).
+  std::int32_t indexDays() const;
 
-  // Fits one record. Throws std::invalid_argument for a non-finite value or
-  // an impossible date or time.
+  // Fits one record. Throws std::invalid_argument for a non-finite value, a
+  // latitude outside -90..90 or an impossible date or time.
   FitResult fit(const StationRecord& record, FitWorkspace& workspace) const;
   // Fits every record into results (same size) on up to `workers` threads
-  // (0: every CPU the process may use), with one workspace per thread. The
-  // records are checked before any is fitted.
+  // (0, or more than the CPUs the process may use: those CPUs), with one
+  // workspace per thread. The records are checked before any is fitted. The
+  // records go in chunks of about a tenth of a second each, `progress`
+  // (when given) being called between them.
   void fit(std::span<const StationRecord> records, std::span<FitResult> results,
-           std::size_t workers = 0) const;
+           std::size_t workers = 0, const FitProgress& progress = {}) const;
 
   struct Tables;
 

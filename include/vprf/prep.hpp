@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <vprf/errors.hpp>
 #include <vprf/ionex.hpp>
 
 namespace vprf {
@@ -69,12 +70,23 @@ struct PrepSummary {
   std::vector<std::string> noDataFiles;
 };
 
+// An option value that no input could make valid (--from after --to, a box
+// whose edges are out of order or off the globe, node counts outside
+// 2..101): the command's message, an InputError like any other fault of the
+// command's input, told apart for callers that answer a bad argument
+// differently.
+class PrepArgumentError : public InputError {
+ public:
+  using InputError::InputError;
+};
+
 // Reads the files, writes the directory and returns the summary; progress
 // and warning lines go to `progress` and `warnings`. Bad input, no station
 // with data, a box outside the maps, an existing non-empty outDir without
-// `force` throw InputError, a failed write OutputError, and outDir is left as it
-// was: the files are written into a temporary directory beside it, which
-// takes outDir's place in one step when complete.
+// `force` throw InputError (PrepArgumentError for an impossible option
+// value), a failed write OutputError, and outDir is left as it was: the
+// files are written into a temporary directory beside it, which takes
+// outDir's place in one step when complete.
 PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
                              std::ostream& warnings);
 

@@ -110,10 +110,16 @@ py::array_t<T> column(const std::vector<vprf::FitResult>& results, Field field) 
   return out;
 }
 
+// Raised out of the library's fit when the interpreter has an exception
+// pending (a signal handler's, such as KeyboardInterrupt, or the progress
+// callback's); the fit's threads have all ended by then.
+struct PythonErrorPending {};
+
 py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, const Ints& day,
              const Ints& hour, const Ints& minute, const Doubles& latitude,
              const Doubles& longitude, const Doubles& foF2, const Doubles& hmF2, const Doubles& tec,
-             const py::object& magneticLatitude, std::size_t workers, const py::object& solver) {
+             const py::object& magneticLatitude, std::size_t workers, const py::object& solver,
+             const py::object& progress) {
   const py::ssize_t n = year.size();
   for (const auto& [array, name] :
        {std::pair<const py::array&, const char*>{year, "year"}, {month, "month"}, {day, "day"},
@@ -143,17 +149,31 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
   }
   const vprf::Models fitting =
       solver.is_none() ? models : models.withSolver(solverNamed(solver.cast<std::string>()));
+  // Between chunks: signals first (Ctrl-C), then the progress callback.
+  const auto betweenChunks = [&progress](std::size_t fitted) {
+    const py::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() != 0) throw PythonErrorPending{};
+    if (progress.is_none()) return;
+    try {
+      progress(fitted);
+    } catch (py::error_already_set& error) {
+      error.restore();
+      throw PythonErrorPending{};
+    }
+  };
   std::vector<vprf::FitResult> results(records.size());
-  {
+  try {
     py::gil_scoped_release unlocked;
-    fitting.fit(records, results, workers);
+    fitting.fit(records, results, workers, betweenChunks);
+  } catch (const PythonErrorPending&) {
+    throw py::error_already_set();
   }
   using R = vprf::FitResult;
   py::dict d;
-  d["hs"] = column<double>(results, &R::hs);
+  d["Hs"] = column<double>(results, &R::hs);
   d["tH"] = column<double>(results, &R::tH);
   d["nT"] = column<double>(results, &R::nT);
-  d["hp"] = column<double>(results, &R::hp);
+  d["Hp"] = column<double>(results, &R::hp);
   d["misfit"] = column<double>(results, &R::misfit);
   d["status"] = column<std::int32_t>(results, &R::status);
   d["ut"] = column<double>(results, &R::ut);
@@ -161,9 +181,10 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
   d["hmF2"] = column<double>(results, &R::hmF2);
   d["magnetic_latitude"] = column<double>(results, &R::magneticLatitude);
   d["longitude"] = column<double>(results, &R::longitude);
-  d["tec"] = column<double>(results, &R::tec);
-  d["tec_model"] = column<double>(results, &R::tecModel);
+  d["TEC"] = column<double>(results, &R::tec);
+  d["TEC_model"] = column<double>(results, &R::tecModel);
   d["converged"] = column<bool>(results, &R::converged);
+  d["indices_missing"] = column<bool>(results, &R::indicesMissing);
   return d;
 }
 
@@ -207,8 +228,8 @@ py::tuple readGrid(const std::string& path) {
     std::copy(values.begin(), values.end(), layer.mutable_data());
     layers.append(layer);
   }
-  return py::make_tuple(py::array_t<double>(nx, grid.x.data()),
-                        py::array_t<double>(ny, grid.y.data()), layers);
+  return py::make_tuple(py::make_tuple(grid.xFirst, grid.xLast, nx),
+                        py::make_tuple(grid.yFirst, grid.yLast, ny), layers);
 }
 
 // A grid of 1-D axes and 2-D layers [lat, lon].
@@ -333,8 +354,8 @@ py::dict readGiro(const std::string& name) {
 }
 
 // A working directory from vprf-prep's arguments, by the command's own
-// parser and preparation: a malformed argument list raises ValueError with
-// the command's message.
+// parser and preparation: a malformed argument list or an impossible option
+// value raises ValueError with the command's message.
 py::dict prepare(const std::vector<std::string>& arguments, const std::string& bundledModels) {
   vprf::PrepCommand command;
   try {
@@ -344,9 +365,11 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   }
   std::ostringstream progress, warnings;
   vprf::PrepSummary s;
-  {
+  try {
     py::gil_scoped_release unlocked;
     s = vprf::prepareDirectory(command.options, progress, warnings);
+  } catch (const vprf::PrepArgumentError& fault) {
+    throw std::invalid_argument(fault.what());
   }
   py::dict d;
   d["stations"] = s.stations;
@@ -577,6 +600,8 @@ PYBIND11_MODULE(_core, m) {
       })
       .def_property_readonly("load_report",
                              [](const vprf::Models& models) { return models.loadReport(); })
+      .def_property_readonly("index_days",
+                             [](const vprf::Models& models) { return models.indexDays(); })
       .def_property_readonly("solver",
                              [](const vprf::Models& models) {
                                return std::string(vprf::solverName(models.config().solver));

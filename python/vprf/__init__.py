@@ -11,9 +11,17 @@ The fits, densities, grid files and runs are those of the batch program
 
     import vprf
     models = vprf.load_models("demo")
-    fit = models.fit("2017-03-15T12:00", 50.0, 14.6, foF2=7.2, hmF2=280.0, tec=15.0)
-    fit.hs, fit.tH, fit.hp                      # km
+    fit = models.fit("2017-03-15T12:00", 50.0, 14.6, foF2=7.2, hmF2=280.0, TEC=15.0)
+    fit.Hs, fit.tH, fit.Hp                      # km
     fit.density([100.0, 300.0, 1000.0])         # electrons per cm^3
+
+Every quantity has one spelling in fits, grids and Datasets: foF2 (MHz),
+hmF2, Hs, tH, Hp (km), nT (electrons per cm^3) and TEC (TEC units, TECU);
+the fit's lowercase hs, hp and tec remain as deprecated aliases.
+
+xarray and Dask: Models.fit_dataset fits the variables of a Dataset
+(Dask-backed ones stay lazy and compute on any scheduler); Fit.to_xarray
+and Fit.density(..., as_xarray=True) give labelled results.
 
 Real data in: read_ionex (IONEX global ionosphere maps), read_giro (GIRO
 DIDBase ionosonde exports) and prepare (the working directory vprf-prep
@@ -34,24 +42,27 @@ and read_sp3 (satellite orbits)::
     orbits = vprf.read_sp3("igs19401.sp3")
     orbits.position("G01", "2017-03-16T12:00")  # ECEF metres
 
-Functions: load_models, density, read_grid, write_grid, run, read_ionex,
-read_giro, prepare, read_sp3; classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for model data,
-configuration, grid, IONEX or GIRO files the program refuses, with its
-diagnostic ("FILE:LINE: what is wrong"); ValueError, TypeError and
-FileNotFoundError for bad arguments.
+Functions: load_models, density, status_flags, read_grid, write_grid,
+read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3;
+classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for
+model data, configuration, grid, IONEX or GIRO files the program refuses,
+with its diagnostic ("FILE:LINE: what is wrong"); ValueError, TypeError and
+FileNotFoundError for bad arguments. Warnings: IndexWarning for records on
+dates the daily index file does not give.
 """
 
 from __future__ import annotations
 
 import os
+import threading
 import warnings
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, fields
 
 import numpy as np
 
 from . import _core
 from ._core import InputError
-from ._arrays import broadcast as _broadcast, floats as _floats
+from ._arrays import broadcast as _broadcast, floats as _floats, workers as _workers
 from ._times import datetimes, record_times, seconds_since_2000
 from ._field import (PER_M3_PER_CM3, TEC_REASONS, Field, FieldSeries, Orbits, Tec,  # noqa: F401
                      read_sp3)
@@ -62,14 +73,18 @@ __version__ = _core.version
 __all__ = [
     "__version__",
     "InputError",
+    "IndexWarning",
     "Models",
     "Fit",
     "Grid",
     "RunResult",
     "load_models",
     "density",
+    "status_flags",
     "read_grid",
     "write_grid",
+    "read_tec_map",
+    "write_tec_map",
     "run",
     "IonexMaps",
     "GiroStation",
@@ -78,6 +93,7 @@ __all__ = [
     "read_giro",
     "prepare",
     "STACK_LAYERS",
+    "STATUS_FLAGS",
     "PRINTED_HEIGHTS",
     "Field",
     "FieldSeries",
@@ -88,7 +104,8 @@ __all__ = [
     "read_sp3",
 ]
 
-#: Names of the six layers of a grid stack, in file order, and their units.
+#: Names of the six layers of a grid stack, in file order, and their units
+#: (the spelling of these quantities everywhere in the module).
 STACK_LAYERS = ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")
 _LAYER_UNITS = {"foF2": "MHz", "hmF2": "km", "Hs": "km", "tH": "km", "Hp": "km", "TEC": "TECU"}
 
@@ -133,13 +150,98 @@ def _existing_directory(value, what: str) -> str:
     return path
 
 
+class IndexWarning(UserWarning):
+    """Records on dates the daily index file (VPRF.SFK) does not give: the
+    fit takes their activity indices as 0, as the program does. Issued once
+    per fit with the count; Fit.indices_missing flags the records."""
+
+
+# Configuration fields of load_models: the type each takes.
+_CONFIG_FIELDS = {"tecUnitFactor": float, "transitionHeightRatio": float,
+                  "bottomsideRatio": float, "searchStep": float, "searchStepsMax": int,
+                  "searchRounds": int, "auxMode": int}
+
+
+def _config_values(config: dict) -> dict:
+    """The configuration dict with its types checked (TypeError naming the
+    field); unknown fields and ranges are left to the library (ValueError)."""
+    values = {}
+    for name, value in config.items():
+        kind = _CONFIG_FIELDS.get(name)
+        if kind is None:
+            values[name] = value  # refused by the library with the known fields
+            continue
+        if isinstance(value, (bool, np.bool_)):
+            raise TypeError(f"configuration value {name} must be a number, not bool")
+        if kind is int and isinstance(value, (int, np.integer)):
+            if not -2**31 <= value < 2**31:
+                raise ValueError(f"configuration value {name} {value} is beyond a 32-bit integer")
+            values[name] = int(value)
+        elif kind is float and isinstance(value, (int, float, np.integer, np.floating)):
+            values[name] = float(value)
+        else:
+            wanted = "an integer" if kind is int else "a number"
+            raise TypeError(f"configuration value {name} must be {wanted}, "
+                            f"not {type(value).__name__}")
+    return values
+
+
+def _progress_bar(total: int, enabled):
+    """A callback showing the records fitted on a tqdm bar (when tqdm is
+    installed and enabled), and a function closing it; (None, no-op) else."""
+    if not isinstance(enabled, (bool, np.bool_)):
+        raise TypeError(f"progress must be True or False, not {type(enabled).__name__}")
+    if not enabled:
+        return None, lambda: None
+    try:
+        from tqdm.auto import tqdm
+    except ImportError:
+        return None, lambda: None
+    bar = tqdm(total=total, unit="record")
+
+    def advance(fitted):
+        bar.update(fitted - bar.n)
+
+    return advance, bar.close
+
+
+# Models loaded in this process, by directory and configuration: what an
+# unpickled Models reuses, so that a process loads each set once.
+_MODELS_IN_PROCESS: dict = {}
+_MODELS_LOCK = threading.RLock()
+
+
+def _config_key(config):
+    return tuple(sorted(config.items())) if isinstance(config, dict) else config
+
+
+def _models_in_process(directory: str, config, solver: str = "search") -> "Models":
+    with _MODELS_LOCK:
+        models = _MODELS_IN_PROCESS.get((directory, _config_key(config), solver))
+        return models if models is not None else load_models(directory, config, solver)
+
+
 class Models:
     """The six model data files of a directory, loaded once, with the
     configuration values that change a fit. Make one with load_models();
-    it is read-only and may be shared between threads."""
+    it is read-only and may be shared between threads. A pickled Models
+    carries its directory, configuration and solver (paths absolute) and is
+    loaded again once per process where it is unpickled, as Dask workers
+    do."""
 
-    def __init__(self, core: _core.Models):
+    def __init__(self, core: _core.Models, directory: str, config=None, solver="search"):
         self._core = core
+        self._directory = directory
+        self._config_source = config
+        self._solver = solver
+
+    def __reduce__(self):
+        return (_models_in_process, (self._directory, self._config_source, self._solver))
+
+    @property
+    def directory(self) -> str:
+        """The model data directory (absolute)."""
+        return self._directory
 
     @property
     def config(self) -> dict:
@@ -153,82 +255,252 @@ class Models:
         return self._core.load_report
 
     @property
+    def index_days(self) -> int:
+        """Days the daily index file (VPRF.SFK) gave: its records up to its
+        end or its first malformed line, as the program reads it."""
+        return self._core.index_days
+
+    @property
     def solver(self) -> str:
         """How fits find Hs unless Models.fit says otherwise: "search" or
         "root" (see load_models)."""
         return self._core.solver
 
-    def fit(self, time, latitude, longitude, foF2, hmF2, tec, magnetic_latitude=None,
-            workers=None, solver=None) -> "Fit":
+    def fit(self, time, latitude, longitude, foF2, hmF2, TEC=None, magnetic_latitude=None,
+            workers=None, solver=None, *, progress=False, tec=None) -> "Fit":
         """Fits station records: the fit the batch program makes for every
         record of a station series, bit for bit.
 
         time: UTC as numpy datetime64 (any unit), datetime objects or ISO 8601
             strings; seconds are dropped (floored to the minute) as a station
             series has none.
-        latitude, longitude: degrees north and east.
+        latitude: degrees north, -90..90.
+        longitude: degrees east, any turn: within -180..360 as the program
+            takes it (above 180 less 360), outside first brought into
+            -180..180 by whole turns.
         foF2: MHz; hmF2: km; both limited as the program limits them.
-        tec: TEC units; below 0.7 the fit uses 0.7, as the program does.
+        TEC: TEC units; below 0.7 the fit uses 0.7, as the program does.
+            (tec=: deprecated spelling.)
         magnetic_latitude: degrees, or None to take it from the latitude map
             (as the program's -100; any value outside -90..90 does the same).
         workers: threads fitting side by side (None: every CPU the process
-            may use). The results do not depend on it.
+            may use; more are capped to that; below 1 refused). The results
+            do not depend on it.
         solver: "search" or "root" for these fits, None for the models'
             own (Models.solver).
+        progress: True shows a progress bar (tqdm, when installed).
 
-        The arguments broadcast together; every attribute of the Fit has
-        their common shape. Raises ValueError for NaN or infinite values,
-        an invalid time, shapes that do not broadcast or no records.
+        The arguments broadcast together; every array of the Fit has their
+        common shape. Ctrl-C stops the fit within about a tenth of a second
+        (KeyboardInterrupt). Raises ValueError for NaN or infinite values,
+        a latitude outside -90..90, an invalid time, shapes that do not
+        broadcast or no records; TypeError for values of the wrong type.
+        Warns IndexWarning when dates lie outside the daily index file.
         """
+        TEC = _renamed_argument(TEC, tec, "TEC", "tec")
+        if TEC is None:
+            raise TypeError("fit() needs TEC")
         stamps = record_times(time)
         named = dict(stamps)
         named.update(latitude=_floats(latitude, "latitude"),
                      longitude=_floats(longitude, "longitude"),
                      foF2=_floats(foF2, "foF2"), hmF2=_floats(hmF2, "hmF2"),
-                     tec=_floats(tec, "tec"))
+                     TEC=_floats(TEC, "TEC"))
         if magnetic_latitude is not None:
             named["magnetic_latitude"] = _floats(magnetic_latitude, "magnetic_latitude")
+        threads = _workers(workers)
         shape, flat = _broadcast(named)
-        if workers is None:
-            workers = _core.available_cpus()
-        if isinstance(workers, bool) or not isinstance(workers, (int, np.integer)):
-            raise TypeError("workers must be an integer")
-        if workers < 1:
-            raise ValueError("workers must be at least 1")
-        columns = self._core.fit(
-            flat["year"], flat["month"], flat["day"], flat["hour"], flat["minute"],
-            flat["latitude"], flat["longitude"], flat["foF2"], flat["hmF2"], flat["tec"],
-            flat.get("magnetic_latitude"), int(workers), _solver_name(solver, allow_none=True))
+        advance, close = _progress_bar(flat["year"].size, progress)
+        try:
+            columns = self._core.fit(
+                flat["year"], flat["month"], flat["day"], flat["hour"], flat["minute"],
+                flat["latitude"], flat["longitude"], flat["foF2"], flat["hmF2"], flat["TEC"],
+                flat.get("magnetic_latitude"), threads,
+                _solver_name(solver, allow_none=True), advance)
+        finally:
+            close()
+        missing = int(columns["indices_missing"].sum())
+        if missing:
+            warnings.warn(f"{missing} of {columns['indices_missing'].size} records fall on dates "
+                          f"the daily index file does not give (it has {self.index_days} days); "
+                          f"their activity indices are taken as 0", IndexWarning, stacklevel=2)
         return Fit(self.config["bottomsideRatio"],
                    **{name: values.reshape(shape) for name, values in columns.items()})
 
+    def fit_dataset(self, ds, *, time="time", latitude="latitude", longitude="longitude",
+                    foF2="foF2", hmF2="hmF2", TEC="TEC", magnetic_latitude=None, solver=None,
+                    workers=None):
+        """Fits the records of an xarray Dataset: Models.fit on its variables,
+        broadcast by dimension names, giving a Dataset of the results on the
+        same dimensions and coordinates.
+
+        time, latitude, longitude, foF2, hmF2, TEC, magnetic_latitude: the
+            names of the variables (or coordinates) holding them, or
+            DataArrays or scalars; magnetic_latitude None takes it from the
+            latitude map.
+        solver: "search" or "root" for these fits, None for the models' own.
+        workers: threads per block (None: every CPU for in-memory inputs,
+            1 per block for Dask-backed ones, as Dask runs the blocks side
+            by side).
+
+        Dask-backed inputs stay lazy (one fit per block, on any Dask
+        scheduler, local or distributed); in-memory inputs are fitted at
+        once. The result holds Hs, tH, nT, Hp, misfit, TEC, TEC_model,
+        status, converged, indices_missing, magnetic_latitude, ut, foF2 and
+        hmF2, each with units and a long name. Needs xarray (and dask for
+        lazy inputs).
+        """
+        xr = _xarray("Models.fit_dataset")
+        sources = {"time": time, "latitude": latitude, "longitude": longitude, "foF2": foF2,
+                   "hmF2": hmF2, "TEC": TEC}
+        if magnetic_latitude is not None:
+            sources["magnetic_latitude"] = magnetic_latitude
+        inputs = {}
+        for role, source in sources.items():
+            if isinstance(source, str):
+                if source not in ds.variables:
+                    raise ValueError(f"{role}: the Dataset has no variable {source!r} "
+                                     f"(it has {', '.join(map(str, ds.variables))})")
+                inputs[role] = ds[source]
+            elif isinstance(source, xr.DataArray):
+                inputs[role] = source
+            else:
+                inputs[role] = xr.DataArray(source)
+        arrays = xr.broadcast(*inputs.values())
+        lazy = any(a.chunks is not None for a in arrays)
+        threads = _workers(1 if lazy and workers is None else workers)
+        names = _dataset_variables()
+        options = {"workers": threads, "solver": _solver_name(solver, allow_none=True)}
+        fitted = xr.apply_ufunc(
+            _fit_block, *arrays,
+            kwargs={"models": self, "roles": tuple(inputs), "names": names, "options": options},
+            output_core_dims=[()] * len(names), dask="parallelized",
+            output_dtypes=[_FIT_VARIABLES[name][2] for name in names])
+        result = xr.Dataset({name: values for name, values in zip(names, fitted)})
+        for name in names:
+            units, long_name, _ = _FIT_VARIABLES[name]
+            result[name].attrs.update({"units": units, "long_name": long_name} if units else
+                                      {"long_name": long_name})
+        result.attrs["bottomside_ratio"] = self.config["bottomsideRatio"]
+        return result
+
     def __repr__(self) -> str:
-        return f"vprf.Models(config={self.config!r}, solver={self.solver!r})"
+        return (f"vprf.Models({self._directory!r}, {self.index_days} days of daily indices, "
+                f"config={self.config!r}, solver={self.solver!r})")
+
+
+# Variables of a fit in a Dataset: units, long name and type.
+_FIT_VARIABLES = {
+    "Hs": ("km", "topside scale height", np.float64),
+    "tH": ("km", "transition height", np.float64),
+    "nT": ("cm-3", "F2-layer electron density at the transition height", np.float64),
+    "Hp": ("km", "plasmaspheric scale height", np.float64),
+    "misfit": ("TECU", "|modelled - measured TEC|", np.float64),
+    "TEC": ("TECU", "TEC fitted (measured, at least 0.7)", np.float64),
+    "TEC_model": ("TECU", "TEC of the fitted profile", np.float64),
+    "status": ("", "fit status (see vprf.status_flags)", np.int32),
+    "converged": ("", "misfit below 0.01 TECU", np.bool_),
+    "indices_missing": ("", "date not in the daily index file (indices taken as 0)", np.bool_),
+    "magnetic_latitude": ("degrees_north", "magnetic latitude used", np.float64),
+    "longitude": ("degrees_east", "longitude used", np.float64),
+    "ut": ("h", "universal time", np.float64),
+    "foF2": ("MHz", "F2-layer critical frequency after the peak limits", np.float64),
+    "hmF2": ("km", "F2-layer peak height after the peak limits", np.float64),
+}
+# Fit fields a Dataset of a fit leaves out: the inputs' own coordinates
+# already give the place.
+_DATASET_OMITS = ("longitude",)
+
+
+def _dataset_variables() -> tuple:
+    """The names of the variables of a fit's Dataset: the Fit's fields in
+    _FIT_VARIABLES order."""
+    return tuple(name for name in _FIT_VARIABLES
+                 if name in Fit.__dataclass_fields__ and name not in _DATASET_OMITS)
+
+
+def _fit_block(*arrays, models, roles, names, options):
+    """One block of Models.fit_dataset: numpy arrays in, one array per
+    variable out, all of the block's shape."""
+    named = dict(zip(roles, arrays))
+    if named["TEC"].size == 0:
+        return tuple(np.empty(named["TEC"].shape, _FIT_VARIABLES[n][2]) for n in names)
+    fit = models.fit(named["time"], named["latitude"], named["longitude"], named["foF2"],
+                     named["hmF2"], named["TEC"], named.get("magnetic_latitude"), **options)
+    return tuple(getattr(fit, name) for name in names)
+
+
+def _xarray(what: str):
+    try:
+        import xarray as xr
+    except ImportError:
+        raise ImportError(f"{what} needs xarray (Debian: python3-xarray)") from None
+    return xr
+
+
+def _renamed_argument(value, old_value, name: str, old_name: str):
+    """The value of an argument given by its name or its deprecated one."""
+    if old_value is None:
+        return value
+    if value is not None:
+        raise TypeError(f"give {name} or {old_name} (deprecated), not both")
+    warnings.warn(f"the argument {old_name} is deprecated; call it {name}", DeprecationWarning,
+                  stacklevel=3)
+    return old_value
+
+
+# Fit attributes renamed to the spelling the grids and Datasets use.
+_DEPRECATED_FIT_NAMES = {"hs": "Hs", "hp": "Hp", "tec": "TEC", "tec_model": "TEC_model"}
+
+#: Flags of a fit's status (status_flags): what each says and how it is coded.
+STATUS_FLAGS = {
+    "foF2_raised": "foF2 below 1 MHz, raised to 1 (units digit 1)",
+    "foF2_lowered": "foF2 above 16 MHz, lowered to 16 (units digit 2)",
+    "hmF2_raised": "hmF2 below 77 km, raised to 77 (tens digit 1)",
+    "hmF2_lowered": "hmF2 above 990 km, lowered to 990 (tens digit 2)",
+    "model_inputs_outside": "model inputs outside the range of the scale-height model "
+                            "(1000 each) or of the transition model (2000 each)",
+}
+
+
+def status_flags(status) -> dict:
+    """The status codes of fits decoded into named boolean arrays (of the
+    codes' shape), keyed as STATUS_FLAGS: units digit 1/2 foF2 raised/
+    lowered, tens digit 1/2 hmF2 raised/lowered, thousands model inputs
+    outside the models' ranges (1000 per input of the scale-height model,
+    2000 per input of the transition model)."""
+    codes = np.asarray(status)
+    if codes.dtype.kind not in "iu":
+        raise TypeError("status must be integer codes")
+    units, tens = codes % 10, codes // 10 % 10
+    return {"foF2_raised": units == 1, "foF2_lowered": units == 2,
+            "hmF2_raised": tens == 1, "hmF2_lowered": tens == 2,
+            "model_inputs_outside": codes >= 1000}
 
 
 @dataclass(frozen=True, eq=False)
 class Fit:
     """Results of Models.fit, one value per record (arrays of the records'
-    broadcast shape).
+    broadcast shape; len(fit) is the first dimension).
 
-    hs: topside scale height Hs, km; tH: transition height, km;
-    nT: F2 density at tH, electrons per cm^3; hp: plasmaspheric scale
-    height Hp, km; misfit: |modelled - measured TEC|, TEC units;
-    tec_model: the modelled TEC of the profile, TEC units (tec_model - tec
-    is the signed misfit: above 0 the profile holds too much);
-    converged: misfit below 0.01 TEC units (bool);
-    status: warning digits (units: foF2 limited, tens: hmF2 limited,
-    1000: Hs at its limit, 2000: tH at its limit; 0 when none);
-    ut: universal time, hours; foF2 (MHz) and hmF2 (km) after the peak
-    limits; magnetic_latitude and longitude (degrees) as used; tec: the
-    TEC fitted (after the floor), TEC units.
+    Hs: topside scale height, km; tH: transition height, km; nT: F2 density
+    at tH, electrons per cm^3; Hp: plasmaspheric scale height, km; misfit:
+    |modelled - measured TEC|, TEC units; TEC_model: the modelled TEC of the
+    profile, TEC units (TEC_model - TEC is the signed misfit: above 0 the
+    profile holds too much); converged: misfit below 0.01 TEC units (bool);
+    status: warning digits (see status_flags and the property of that name;
+    0 when none); ut: universal time, hours; foF2 (MHz) and hmF2 (km) after
+    the peak limits; magnetic_latitude and longitude (degrees) as used; TEC:
+    the TEC fitted (after the floor), TEC units; indices_missing: the date
+    is not in the daily index file (its indices taken as 0). hs, hp, tec and
+    tec_model are deprecated aliases of Hs, Hp, TEC and TEC_model.
     """
 
     bottomside_ratio: float
-    hs: np.ndarray
+    Hs: np.ndarray
     tH: np.ndarray
     nT: np.ndarray
-    hp: np.ndarray
+    Hp: np.ndarray
     misfit: np.ndarray
     status: np.ndarray
     ut: np.ndarray
@@ -236,20 +508,78 @@ class Fit:
     hmF2: np.ndarray
     magnetic_latitude: np.ndarray
     longitude: np.ndarray
-    tec: np.ndarray
-    tec_model: np.ndarray
+    TEC: np.ndarray
+    TEC_model: np.ndarray
     converged: np.ndarray
+    indices_missing: np.ndarray
+
+    def __getattr__(self, name):
+        new = _DEPRECATED_FIT_NAMES.get(name)
+        if new is None:
+            raise AttributeError(f"Fit has no attribute {name!r}")
+        warnings.warn(f"Fit.{name} is deprecated; use Fit.{new}", DeprecationWarning,
+                      stacklevel=2)
+        return getattr(self, new)
+
+    @property
+    def shape(self) -> tuple:
+        """The records' broadcast shape."""
+        return self.Hs.shape
 
     def __len__(self) -> int:
-        return self.hs.size
+        if not self.Hs.ndim:
+            raise TypeError("len() of a single record's Fit")
+        return self.Hs.shape[0]
 
-    def density(self, heights) -> np.ndarray:
+    @property
+    def status_flags(self) -> dict:
+        """status decoded into named boolean arrays (see vprf.status_flags)."""
+        return status_flags(self.status)
+
+    def density(self, heights, as_xarray=False, dims=None):
         """Density (electrons per cm^3) of every record's profile at the
-        heights (km, 1-D): shape (records, heights) for 1-D records, the
-        records' shape + (heights,) in general. Equal to the program's
-        printed profile before formatting (floored at 1e-71)."""
-        return density(heights, self.foF2, self.hmF2, self.hs, self.tH, self.hp,
-                       bottomside_ratio=self.bottomside_ratio)
+        heights (km): the records' shape + (heights,) for 1-D heights, the
+        records' shape for one height. Equal to the program's printed
+        profile before formatting (floored at 1e-71). as_xarray=True gives
+        an xarray.DataArray with a height coordinate (km) after the records'
+        dimensions (named by dims, as in to_xarray)."""
+        values = density(heights, self.foF2, self.hmF2, self.Hs, self.tH, self.Hp,
+                         bottomside_ratio=self.bottomside_ratio)
+        if not as_xarray:
+            return values
+        xr = _xarray("Fit.density(as_xarray=True)")
+        record_dims = _record_dims(self.shape, dims)
+        h = np.asarray(heights, dtype=np.float64)
+        height_dims = ("height",) if h.ndim else ()
+        return xr.DataArray(values, dims=record_dims + height_dims,
+                            coords={"height": (height_dims, h, {"units": "km"})},
+                            name="density",
+                            attrs={"units": "cm-3", "long_name": "electron density"})
+
+    def to_xarray(self, dims=None):
+        """The fit as an xarray.Dataset, one variable per result with units
+        and a long name. dims names the records' dimensions (default
+        "record" for 1-D records, dim_0, dim_1, ... else). Needs xarray."""
+        xr = _xarray("Fit.to_xarray")
+        record_dims = _record_dims(self.shape, dims)
+        variables = {}
+        for item in fields(self):
+            if item.name == "bottomside_ratio":
+                continue
+            units, long_name, _ = _FIT_VARIABLES[item.name]
+            attributes = {"units": units, "long_name": long_name} if units else \
+                {"long_name": long_name}
+            variables[item.name] = (record_dims, getattr(self, item.name), attributes)
+        return xr.Dataset(variables, attrs={"bottomside_ratio": self.bottomside_ratio})
+
+
+def _record_dims(shape: tuple, dims) -> tuple:
+    if dims is None:
+        return ("record",) if len(shape) == 1 else tuple(f"dim_{k}" for k in range(len(shape)))
+    dims = (dims,) if isinstance(dims, str) else tuple(dims)
+    if len(dims) != len(shape):
+        raise ValueError(f"dims names {len(dims)} dimensions, the records have {len(shape)}")
+    return dims
 
 
 def _solver_name(solver, allow_none=False):
@@ -266,9 +596,10 @@ def load_models(directory, config=None, solver="search") -> Models:
     directory: the folder holding the model data files.
     config: None for the program's defaults; a path to a VPRF.INI (its
         values, and its model file names taken relative to directory); or a
-        dict of configuration fields (tecUnitFactor, transitionHeightRatio,
-        bottomsideRatio, searchStep, searchStepsMax, searchRounds, auxMode),
-        the others keeping their defaults.
+        dict of configuration fields, the others keeping their defaults:
+        tecUnitFactor, transitionHeightRatio, bottomsideRatio, searchStep
+        (numbers, finite and > 0), searchStepsMax, searchRounds (integers
+        0..1000; searchRounds 0: no search) and auxMode (an integer).
     solver: how the fits find Hs. "search" (the program's default): the
         stepwise search around the modelled start, which reaches only about
         +-12 km of Hs and often ends short of a measured TEC. "root": the Hs
@@ -278,41 +609,59 @@ def load_models(directory, config=None, solver="search") -> Models:
 
     Raises FileNotFoundError for a missing directory or configuration file,
     InputError (with the program's diagnostic or status lines) for a missing
-    or malformed model file or configuration file, ValueError for an
-    unknown or non-finite configuration value or an unknown solver.
+    or malformed model file or configuration file, ValueError naming the
+    field for an unknown field or a value outside its range or for an
+    unknown solver, TypeError for a value of the wrong type. A daily index file that stops early at a
+    malformed line loads as the program loads it: index_days and
+    repr(models) show the days read.
     """
-    folder = _existing_directory(directory, "model directory")
+    folder = os.path.abspath(_existing_directory(directory, "model directory"))
     name = _solver_name(solver)
     if config is None:
-        return Models(_core.load_models(folder, None, None, name))
-    if isinstance(config, dict):
-        return Models(_core.load_models(folder, None, config, name))
-    path = _path(config, "config")
-    if not os.path.isfile(path):
-        raise FileNotFoundError(f"configuration file does not exist: {path!r}")
-    return Models(_core.load_models(folder, path, None, name))
+        models = Models(_core.load_models(folder, None, None, name), folder, None, name)
+    elif isinstance(config, dict):
+        values = _config_values(config)
+        models = Models(_core.load_models(folder, None, values, name), folder, values, name)
+    else:
+        path = _path(config, "config")
+        if not os.path.isfile(path):
+            raise FileNotFoundError(f"configuration file does not exist: {path!r}")
+        path = os.path.abspath(path)
+        models = Models(_core.load_models(folder, path, None, name), folder, path, name)
+    # The latest load is what an unpickled Models of this process takes.
+    with _MODELS_LOCK:
+        _MODELS_IN_PROCESS[(folder, _config_key(models._config_source), name)] = models
+    return models
 
 
-def density(heights, foF2, hmF2, hs, tH, hp, bottomside_ratio=2.5) -> np.ndarray:
+def density(heights, foF2, hmF2, Hs=None, tH=None, Hp=None, bottomside_ratio=2.5, *, hs=None,
+            hp=None) -> np.ndarray:
     """Density (electrons per cm^3) of two-layer profiles at the heights.
 
-    heights: km, 1-D (or a scalar). foF2 (MHz), hmF2, hs, tH, hp (km)
+    heights: km, 1-D or a scalar. foF2 (MHz), hmF2, Hs, tH, Hp (km)
     broadcast together to the records' shape; the result has that shape
-    + (len(heights),), so (records, heights) for 1-D records. Below hmF2 the
-    F2 layer's scale height is bottomside_ratio * hs. Equal to the program's
-    printed profile before formatting (floored at 1e-71).
+    + (len(heights),) for 1-D heights, so (records, heights) for 1-D
+    records, and the records' shape for a scalar height. Below hmF2 the F2
+    layer's scale height is bottomside_ratio * Hs. Equal to the program's
+    printed profile before formatting (floored at 1e-71). hs=, hp=:
+    deprecated spellings of Hs and Hp.
     """
+    Hs = _renamed_argument(Hs, hs, "Hs", "hs")
+    Hp = _renamed_argument(Hp, hp, "Hp", "hp")
+    if Hs is None or tH is None or Hp is None:
+        raise TypeError("density() needs Hs, tH and Hp")
     h = _floats(heights, "heights")
     if h.ndim > 1:
-        raise ValueError("heights must be 1-D")
+        raise ValueError("heights must be 1-D or a scalar")
+    scalar = h.ndim == 0
     h = np.ascontiguousarray(h.reshape(-1))
     ratio = float(_floats(bottomside_ratio, "bottomside_ratio"))
     named = {"foF2": _floats(foF2, "foF2"), "hmF2": _floats(hmF2, "hmF2"),
-             "hs": _floats(hs, "hs"), "tH": _floats(tH, "tH"), "hp": _floats(hp, "hp")}
+             "Hs": _floats(Hs, "Hs"), "tH": _floats(tH, "tH"), "Hp": _floats(Hp, "Hp")}
     shape, flat = _broadcast(named)
-    values = _core.density(h, flat["foF2"], flat["hmF2"], flat["hs"], flat["tH"], flat["hp"],
+    values = _core.density(h, flat["foF2"], flat["hmF2"], flat["Hs"], flat["tH"], flat["Hp"],
                            ratio)
-    return values.reshape(shape + (h.size,))
+    return values.reshape(shape) if scalar else values.reshape(shape + (h.size,))
 
 
 @dataclass(frozen=True, eq=False)
@@ -320,7 +669,15 @@ class Grid:
     """A grid file: 1-D lon and lat (degrees, ascending as stored: west to
     east, south to north) and 2-D layers indexed [lat, lon]. A six-grid stack
     has layers foF2, hmF2, Hs, tH, Hp and TEC (see STACK_LAYERS); a single
-    grid (such as a TEC map, in tenths of TEC units) has the layer values."""
+    grid read by read_grid has the layer "values" as stored, one read by
+    read_tec_map the layer "TEC" in TEC units.
+
+    The axes are computed in double precision from the first and last node
+    the file stores, (first (n-1-k) + last k) / (n-1) to 15 significant
+    digits, so that decimal nodes are exact (lon -28.0 is -28.0, lat 0.3 is
+    0.3, and Dataset.sel finds them); the program builds its own axes in
+    single precision from the same ends, which differ in the last digits
+    (-27.99999997)."""
 
     lon: np.ndarray
     lat: np.ndarray
@@ -329,7 +686,7 @@ class Grid:
     @property
     def is_stack(self) -> bool:
         """True for a six-grid stack."""
-        return "values" not in self.layers
+        return len(self.layers) == len(STACK_LAYERS)
 
     def __getattr__(self, name):
         layers = self.__dict__.get("layers", {})
@@ -340,10 +697,7 @@ class Grid:
     def to_xarray(self):
         """The grid as an xarray.Dataset with coordinates lat and lon
         (degrees) and one variable per layer with its units. Needs xarray."""
-        try:
-            import xarray as xr
-        except ImportError:
-            raise ImportError("Grid.to_xarray needs xarray (Debian: python3-xarray)") from None
+        xr = _xarray("Grid.to_xarray")
         variables = {}
         for name, values in self.layers.items():
             attributes = {"units": _LAYER_UNITS[name]} if name in _LAYER_UNITS else {}
@@ -354,24 +708,57 @@ class Grid:
         })
 
 
+def _axis(first: float, last: float, count: int) -> np.ndarray:
+    """count nodes from first to last in double precision, each the weighted
+    mean of the ends rounded to 15 significant digits: exact at both ends,
+    and a node that is a short decimal (-28.0, 0.3) is that decimal."""
+    k = np.arange(count, dtype=np.float64)
+    nodes = (first * (count - 1 - k) + last * k) / (count - 1)
+    nodes = np.array([float(f"{v:.15g}") for v in nodes])
+    nodes[0], nodes[-1] = first, last
+    return nodes
+
+
 def read_grid(path) -> Grid:
-    """Reads a grid file (Surfer ASCII "DSAA"): a single grid or the stack of
-    six the map modes write. The axes are the program's: n nodes from the
-    header's first to last value. Raises FileNotFoundError for a missing
-    file, InputError (with the reader's diagnostic) for a malformed one."""
+    """Reads a grid file (Surfer ASCII "DSAA"): a single grid (layer
+    "values", as stored: a TEC map's tenths of TEC units too; read_tec_map
+    gives TEC units) or the stack of six the map modes write (its TEC layer
+    in TEC units). The axes run from the first to the last node the header
+    stores (see Grid). Raises FileNotFoundError for a missing file,
+    InputError (with the reader's diagnostic) for a malformed one."""
     name = _path(path, "path")
     if not os.path.isfile(name):
         raise FileNotFoundError(f"grid file does not exist: {name!r}")
-    lon, lat, layers = _core.read_grid(name)
+    (x0, x1, nx), (y0, y1, ny), layers = _core.read_grid(name)
     if len(layers) == 1:
         named = {"values": layers[0]}
     else:
         named = dict(zip(STACK_LAYERS, layers))
-    return Grid(lon, lat, named)
+    return Grid(_axis(x0, x1, nx), _axis(y0, y1, ny), named)
+
+
+def read_tec_map(path) -> Grid:
+    """Reads a TEC map file (the job's tec/T... input: a single grid in
+    tenths of TEC units) as a Grid whose layer "TEC" is in TEC units (the
+    stored values divided by 10). Raises as read_grid does, and ValueError
+    for a stack."""
+    grid = read_grid(path)
+    if grid.is_stack:
+        raise ValueError(f"{_path(path, 'path')!r} is a stack of six grids, not a TEC map")
+    return Grid(grid.lon, grid.lat, {"TEC": grid.layers["values"] / 10.0})
+
+
+def write_tec_map(path, lon, lat, TEC, row_format=None) -> None:
+    """Writes a TEC map file the program reads as a job's TEC map: TEC (TEC
+    units, 2-D [lat, lon]) stored in tenths of TEC units, as write_grid
+    writes one grid. Raises as write_grid does."""
+    tenths = _floats(TEC, "TEC") * 10.0
+    write_grid(path, lon, lat, tenths, row_format)
 
 
 def write_grid(path, lon, lat, values_or_layers, row_format=None) -> None:
-    """Writes a grid file the program's readers read back.
+    """Writes a grid file the program's readers read back, values as given
+    (a TEC map: see write_tec_map).
 
     lon, lat: 1-D axes, 2 to 101 nodes each, evenly spaced and ascending
         as the file stores only their first and last node.
@@ -380,8 +767,10 @@ def write_grid(path, lon, lat, values_or_layers, row_format=None) -> None:
     row_format: the layout of each row (default the program's
         "(1x,25F8.2)").
 
-    Raises ValueError for malformed arguments and InputError when the file
-    cannot be written (nothing is reported written that is not).
+    Raises ValueError for malformed arguments and for a value the row
+    format cannot show (it would be written as asterisks; the message names
+    the value and the format), InputError when the file cannot be written
+    (nothing is reported written that is not).
     """
     name = _path(path, "path")
     x = _floats(lon, "lon")
@@ -439,9 +828,10 @@ class RunResult:
 def run(directory) -> RunResult:
     """Runs the batch program in a working directory (its VPRF.INI, model
     data, job list and job files), in this process, writing the files the
-    program writes. While it runs, the process's working directory is that
-    directory (runs take turns). Raises FileNotFoundError when the directory
-    does not exist."""
+    program writes. Every file name of the run is taken relative to the
+    directory; the process's working directory is left alone, so runs of
+    other directories may go on side by side in other threads. Raises
+    FileNotFoundError when the directory does not exist."""
     folder = _existing_directory(directory, "working directory")
     status, console, errors = _core.run(folder)
     return RunResult(status, console.decode("utf-8", "replace"), errors.decode("utf-8", "replace"))
@@ -457,8 +847,9 @@ class IonexMaps:
     epochs: the maps' epochs, datetime64[s] (UTC), increasing.
     lat, lon: the nodes, degrees, 1-D and ascending (south to north, west to
         east) whatever order the files store them in.
-    tec: TEC units, float array [map, lat, lon]; NaN where a file holds 9999
-        (no value). The files' exponents are applied.
+    TEC: TEC units, float array [map, lat, lon]; NaN where a file holds 9999
+        (no value). The files' exponents are applied. (tec: deprecated
+        alias.)
     files: the files read; warnings: what the reader noticed (for example a
         file holding fewer maps than its header announces), also issued as
         Python warnings.
@@ -478,9 +869,16 @@ class IonexMaps:
             lon, tec = lon[::-1], tec[:, :, ::-1]
         self.lat = np.ascontiguousarray(lat)
         self.lon = np.ascontiguousarray(lon)
-        self.tec = np.ascontiguousarray(tec)
-        for array in (self.epochs, self.lat, self.lon, self.tec):
+        self.TEC = np.ascontiguousarray(tec)
+        for array in (self.epochs, self.lat, self.lon, self.TEC):
             array.setflags(write=False)
+
+    def __getattr__(self, name):
+        if name == "tec":
+            warnings.warn("IonexMaps.tec is deprecated; use IonexMaps.TEC", DeprecationWarning,
+                          stacklevel=2)
+            return self.TEC
+        raise AttributeError(f"IonexMaps has no attribute {name!r}")
 
     def tec_at(self, latitude, longitude, time, time_interpolation="rotated") -> np.ndarray:
         """TEC (TEC units) at places and UTC instants, as vprf-prep takes it
@@ -517,7 +915,7 @@ class IonexMaps:
             import xarray as xr
         except ImportError:
             raise ImportError("IonexMaps.to_xarray needs xarray (Debian: python3-xarray)") from None
-        return xr.Dataset({"TEC": (("time", "lat", "lon"), self.tec, {"units": "TECU"})}, coords={
+        return xr.Dataset({"TEC": (("time", "lat", "lon"), self.TEC, {"units": "TECU"})}, coords={
             "time": ("time", self.epochs),
             "lat": ("lat", self.lat, {"units": "degrees_north"}),
             "lon": ("lon", self.lon, {"units": "degrees_east"}),

@@ -13,17 +13,25 @@ TimeLike = Union[np.datetime64, datetime.datetime, datetime.date, str,
 __version__: str
 STACK_LAYERS: tuple[str, str, str, str, str, str]
 PRINTED_HEIGHTS: npt.NDArray[np.float64]
+STATUS_FLAGS: dict[str, str]
 
 class InputError(RuntimeError):
     """A model data, configuration, grid, IONEX or GIRO file the program
     refuses, or an output that cannot be written; the message is the
     program's diagnostic ("FILE:LINE: what is wrong")."""
 
+class IndexWarning(UserWarning):
+    """Records on dates the daily index file does not give."""
+
 class Models:
+    @property
+    def directory(self) -> str: ...
     @property
     def config(self) -> dict[str, float | int]: ...
     @property
     def load_report(self) -> str: ...
+    @property
+    def index_days(self) -> int: ...
     @property
     def solver(self) -> Literal["search", "root"]: ...
     def fit(
@@ -33,18 +41,35 @@ class Models:
         longitude: npt.ArrayLike,
         foF2: npt.ArrayLike,
         hmF2: npt.ArrayLike,
-        tec: npt.ArrayLike,
+        TEC: npt.ArrayLike | None = None,
         magnetic_latitude: npt.ArrayLike | None = None,
         workers: int | None = None,
         solver: Literal["search", "root"] | None = None,
+        *,
+        progress: bool = False,
+        tec: npt.ArrayLike | None = None,  # deprecated spelling of TEC
     ) -> Fit: ...
+    def fit_dataset(
+        self,
+        ds: Any,
+        *,
+        time: Any = "time",
+        latitude: Any = "latitude",
+        longitude: Any = "longitude",
+        foF2: Any = "foF2",
+        hmF2: Any = "hmF2",
+        TEC: Any = "TEC",
+        magnetic_latitude: Any = None,
+        solver: Literal["search", "root"] | None = None,
+        workers: int | None = None,
+    ) -> Any: ...
 
 class Fit:
     bottomside_ratio: float
-    hs: npt.NDArray[np.float64]
+    Hs: npt.NDArray[np.float64]
     tH: npt.NDArray[np.float64]
     nT: npt.NDArray[np.float64]
-    hp: npt.NDArray[np.float64]
+    Hp: npt.NDArray[np.float64]
     misfit: npt.NDArray[np.float64]
     status: npt.NDArray[np.int32]
     ut: npt.NDArray[np.float64]
@@ -52,11 +77,25 @@ class Fit:
     hmF2: npt.NDArray[np.float64]
     magnetic_latitude: npt.NDArray[np.float64]
     longitude: npt.NDArray[np.float64]
+    TEC: npt.NDArray[np.float64]
+    TEC_model: npt.NDArray[np.float64]
+    converged: npt.NDArray[np.bool_]
+    indices_missing: npt.NDArray[np.bool_]
+    # Deprecated aliases of Hs, Hp, TEC and TEC_model.
+    hs: npt.NDArray[np.float64]
+    hp: npt.NDArray[np.float64]
     tec: npt.NDArray[np.float64]
     tec_model: npt.NDArray[np.float64]
-    converged: npt.NDArray[np.bool_]
+    @property
+    def shape(self) -> tuple[int, ...]: ...
+    @property
+    def status_flags(self) -> dict[str, npt.NDArray[np.bool_]]: ...
     def __len__(self) -> int: ...
-    def density(self, heights: npt.ArrayLike) -> npt.NDArray[np.float64]: ...
+    def density(
+        self, heights: npt.ArrayLike, as_xarray: bool = False,
+        dims: str | Sequence[str] | None = None,
+    ) -> Any: ...
+    def to_xarray(self, dims: str | Sequence[str] | None = None) -> Any: ...
 
 class Grid:
     lon: npt.NDArray[np.float64]
@@ -64,7 +103,8 @@ class Grid:
     layers: dict[str, npt.NDArray[np.float64]]
     @property
     def is_stack(self) -> bool: ...
-    # Layers by name: values (a single grid) or foF2, hmF2, Hs, tH, Hp, TEC.
+    # Layers by name: values (read_grid), TEC (read_tec_map) or a stack's
+    # foF2, hmF2, Hs, tH, Hp, TEC.
     def __getattr__(self, name: str) -> npt.NDArray[np.float64]: ...
     def to_xarray(self) -> Any: ...
 
@@ -82,12 +122,24 @@ def density(
     heights: npt.ArrayLike,
     foF2: npt.ArrayLike,
     hmF2: npt.ArrayLike,
-    hs: npt.ArrayLike,
-    tH: npt.ArrayLike,
-    hp: npt.ArrayLike,
+    Hs: npt.ArrayLike | None = None,
+    tH: npt.ArrayLike | None = None,
+    Hp: npt.ArrayLike | None = None,
     bottomside_ratio: float = 2.5,
+    *,
+    hs: npt.ArrayLike | None = None,  # deprecated spelling of Hs
+    hp: npt.ArrayLike | None = None,  # deprecated spelling of Hp
 ) -> npt.NDArray[np.float64]: ...
+def status_flags(status: npt.ArrayLike) -> dict[str, npt.NDArray[np.bool_]]: ...
 def read_grid(path: PathLike) -> Grid: ...
+def read_tec_map(path: PathLike) -> Grid: ...
+def write_tec_map(
+    path: PathLike,
+    lon: npt.ArrayLike,
+    lat: npt.ArrayLike,
+    TEC: npt.ArrayLike,
+    row_format: str | None = None,
+) -> None: ...
 def write_grid(
     path: PathLike,
     lon: npt.ArrayLike,
@@ -101,7 +153,8 @@ class IonexMaps:
     epochs: npt.NDArray[np.datetime64]  # datetime64[s], UTC, increasing
     lat: npt.NDArray[np.float64]  # ascending, south to north
     lon: npt.NDArray[np.float64]  # ascending, west to east
-    tec: npt.NDArray[np.float64]  # TECU, [map, lat, lon], NaN = no value
+    TEC: npt.NDArray[np.float64]  # TECU, [map, lat, lon], NaN = no value
+    tec: npt.NDArray[np.float64]  # deprecated alias of TEC
     files: tuple[str, ...]
     warnings: tuple[str, ...]
     def tec_at(

@@ -1,9 +1,11 @@
 """Arguments of the package's functions as numpy arrays: finite numbers,
-broadcast together and flattened."""
+broadcast together and flattened; and the number of threads to use."""
 
 from __future__ import annotations
 
 import numpy as np
+
+from . import _core
 
 
 def floats(value, name: str) -> np.ndarray:
@@ -28,3 +30,17 @@ def broadcast(named: dict[str, np.ndarray]) -> tuple[tuple[int, ...], dict[str, 
         raise ValueError("no records: the arrays are empty")
     flat = {k: np.ascontiguousarray(a).reshape(-1) for k, a in zip(named, arrays)}
     return shape, flat
+
+
+def workers(value) -> int:
+    """Threads for a fit or a field: None is every CPU the process may use
+    (its affinity mask); more than that is capped to it, as more threads
+    would only add memory and switching; below 1 refused."""
+    cpus = _core.available_cpus()
+    if value is None:
+        return cpus
+    if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer)):
+        raise TypeError(f"workers must be an integer, not {type(value).__name__}")
+    if value < 1:
+        raise ValueError(f"workers must be at least 1, not {value}")
+    return int(min(value, cpus))

@@ -10,7 +10,7 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _core
-from ._arrays import broadcast as _broadcast, floats as _floats
+from ._arrays import broadcast as _broadcast, floats as _floats, workers as _workers
 from ._times import datetimes, seconds_since_2000
 
 #: Densities are electrons per cm^3; times this factor, per m^3.
@@ -18,14 +18,6 @@ PER_M3_PER_CM3 = 1e6
 
 #: The meaning of each TEC reason code.
 TEC_REASONS = {code: _core.tec_reason(code) for code in range(5)}
-
-
-def _workers(workers) -> int:
-    if workers is None:
-        return _core.available_cpus()
-    if isinstance(workers, bool) or not isinstance(workers, (int, np.integer)) or workers < 1:
-        raise ValueError("workers must be a whole number of at least 1")
-    return int(workers)
 
 
 @dataclass(frozen=True, eq=False)

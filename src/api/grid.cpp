@@ -22,8 +22,13 @@ namespace vprf {
 
 namespace {
 
-// The node axes the program builds for a box (single-precision fractions).
+// The node axes the program builds for a box (single-precision fractions),
+// and the box.
 void takeAxes(const RunConfig& box, Grid& grid) {
+  grid.xFirst = box.mapXMin;
+  grid.xLast = box.mapXMax;
+  grid.yFirst = box.mapYMin;
+  grid.yLast = box.mapYMax;
   MapGeometry geometry;
   buildGridAxes(box, geometry);
   grid.x.assign(geometry.xFine.begin(), geometry.xFine.begin() + box.fineNx);
@@ -44,6 +49,27 @@ bool onlyBlankLinesFollow(TextUnit& input) {
     if (line->find_first_not_of(" \t\r") != std::string_view::npos) return false;
   }
   return true;
+}
+
+// A value the row layout cannot show comes out as asterisks and the file
+// could not be read back: refused, with the value and the layout named.
+// Each value is laid out alone, as its own field of a row.
+void requireRowFit(const std::vector<double>& layer, const Format& layout,
+                   const std::string& rowFormat) {
+  std::vector<std::string> records;
+  for (const double v : layer) {
+    records.clear();
+    const FormatItem item = v;
+    layout.layout({&item, 1}, records);
+    for (const std::string& record : records) {
+      if (record.find('*') != std::string::npos) {
+        std::ostringstream text;
+        text.precision(17);
+        text << "grid value " << v << " does not fit the row format " << rowFormat;
+        throw std::invalid_argument(text.str());
+      }
+    }
+  }
 }
 
 std::string nodeCountMessage(const std::filesystem::path& path) {
@@ -138,6 +164,7 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid, const st
           (*z)(static_cast<int>(i + 1), static_cast<int>(j + 1)) = v;
         }
       }
+      requireRowFit(layer, *layout, rowFormat);
       writeGrid(output, *layout, box, *z);
     }
   } catch (const FatalError& fault) {

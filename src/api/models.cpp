@@ -3,6 +3,7 @@
 #include <vprf/models.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -30,17 +31,30 @@ struct Models::Tables {
 
 namespace {
 
-void requireFinite(double value, std::string_view name) {
-  if (!std::isfinite(value)) {
-    throw std::invalid_argument("configuration value " + std::string(name) + " is not finite");
+void requirePositive(double value, std::string_view name) {
+  if (!std::isfinite(value) || !(value > 0.0)) {
+    std::ostringstream text;
+    text << "configuration value " << name << " must be finite and > 0, not " << value;
+    throw std::invalid_argument(text.str());
   }
 }
 
-void requireFiniteValues(const FitConfig& config) {
-  requireFinite(config.tecUnitFactor, "tecUnitFactor");
-  requireFinite(config.transitionHeightRatio, "transitionHeightRatio");
-  requireFinite(config.bottomsideRatio, "bottomsideRatio");
-  requireFinite(config.searchStep, "searchStep");
+void requireSearchSetting(std::int32_t value, std::string_view name) {
+  if (value < 0 || value > kSearchSettingMax) {
+    throw std::invalid_argument("configuration value " + std::string(name) + " must be 0.." +
+                                std::to_string(kSearchSettingMax) + ", not " +
+                                std::to_string(value));
+  }
+}
+
+// The configuration values checked against their ranges (see FitConfig).
+void requireValidValues(const FitConfig& config) {
+  requirePositive(config.tecUnitFactor, "tecUnitFactor");
+  requirePositive(config.transitionHeightRatio, "transitionHeightRatio");
+  requirePositive(config.bottomsideRatio, "bottomsideRatio");
+  requirePositive(config.searchStep, "searchStep");
+  requireSearchSetting(config.searchStepsMax, "searchStepsMax");
+  requireSearchSetting(config.searchRounds, "searchRounds");
 }
 
 // The run configuration a fit reads, from the library's.
@@ -86,16 +100,34 @@ void checkRecord(const StationRecord& r, std::size_t index) {
   for (const auto& [value, name] : values) {
     if (!std::isfinite(value)) fail(std::string(name) + " is not finite");
   }
+  if (!(r.latitude >= -90.0 && r.latitude <= 90.0)) {
+    std::ostringstream text;
+    text << "latitude " << r.latitude << " outside -90..90";
+    fail(text.str());
+  }
   if (!isValidStamp(r.month, r.day, r.hour, r.minute)) fail("impossible date or time");
 }
 
-// The fit of a checked record as the series driver makes it: the TEC
-// floored at kRecordTecFloor.
+// Longitude within the program's -180..360 as it is; any other brought into
+// -180..180 by whole turns. fmod and the one turn added are exact.
+double longitudeOnOneTurn(double longitude) {
+  if (longitude >= -180.0 && longitude <= 360.0) return longitude;
+  double wrapped = std::fmod(longitude, 360.0);
+  if (wrapped > 180.0) wrapped -= 360.0;
+  if (wrapped < -180.0) wrapped += 360.0;
+  return wrapped;
+}
+
+// The fit of a checked record as the series driver makes it: the longitude
+// on one turn, the TEC floored at kRecordTecFloor.
 FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const RunConfig& config,
                      FitWorkspace& workspace) {
-  StationRecord floored = r;
-  floored.tec = std::max(r.tec, kRecordTecFloor);
-  return fitTopside(floored, tables, config, workspace);
+  StationRecord prepared = r;
+  prepared.longitude = longitudeOnOneTurn(r.longitude);
+  prepared.tec = std::max(r.tec, kRecordTecFloor);
+  FitResult result = fitTopside(prepared, tables, config, workspace);
+  result.indicesMissing = !tables.indexTable.holds(r.year, r.month, r.day);
+  return result;
 }
 
 }  // namespace
@@ -105,7 +137,7 @@ Models::Models(std::shared_ptr<const Tables> tables, const FitConfig& config)
 
 Models Models::load(const std::filesystem::path& directory, const FitConfig& config) {
   requireDirectory(directory);
-  requireFiniteValues(config);
+  requireValidValues(config);
   auto loaded = std::make_shared<Tables>();
   loadTables(*loaded, directory, TextSlots(), config.auxMode);
   return Models(std::move(loaded), config);
@@ -128,7 +160,7 @@ Models Models::load(const std::filesystem::path& directory, const std::filesyste
     throw InputError(fault.what());
   }
   const FitConfig config = runConfig.fit;
-  requireFiniteValues(config);
+  requireValidValues(config);
   auto loaded = std::make_shared<Tables>();
   loadTables(*loaded, directory, slots, config.auxMode);
   return Models(std::move(loaded), config);
@@ -144,24 +176,51 @@ Models Models::withSolver(Solver solver) const {
 
 const std::string& Models::loadReport() const { return tables_->loadReport; }
 
+std::int32_t Models::indexDays() const { return tables_->tables.indexRecordCount; }
+
 FitResult Models::fit(const StationRecord& record, FitWorkspace& workspace) const {
   checkRecord(record, 0);
   return fitChecked(record, tables_->tables, runConfigOf(config_), workspace);
 }
 
 void Models::fit(std::span<const StationRecord> records, std::span<FitResult> results,
-                 std::size_t workers) const {
+                 std::size_t workers, const FitProgress& progress) const {
   if (records.size() != results.size()) {
     throw std::invalid_argument("records and results differ in size");
   }
   for (std::size_t k = 0; k < records.size(); ++k) checkRecord(records[k], k);
-  if (workers == 0) workers = availableWorkers();
+  // More threads than CPUs only add scratch memory and switching.
+  const std::size_t cpus = availableWorkers();
+  if (workers == 0 || workers > cpus) workers = cpus;
   workers = std::min(workers, std::max<std::size_t>(records.size(), 1));
   std::vector<FitWorkspace> workspaces(workers);
   const RunConfig config = runConfigOf(config_);
-  parallelFor(records.size(), workers, [&](std::size_t index, std::size_t worker) {
-    results[index] = fitChecked(records[index], tables_->tables, config, workspaces[worker]);
-  });
+  auto fitRange = [&](std::size_t first, std::size_t count) {
+    parallelFor(count, workers, [&](std::size_t index, std::size_t worker) {
+      results[first + index] = fitChecked(records[first + index], tables_->tables,
+                                          config, workspaces[worker]);
+    });
+  };
+  if (!progress) {
+    fitRange(0, records.size());
+    return;
+  }
+  // Chunks sized from the time the last one took, so that the caller hears
+  // from the fit about ten times a second whatever a record costs.
+  using Clock = std::chrono::steady_clock;
+  constexpr double kChunkSeconds = 0.1;
+  std::size_t chunk = workers;
+  for (std::size_t first = 0; first < records.size();) {
+    const std::size_t count = std::min(chunk, records.size() - first);
+    const Clock::time_point start = Clock::now();
+    fitRange(first, count);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    first += count;
+    progress(first);
+    const double scale = seconds > 0.0 ? kChunkSeconds / seconds : 4.0;
+    chunk = std::max(workers, static_cast<std::size_t>(static_cast<double>(count) *
+                                                       std::clamp(scale, 0.25, 4.0)));
+  }
 }
 
 std::size_t availableCpus() { return availableWorkers(); }

@@ -30,8 +30,13 @@ void setPrefixed(TextSlots& slots, int slot, const char* prefix) {
   slots.set(slot, text);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
+bool sameFile(const std::string& nameA, const std::string& nameB, const std::filesystem::path& base) {
   namespace fs = std::filesystem;
+  auto inBase = [&](const std::string& name) {
+    const fs::path path(name);
+    return base.empty() || path.is_absolute() ? path : base / path;
+  };
+  const fs::path a = inBase(nameA), b = inBase(nameB);
   std::error_code error;
   if (fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error)) return true;
   const fs::path canonicalA = fs::weakly_canonical(a, error);
@@ -59,9 +64,9 @@ JobFiles deriveJobFiles(TextSlots& slots, const RunMode& mode) {
   return files;
 }
 
-bool outputIsAnInput(const JobFiles& files) {
-  return sameFile(files.output, files.input) || sameFile(files.output, files.tecMap) ||
-         sameFile(files.output, files.sounding);
+bool outputIsAnInput(const JobFiles& files, const std::filesystem::path& base) {
+  return sameFile(files.output, files.input, base) || sameFile(files.output, files.tecMap, base) ||
+         sameFile(files.output, files.sounding, base);
 }
 
 }  // namespace vprf

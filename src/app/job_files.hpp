@@ -1,5 +1,6 @@
 #pragma once
 // The four file names of a job, derived from its job line.
+#include <filesystem>
 #include <string>
 
 #include "common/run_config.hpp"
@@ -22,7 +23,9 @@ struct JobFiles {
 JobFiles deriveJobFiles(TextSlots& slots, const RunMode& mode);
 
 // True when the output name resolves to the job's input, TEC map or sounding
-// file: the same existing file, or the same path once made canonical.
-bool outputIsAnInput(const JobFiles& files);
+// file: the same existing file, or the same path once made canonical. Relative
+// names are taken in `base`, the run's directory (empty: the process's
+// working directory).
+bool outputIsAnInput(const JobFiles& files, const std::filesystem::path& base);
 
 }  // namespace vprf

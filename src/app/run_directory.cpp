@@ -2,7 +2,6 @@
 // driver in this process, its console and error text handed to the caller.
 #include <vprf/run.hpp>
 
-#include <mutex>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
@@ -41,30 +40,6 @@ class SinkBuffer : public std::streambuf {
   char buffer_[4096];
 };
 
-// The process's working directory is one for all threads: runs take turns.
-std::mutex& runLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-// Enters a directory for its lifetime and returns to the previous one.
-class DirectoryVisit {
- public:
-  explicit DirectoryVisit(const std::filesystem::path& directory)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~DirectoryVisit() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-  }
-  DirectoryVisit(const DirectoryVisit&) = delete;
-  DirectoryVisit& operator=(const DirectoryVisit&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
-
 }  // namespace
 
 int runDirectory(const std::filesystem::path& directory, const TextSink& console,
@@ -74,13 +49,11 @@ int runDirectory(const std::filesystem::path& directory, const TextSink& console
         "working directory does not exist", directory,
         std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  const std::lock_guard<std::mutex> turn(runLock());
   SinkBuffer consoleBuffer(console);
   SinkBuffer errorBuffer(errors);
   std::ostream consoleStream(&consoleBuffer);
   std::ostream errorStream(&errorBuffer);
-  const DirectoryVisit visit(directory);
-  const int status = runProgram(consoleStream, errorStream, Solver::search);
+  const int status = runProgram(consoleStream, errorStream, Solver::search, directory);
   consoleStream.flush();
   errorStream.flush();
   return status;

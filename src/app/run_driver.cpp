@@ -100,17 +100,17 @@ void runJob(RunState& run, const JobFiles& files) {
   run.recordFits = {};
   run.nodeFits = {};
   run.soundingFits = {};
-  if (!fileExists(files.inputSlot)) {
+  if (!run.units.exists(files.inputSlot)) {
     writeNotExists(console, files.input);
     return;
   }
-  if (outputIsAnInput(files)) {
+  if (outputIsAnInput(files, run.units.base())) {
     console.writeRecord(" Output file is an input file: " + files.output);
     return;
   }
   run.units.open(kJobInputUnit, files.input);
   run.units.open(kJobOutputUnit, files.output);
-  const bool tecMapOpen = fileExists(files.tecMapSlot);
+  const bool tecMapOpen = run.units.exists(files.tecMapSlot);
   if (tecMapOpen) {
     run.units.open(kModelUnit, files.tecMap);
   } else {
@@ -154,7 +154,7 @@ int run(RunState& run) {
   buildGridAxes(run.config, run.geometry);
 
   TextUnit& console = run.units.console();
-  if (!fileExists(run.slots.trimmed(jobListFileName))) {
+  if (!run.units.exists(run.slots.trimmed(jobListFileName))) {
     writeNotExists(console, run.slots.trimmed(jobListFileName));
     return 0;
   }
@@ -180,8 +180,9 @@ int run(RunState& run) {
 
 }  // namespace
 
-int runProgram(std::ostream& console, std::ostream& errors, Solver solver) {
-  RunState state(console);
+int runProgram(std::ostream& console, std::ostream& errors, Solver solver,
+               const std::filesystem::path& base) {
+  RunState state(console, base);
   state.config.fit.solver = solver;
   auto stop = [&](const FatalError& fault) {
     console.flush();

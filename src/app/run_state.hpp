@@ -3,6 +3,7 @@
 // tables, the station table and maps carried from job to job, the current
 // records and the job counters.
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -21,7 +22,9 @@
 namespace vprf {
 
 struct RunState {
-  explicit RunState(std::ostream& console) : units(console) {}
+  // base: the run's directory, where its relative file names are opened.
+  explicit RunState(std::ostream& console, std::filesystem::path base = {})
+      : units(console, std::move(base)) {}
 
   UnitTable units;
   RunConfig config;

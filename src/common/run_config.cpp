@@ -79,7 +79,7 @@ RunMode modeDigits(std::int32_t runMode) {
 
 LoadedConfig loadRunConfig(UnitTable& units, RunConfig& config, TextSlots& slots) {
   LoadedConfig loaded;
-  if (!fileExists(slots.trimmed(configFileName))) {
+  if (!units.exists(slots.trimmed(configFileName))) {
     const std::string line = slots[configFileName] + " NOT EXISTS ";
     writeFormatted(units.console(), "(1x,A)", {std::string_view(line)});
     return loaded;

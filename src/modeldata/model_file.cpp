@@ -10,7 +10,7 @@ namespace vprf {
 
 ModelFile::ModelFile(UnitTable& units, int unit, const std::string& fileName)
     : units_(units), unit_(unit), name_(trimRight(fileName)) {
-  if (!fileExists(name_)) {
+  if (!units_.exists(name_)) {
     std::string field = fileName;
     if (field.size() < kTextWidth) field.resize(kTextWidth, ' ');
     field += " NOT EXISTS ";

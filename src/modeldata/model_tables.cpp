@@ -9,6 +9,7 @@ namespace {
 constexpr std::int32_t kMonths = 12;
 constexpr std::int32_t kDays = 31;
 constexpr std::int32_t kPlanes = 9;
+constexpr std::size_t kDayPlanes = kPlanes;
 constexpr std::size_t kYears = IndexTable::lastYear - IndexTable::firstYear + 1;
 constexpr std::size_t kSlots = kYears * kMonths * kDays * kPlanes;
 
@@ -27,16 +28,24 @@ std::size_t dayOffset(std::int32_t year, std::int32_t month, std::int32_t day) {
 
 }  // namespace
 
-IndexTable::IndexTable() : values_(kSlots, 0) {}
+IndexTable::IndexTable() : values_(kSlots, 0), stored_(kSlots / kDayPlanes, false) {}
 
-void IndexTable::clear() { std::fill(values_.begin(), values_.end(), 0); }
+void IndexTable::clear() {
+  std::fill(values_.begin(), values_.end(), 0);
+  std::fill(stored_.begin(), stored_.end(), false);
+}
 
 bool IndexTable::store(std::int32_t year, std::int32_t month, std::int32_t day,
                        const std::array<std::int32_t, 9>& planes) {
   if (!validDate(year, month, day)) return false;
   std::copy(planes.begin(), planes.end(),
             values_.begin() + static_cast<std::ptrdiff_t>(dayOffset(year, month, day)));
+  stored_[dayOffset(year, month, day) / kDayPlanes] = true;
   return true;
+}
+
+bool IndexTable::holds(std::int32_t year, std::int32_t month, std::int32_t day) const {
+  return validDate(year, month, day) && stored_[dayOffset(year, month, day) / kDayPlanes];
 }
 
 std::int32_t IndexTable::value(std::int32_t year, std::int32_t month, std::int32_t day,

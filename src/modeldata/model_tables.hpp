@@ -79,9 +79,13 @@ class IndexTable {
   // 0 for any date or plane (1-9) outside the table.
   std::int32_t value(std::int32_t year, std::int32_t month, std::int32_t day,
                      std::int32_t plane) const;
+  // True when a record of the date has been stored (its values are read,
+  // not the 0 of a date the file does not give).
+  bool holds(std::int32_t year, std::int32_t month, std::int32_t day) const;
 
  private:
   std::vector<std::int32_t> values_;
+  std::vector<bool> stored_;  // per day
 };
 
 struct ModelTables {

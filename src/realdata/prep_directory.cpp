@@ -33,6 +33,9 @@ const char* const kModelFiles[] = {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5",
                                    "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"};
 
 InputError optionError(const std::string& what) { return InputError("vprf-prep: " + what); }
+PrepArgumentError argumentError(const std::string& what) {
+  return PrepArgumentError("vprf-prep: " + what);
+}
 
 std::string format(const char* layout, double a, double b = 0, double c = 0, double d = 0) {
   char text[200];
@@ -291,14 +294,14 @@ class Preparer {
     from_ = o_.from.value_or(maps_.first());
     to_ = o_.to.value_or(maps_.last());
     if (from_ > to_) {
-      throw optionError("--from " + isoMinute(from_) + " is after --to " + isoMinute(to_));
+      throw argumentError("--from " + isoMinute(from_) + " is after --to " + isoMinute(to_));
     }
     if (from_ < maps_.first() || to_ > maps_.last()) {
       throw optionError("--from " + isoMinute(from_) + " --to " + isoMinute(to_) +
                         " is not within the maps' span, " + isoMinute(maps_.first()) + " to " +
                         isoMinute(maps_.last()) + " (TEC is not extrapolated in time)");
     }
-    if (o_.everyMinutes < 1) throw optionError("--every must be at least 1 minute");
+    if (o_.everyMinutes < 1) throw argumentError("--every must be at least 1 minute");
   }
 
   // The longitudes and latitudes the maps cover (a global map: every longitude).
@@ -316,10 +319,10 @@ class Preparer {
     if (o_.box) {
       box_ = *o_.box;
       if (!(box_.west < box_.east) || !(box_.south < box_.north)) {
-        throw optionError("--box WEST EAST SOUTH NORTH needs WEST < EAST and SOUTH < NORTH");
+        throw argumentError("--box WEST EAST SOUTH NORTH needs WEST < EAST and SOUTH < NORTH");
       }
       if (box_.west < -180.0 || box_.east > 180.0 || box_.south < -90.0 || box_.north > 90.0) {
-        throw optionError("--box lies outside longitudes -180..180 and latitudes -90..90");
+        throw argumentError("--box lies outside longitudes -180..180 and latitudes -90..90");
       }
       if (!covers(box_)) {
         throw optionError("--box " + format("%g %g %g %g", box_.west, box_.east, box_.south, box_.north) +
@@ -350,7 +353,7 @@ class Preparer {
     fineNx_ = o_.fineNx.value_or(std::min(kMaxNodes, (coarseNx_ - 1) * 5 + 1));
     fineNy_ = o_.fineNy.value_or(std::min(kMaxNodes, (coarseNy_ - 1) * 5 + 1));
     if (fineNx_ < kMinNodes || fineNx_ > kMaxNodes || fineNy_ < kMinNodes || fineNy_ > kMaxNodes) {
-      throw optionError("--nodes NX NY must lie between 2 and 101");
+      throw argumentError("--nodes NX NY must lie between 2 and 101");
     }
   }
 

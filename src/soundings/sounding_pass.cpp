@@ -129,7 +129,7 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
   }
 
   const std::string_view name = slots.trimmed(soundingFileName);
-  if (!fileExists(name)) {
+  if (!units.exists(name)) {
     const std::string line = std::string(name) + " NOT EXISTS ";
     writeFormatted(console, "(1x,A)", {std::string_view(line)});
     return soundingsProcessed;

@@ -32,11 +32,16 @@ int reasonOf(int error) { return error != 0 ? error : EIO; }
 
 }  // namespace
 
-bool fileExists(std::string_view name) {
-  const std::string_view trimmed = trimRight(name);
-  if (trimmed.empty()) return false;
+std::filesystem::path resolvedPath(std::string_view name, const std::filesystem::path& base) {
+  const std::filesystem::path path(trimRight(name));
+  if (base.empty() || path.is_absolute()) return path;
+  return base / path;
+}
+
+bool fileExists(std::string_view name, const std::filesystem::path& base) {
+  if (trimRight(name).empty()) return false;
   std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(trimmed), error);
+  return std::filesystem::exists(resolvedPath(name, base), error);
 }
 
 std::string_view trimRight(std::string_view text) {
@@ -59,7 +64,8 @@ struct TextUnit::State {
   std::size_t position = 0;
 };
 
-TextUnit::TextUnit(int number, std::ostream* console) : number_(number), console_(console) {}
+TextUnit::TextUnit(int number, std::ostream* console, std::filesystem::path base)
+    : number_(number), base_(std::move(base)), console_(console) {}
 
 // The destructor cannot report a fault: the run closes its units itself
 // (UnitTable::closeAll) and checks the result there.
@@ -72,10 +78,11 @@ bool TextUnit::connected() const { return console_ != nullptr || state_ != nullp
 
 void TextUnit::open(std::string_view name, OnOutputFault onFault) {
   close();
-  const std::string path(trimRight(name));
+  const std::string shown(trimRight(name));
+  const std::string path = resolvedPath(shown, base_).string();
   std::error_code error;
   if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
-    throw FatalError(quotedReason(path, EISDIR));
+    throw FatalError(quotedReason(shown, EISDIR));
   }
   // Read and write where allowed, else read only; a missing file is created
   // empty, so that the name exists from here on whether or not it is written.
@@ -88,11 +95,12 @@ void TextUnit::open(std::string_view name, OnOutputFault onFault) {
     errno = 0;
     file = std::fopen(path.c_str(), "rb");
   }
-  if (file == nullptr) throw FatalError(quotedReason(path, errno != 0 ? errno : EIO));
+  if (file == nullptr) throw FatalError(quotedReason(shown, errno != 0 ? errno : EIO));
   state_ = std::make_unique<State>();
   state_->file = file;
   state_->onFault = onFault;
-  name_ = path;
+  name_ = shown;
+  path_ = path;
 }
 
 void TextUnit::close() {
@@ -104,6 +112,7 @@ void TextUnit::close() {
   if (failed && s.written) fail(errno);
   state_.reset();
   name_.clear();
+  path_.clear();
 }
 
 void TextUnit::discard() {
@@ -112,7 +121,7 @@ void TextUnit::discard() {
   if (s.file != nullptr) std::fclose(s.file);
   if (s.written) {
     namespace fs = std::filesystem;
-    const fs::path path(name_);
+    const fs::path path(path_);
     std::error_code ignored;
     if (fs::is_regular_file(path, ignored)) {
       // Through a symbolic link the file linked to is cut, and the link removed.
@@ -123,6 +132,7 @@ void TextUnit::discard() {
   }
   state_.reset();
   name_.clear();
+  path_.clear();
 }
 
 void TextUnit::fail(int error) {
@@ -161,7 +171,7 @@ std::optional<std::string_view> TextUnit::nextLine() {
     } else {
       std::fflush(s.file);
     }
-    std::FILE* in = s.written ? std::fopen(name_.c_str(), "rb") : s.file;
+    std::FILE* in = s.written ? std::fopen(path_.c_str(), "rb") : s.file;
     s.content.clear();
     if (in != nullptr) {
       std::rewind(in);
@@ -202,13 +212,14 @@ void TextUnit::writeRecord(std::string_view text) {
   if (!s.written) {
     // The first record replaces everything the file held.
     errno = 0;
-    std::FILE* out = std::freopen(name_.c_str(), "wb", s.file);
+    std::FILE* out = std::freopen(path_.c_str(), "wb", s.file);
     if (out == nullptr) {
       const int reason = errno != 0 ? errno : EIO;
       s.file = nullptr;
       state_.reset();
       const std::string name = name_;
       name_.clear();
+      path_.clear();
       throw FatalError(quotedReason(name, reason));
     }
     s.file = out;
@@ -239,8 +250,8 @@ struct UnitTable::Entry {
   std::optional<TextUnit> unit;
 };
 
-UnitTable::UnitTable(std::ostream& console)
-    : consoleStream_(console), entries_(std::make_unique<Entry[]>(kUnitCount)) {}
+UnitTable::UnitTable(std::ostream& console, std::filesystem::path base)
+    : consoleStream_(console), base_(std::move(base)), entries_(std::make_unique<Entry[]>(kUnitCount)) {}
 
 // Each unit's destructor releases its file and flushes standard output.
 UnitTable::~UnitTable() = default;
@@ -251,7 +262,7 @@ TextUnit& UnitTable::operator[](int number) {
   }
   Entry& entry = entries_[static_cast<std::size_t>(number)];
   if (!entry.unit) {
-    entry.unit.emplace(number, number == kConsoleUnit ? &consoleStream_ : nullptr);
+    entry.unit.emplace(number, number == kConsoleUnit ? &consoleStream_ : nullptr, base_);
   }
   return *entry.unit;
 }

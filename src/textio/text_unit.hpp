@@ -2,7 +2,11 @@
 // Files reached through fixed unit numbers, as every reader and writer of the
 // run uses them: 11 configuration then job list, 15 run report, 13 model data
 // then TEC map, 12 job input, 10 job output, 14 sounding file, 6 standard output.
+// A relative file name is taken relative to the table's base directory (the
+// run's working directory), so that a run never needs to change the
+// process's working directory; messages show the name as given.
 #include <cstddef>
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -23,8 +27,13 @@ enum class OnOutputFault {
 };
 
 // True when an entry of that name exists: a regular file or a directory.
-// Trailing blanks of the name are ignored.
-bool fileExists(std::string_view name);
+// Trailing blanks of the name are ignored; a relative name is looked up in
+// `base` (empty: the process's working directory).
+bool fileExists(std::string_view name, const std::filesystem::path& base = {});
+
+// Where a file name points: the name without trailing blanks, relative to
+// `base` unless it is absolute or base is empty.
+std::filesystem::path resolvedPath(std::string_view name, const std::filesystem::path& base);
 
 // One connected file. Reading is line by line from the first line; a carriage
 // return directly before a line feed belongs to the line end. Writing starts a
@@ -37,7 +46,9 @@ bool fileExists(std::string_view name);
 // pipe throws a quiet OutputFault.
 class TextUnit {
  public:
-  TextUnit(int number, std::ostream* console = nullptr);
+  // base: the directory relative file names are opened in (empty: the
+  // process's working directory).
+  TextUnit(int number, std::ostream* console = nullptr, std::filesystem::path base = {});
   ~TextUnit();
   TextUnit(const TextUnit&) = delete;
   TextUnit& operator=(const TextUnit&) = delete;
@@ -73,7 +84,9 @@ class TextUnit {
  private:
   struct State;
   int number_;
-  std::string name_;
+  std::string name_;  // as given, for messages
+  std::filesystem::path base_;
+  std::string path_;  // the file opened: name_ in base_
   std::ostream* console_;
   std::unique_ptr<State> state_;
 
@@ -84,13 +97,18 @@ class TextUnit {
 // The run's unit table. Unit 6 is the console stream given at construction.
 class UnitTable {
  public:
-  explicit UnitTable(std::ostream& console);
+  // base: the directory relative file names are opened in (empty: the
+  // process's working directory).
+  explicit UnitTable(std::ostream& console, std::filesystem::path base = {});
   ~UnitTable();
   UnitTable(const UnitTable&) = delete;
   UnitTable& operator=(const UnitTable&) = delete;
 
   TextUnit& operator[](int number);
   TextUnit& console() { return (*this)[kConsoleUnit]; }
+  const std::filesystem::path& base() const { return base_; }
+  // fileExists in the table's base directory.
+  bool exists(std::string_view name) const { return fileExists(name, base_); }
 
   void open(int number, std::string_view name,
             OnOutputFault onFault = OnOutputFault::removeFile) {
@@ -108,6 +126,7 @@ class UnitTable {
  private:
   struct Entry;
   std::ostream& consoleStream_;
+  std::filesystem::path base_;
   std::unique_ptr<Entry[]> entries_;
 };
 

@@ -60,6 +60,8 @@ TEST(LibraryErrors, EachRefusalHasItsTypeAndText) {
   nanFoF2.foF2 = std::nan("");
   StationRecord badMonth = goodRecord();
   badMonth.month = 13;
+  StationRecord overPole = goodRecord();
+  overPole.latitude = 95.0;
   const std::vector<ErrorCase> cases = {
       {"non-finite record value", [&](const ScratchDir&) { fitMany({goodRecord(), nanFoF2}); },
        Kind::InvalidArgument, "record 1: foF2 is not finite"},
@@ -67,7 +69,18 @@ TEST(LibraryErrors, EachRefusalHasItsTypeAndText) {
        "record 0: impossible date or time"},
       {"non-finite configuration",
        [](const ScratchDir&) { Models::load(kDemo, FitConfig{.searchStep = INFINITY}); },
-       Kind::InvalidArgument, "configuration value searchStep is not finite"},
+       Kind::InvalidArgument, "configuration value searchStep must be finite and > 0, not inf"},
+      {"latitude beyond a pole", [&](const ScratchDir&) { fitMany({goodRecord(), overPole}); },
+       Kind::InvalidArgument, "record 1: latitude 95 outside -90..90"},
+      {"bottomside ratio 0",
+       [](const ScratchDir&) { Models::load(kDemo, FitConfig{.bottomsideRatio = 0.0}); },
+       Kind::InvalidArgument, "configuration value bottomsideRatio must be finite and > 0, not 0"},
+      {"negative search rounds",
+       [](const ScratchDir&) { Models::load(kDemo, FitConfig{.searchRounds = -1}); },
+       Kind::InvalidArgument, "configuration value searchRounds must be 0..1000, not -1"},
+      {"search steps beyond any practical run",
+       [](const ScratchDir&) { Models::load(kDemo, FitConfig{.searchStepsMax = 1001}); },
+       Kind::InvalidArgument, "configuration value searchStepsMax must be 0..1000, not 1001"},
       {"missing model directory", [](const ScratchDir& d) { Models::load(d.name("none")); },
        Kind::Missing, "none"},
       {"malformed model file",
@@ -98,6 +111,13 @@ TEST(LibraryErrors, EachRefusalHasItsTypeAndText) {
       {"malformed row layout",
        [](const ScratchDir& d) { writeGridFile(d.name("g.dat"), twoByTwo(1), "(1x,25F8.2"); },
        Kind::InvalidArgument, "row format: "},
+      {"value beyond the row format",
+       [](const ScratchDir& d) {
+         Grid grid = twoByTwo(1);
+         grid.layers[0][2] = 123456.5;
+         writeGridFile(d.name("g.dat"), grid);
+       },
+       Kind::InvalidArgument, "grid value 123456.5 does not fit the row format (1x,25F8.2)"},
       {"unwritable grid file",
        [](const ScratchDir& d) { writeGridFile(d.name("none/g.dat"), twoByTwo(1)); }, Kind::Output,
        "Cannot write grid file '#/none/g.dat': No such file or directory"},

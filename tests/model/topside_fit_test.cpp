@@ -14,14 +14,14 @@ using testing::InputRanges;
 using testing::referenceTrial;
 using testing::typicalInputs;
 
-TEST(FitInputsTest, UniversalTimeIsFormedInSinglePrecision) {
+TEST(FitStartTest, UniversalTimeIsFormedInSinglePrecision) {
   EXPECT_EQ(universalTime(0, 20, 0), static_cast<double>(1.0f / 3.0f));
   EXPECT_NE(universalTime(0, 20, 0), 1.0 / 3.0);
   EXPECT_EQ(universalTime(10, 20, 30), static_cast<double>((10.0f + 20.0f / 60.0f) + 30.0f / 3600.0f));
   EXPECT_EQ(universalTime(23, 0, 0), 23.0);
 }
 
-TEST(FitInputsTest, LocalTimeWrapsOnce) {
+TEST(FitStartTest, LocalTimeWrapsOnce) {
   struct Case {
     double longitude, ut, lt;
   };
@@ -31,7 +31,7 @@ TEST(FitInputsTest, LocalTimeWrapsOnce) {
   }
 }
 
-TEST(FitInputsTest, SeasonCountsLeapDaysFromMarchEveryFourthYear) {
+TEST(FitStartTest, SeasonCountsLeapDaysFromMarchEveryFourthYear) {
   EXPECT_EQ(seasonMonths(2020, 3, 1, 0.0), 60.0 / 366.0 * 12.0);
   EXPECT_EQ(seasonMonths(2019, 3, 1, 0.0), 59.0 / 365.0 * 12.0);
   EXPECT_EQ(seasonMonths(2100, 3, 1, 0.0), 60.0 / 366.0 * 12.0);  // every fourth year, as the model was built
@@ -42,7 +42,7 @@ TEST(FitInputsTest, SeasonCountsLeapDaysFromMarchEveryFourthYear) {
   EXPECT_EQ(seasonMonths(2019, 0, 2, 0.0), 1.0 / 365.0 * 12.0);
 }
 
-TEST(FitInputsTest, IndicesComeFromTheDateAndThreeHourPlane) {
+TEST(FitStartTest, IndicesComeFromTheDateAndThreeHourPlane) {
   IndexTable table;
   table.store(2018, 6, 15, {10, 13, 17, 20, 23, 27, 30, 33, 705});
   struct Case {

@@ -190,8 +190,13 @@ TEST(IndexTable, LookupOutsideTheTableReadsZero) {
   EXPECT_EQ(table.value(2018, 6, 15, 0), 0);
   EXPECT_EQ(table.value(2018, 6, 15, 10), 0);
   EXPECT_EQ(table.value(2018, 6, -15, 1), 0);
+  // Only the stored day is held; its neighbours read 0 without a record.
+  EXPECT_TRUE(table.holds(2018, 6, 15));
+  EXPECT_FALSE(table.holds(2018, 6, 16));
+  EXPECT_FALSE(table.holds(2018, 6, -15));
   table.clear();
   EXPECT_EQ(table.value(2018, 6, 15, 9), 0);
+  EXPECT_FALSE(table.holds(2018, 6, 15));
 }
 
 }  // namespace

@@ -34,8 +34,13 @@ def test_density_at_nodes_is_vprf_density_bit_for_bit(stack):
     assert values.shape == (4, 5, heights.size)
     expected = vprf.density(heights, grid.foF2, grid.hmF2, grid.Hs, grid.tH, grid.Hp)
     np.testing.assert_array_equal(values, expected)
-    # The same field from the Grid in memory.
-    np.testing.assert_array_equal(vprf.Field(grid).density(lat[..., None], lon[..., None], heights), expected)
+    # The same field from the Grid in memory, on the Grid's own axes (double
+    # precision from the stored ends, within 1e-6 degrees of the program's).
+    in_memory = vprf.Field(grid)
+    np.testing.assert_allclose(in_memory.lat, field.lat, rtol=0, atol=1e-6)
+    np.testing.assert_allclose(in_memory.lon, field.lon, rtol=0, atol=1e-6)
+    lat, lon = np.meshgrid(in_memory.lat, in_memory.lon, indexing="ij")
+    np.testing.assert_array_equal(in_memory.density(lat[..., None], lon[..., None], heights), expected)
 
 
 def test_no_value_outside_the_box_and_heights(stack):

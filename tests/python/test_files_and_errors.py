@@ -29,9 +29,9 @@ def test_read_grid_of_a_demo_tec_map():
     assert not grid.is_stack
     assert grid.values.shape == (23, 21)
     assert (grid.lon[0], grid.lon[-1], grid.lat[0], grid.lat[-1]) == (-40.0, 60.0, 25.0, 80.0)
-    assert np.all(np.diff(grid.lon) > 0) and np.all(np.diff(grid.lat) > 0)
-    # The program's axes: fractions of the box in single precision.
-    assert grid.lon[1] == -40.0 + float(np.float32(1) / np.float32(20)) * 100.0
+    # The axes in double precision from the stored ends: round steps stay round.
+    np.testing.assert_array_equal(grid.lon, np.arange(-40.0, 61.0, 5.0))
+    np.testing.assert_array_equal(grid.lat, 25.0 + 2.5 * np.arange(23))
     # The first row of values in the file is the southernmost latitude.
     first_row = (DEMO / "tec" / "T201703150000.dat").read_text().splitlines()[5]
     np.testing.assert_array_equal(grid.values[0, :10], [float(v) for v in first_row.split()])
@@ -71,6 +71,32 @@ def test_write_grid_reads_back(tmp_path):
         np.testing.assert_array_equal(getattr(back, name), layers[name])
     vprf.write_grid(stack, lon, lat, [layers[name] for name in vprf.STACK_LAYERS])
     assert vprf.read_grid(stack).is_stack
+
+
+def test_tec_maps_are_in_tecu_and_stored_in_tenths(tmp_path):
+    stored = vprf.read_grid(DEMO / "tec" / "T201703150000.dat")
+    tec_map = vprf.read_tec_map(DEMO / "tec" / "T201703150000.dat")
+    assert list(tec_map.layers) == ["TEC"] and not tec_map.is_stack
+    np.testing.assert_array_equal(tec_map.TEC, stored.values / 10.0)
+    assert tec_map.to_xarray()["TEC"].attrs["units"] == "TECU"
+    vprf.write_tec_map(tmp_path / "T.dat", tec_map.lon, tec_map.lat, tec_map.TEC)
+    np.testing.assert_array_equal(vprf.read_grid(tmp_path / "T.dat").values, stored.values)
+    np.testing.assert_array_equal(vprf.read_tec_map(tmp_path / "T.dat").TEC, tec_map.TEC)
+    stack = tmp_path / "stack.dat"
+    stack.write_text(stack_text())
+    with pytest.raises(ValueError, match="stack of six grids, not a TEC map"):
+        vprf.read_tec_map(stack)
+
+
+def test_axes_select_by_round_coordinates(tmp_path):
+    # -30..-20 in five steps: single-precision fractions give -27.99999997.
+    xr = pytest.importorskip("xarray")
+    lon, lat = np.linspace(-30.0, -20.0, 6), np.linspace(0.1, 0.7, 7)
+    vprf.write_grid(tmp_path / "g.dat", lon, lat, np.ones((7, 6)))
+    data = vprf.read_grid(tmp_path / "g.dat").to_xarray()
+    assert isinstance(data, xr.Dataset)
+    assert float(data["values"].sel(lon=-28.0, lat=0.3)) == 1.0
+    np.testing.assert_array_equal(data["lat"], [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7])
 
 
 def test_grid_to_xarray():
@@ -142,19 +168,19 @@ def test_times_of_every_kind_give_the_same_record(demo_models, time):
     fit = demo_models.fit(time, 50.0, 14.6, 7.2, 280.0, 15.0)
     assert fit.ut == 12.5
     reference = demo_models.fit("2017-03-15T12:30", 50.0, 14.6, 7.2, 280.0, 15.0)
-    assert fit.hs == reference.hs
+    assert fit.Hs == reference.Hs
 
 
 def _fit(**changes):
     args = {"time": "2017-03-15T12:00", "latitude": 50.0, "longitude": 14.6, "foF2": 7.2,
-            "hmF2": 280.0, "tec": 15.0}
+            "hmF2": 280.0, "TEC": 15.0}
     args.update(changes)
     return lambda models: models.fit(**args)
 
 
 @pytest.mark.parametrize("call, error, message", [
     (_fit(latitude=[1.0, 2.0], foF2=[1.0, 2.0, 3.0]), ValueError, "do not broadcast"),
-    (_fit(tec=np.nan), ValueError, "tec holds NaN"),
+    (_fit(TEC=np.nan), ValueError, "TEC holds NaN"),
     (_fit(hmF2=[280.0, np.inf]), ValueError, "hmF2 holds NaN or infinite"),
     (_fit(magnetic_latitude=np.nan), ValueError, "magnetic_latitude"),
     (_fit(latitude=[]), ValueError, "no records"),
@@ -164,13 +190,35 @@ def _fit(**changes):
     (_fit(time=[dt.datetime(2017, 3, 15), 5]), TypeError, "invalid time"),
     (_fit(foF2="seven"), TypeError, "foF2 must be numbers"),
     (lambda m: m.fit("2017-03-15", 50, 14, 7, 280, 15, workers=0), ValueError, "workers"),
+    (lambda m: m.fit("2017-03-15", 50, 14, 7, 280, 15, workers=-3), ValueError, "at least 1"),
+    (lambda m: m.fit("2017-03-15", 50, 14, 7, 280, 15, workers=2.5), TypeError, "workers"),
+    (lambda m: m.fit("2017-03-15", 50, 14, 7, 280, 15, workers=True), TypeError, "workers"),
+    (lambda m: m.fit("2017-03-15", 50, 14, 7, 280, 15, progress="yes"), TypeError, "progress"),
+    (lambda m: m.fit("2017-03-15", 50, 14, 7, 280, 15, tec=15), TypeError, "not both"),
+    (_fit(latitude=95.0), ValueError, "latitude 95 outside -90..90"),
+    (_fit(latitude=[0.0, -1000.0]), ValueError, "record 1: latitude -1000 outside"),
+    (_fit(longitude=1e400), ValueError, "longitude holds NaN or infinite"),
     (lambda m: vprf.density([[1.0]], 7, 280, 40, 800, 700), ValueError, "heights must be 1-D"),
-    (lambda m: vprf.density([100.0], 7, 280, np.nan, 800, 700), ValueError, "hs holds NaN"),
+    (lambda m: vprf.density([100.0], 7, 280, np.nan, 800, 700), ValueError, "Hs holds NaN"),
     (lambda m: vprf.load_models("/nonexistent/vprf"), FileNotFoundError, "does not exist"),
     (lambda m: vprf.load_models(DEMO, "/nonexistent/VPRF.INI"), FileNotFoundError, "VPRF.INI"),
     (lambda m: vprf.load_models(DEMO, {"bottomside": 3}), ValueError, "unknown configuration"),
-    (lambda m: vprf.load_models(DEMO, {"searchStep": float("nan")}), ValueError, "not finite"),
+    (lambda m: vprf.load_models(DEMO, {"searchStep": float("nan")}), ValueError,
+     "searchStep must be finite and > 0, not nan"),
     (lambda m: vprf.load_models(DEMO, 3), TypeError, "config must be a path"),
+    (lambda m: vprf.load_models(DEMO, {"bottomsideRatio": 0}), ValueError,
+     "bottomsideRatio must be finite and > 0, not 0"),
+    (lambda m: vprf.load_models(DEMO, {"bottomsideRatio": -2.5}), ValueError, "bottomsideRatio"),
+    (lambda m: vprf.load_models(DEMO, {"tecUnitFactor": 0.0}), ValueError, "tecUnitFactor"),
+    (lambda m: vprf.load_models(DEMO, {"searchRounds": 5000}), ValueError,
+     "searchRounds must be 0..1000, not 5000"),
+    (lambda m: vprf.load_models(DEMO, {"searchStepsMax": -1}), ValueError, "searchStepsMax"),
+    (lambda m: vprf.load_models(DEMO, {"searchStepsMax": 2**40}), ValueError, "32-bit"),
+    (lambda m: vprf.load_models(DEMO, {"searchRounds": 19.0}), TypeError,
+     "searchRounds must be an integer, not float"),
+    (lambda m: vprf.load_models(DEMO, {"bottomsideRatio": "2.5"}), TypeError,
+     "bottomsideRatio must be a number, not str"),
+    (lambda m: vprf.load_models(DEMO, {"auxMode": True}), TypeError, "auxMode must be a number"),
     (lambda m: vprf.run("/nonexistent/vprf"), FileNotFoundError, "does not exist"),
     (lambda m: vprf.read_grid("/nonexistent/g.dat"), FileNotFoundError, "does not exist"),
     (lambda m: vprf.read_grid(DEMO / "VPRF.CF4"), vprf.InputError, "VPRF.CF4"),
@@ -181,6 +229,12 @@ def _fit(**changes):
      "one layer or a stack of six"),
     (lambda m: vprf.write_grid("g.dat", [0, 1], [0, 1], np.zeros((2, 2)), row_format="(1x,Q)"),
      ValueError, "row format"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1], [0, 1], [[0, 1], [123456.5, 2]]), ValueError,
+     r"grid value 123456.5 does not fit the row format \(1x,25F8.2\)"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1], [0, 1], [[0, 1], [-10.5, 2]], row_format="(25F4.1)"),
+     ValueError, r"grid value -10.5 does not fit the row format \(25F4.1\)"),
+    (lambda m: vprf.write_tec_map("g.dat", [0, 1], [0, 1], [[0, 1], [20000.0, 2]]), ValueError,
+     "grid value 200000 does not fit"),
 ])
 def test_bad_arguments_raise(demo_models, tmp_path, monkeypatch, call, error, message):
     monkeypatch.chdir(tmp_path)

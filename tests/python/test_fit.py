@@ -8,7 +8,7 @@ import vprf
 
 # Columns of a record line (after the five stamp fields): value k at k - 1.
 # Values 4 and 5 are foF2 and hmF2 as read; the fit's are after the peak limits.
-OUTPUT_VALUES = {"magnetic_latitude": 1, "longitude": 3, "hs": 6, "tH": 7, "hp": 8, "tec": 9,
+OUTPUT_VALUES = {"magnetic_latitude": 1, "longitude": 3, "Hs": 6, "tH": 7, "Hp": 8, "TEC": 9,
                  "misfit": 12, "ut": 13}
 # Heights of values 14-30 of a record line: 100 to 900 km.
 LINE_HEIGHTS = 50.0 + 50.0 * np.arange(1, 18)
@@ -46,8 +46,8 @@ def test_fit_equals_the_program_record_by_record(demo_models, demo_series):
     # The printed profile: the fitted profile where no peak limit applied;
     # the program draws it with foF2 and hmF2 as read.
     printed = fit.density(vprf.PRINTED_HEIGHTS)
-    as_read = vprf.density(vprf.PRINTED_HEIGHTS, records[:, 7], records[:, 8], fit.hs, fit.tH,
-                           fit.hp)
+    as_read = vprf.density(vprf.PRINTED_HEIGHTS, records[:, 7], records[:, 8], fit.Hs, fit.tH,
+                           fit.Hp)
     for k in range(len(records)):
         assert demo_series["profiles"][k] == printed_lines(as_read[k])
         if not limited[k]:
@@ -60,15 +60,15 @@ def test_fit_details_follow_the_program(demo_models):
     # broadcast shape.
     fit = demo_models.fit(["2017-03-15T12:30:00", "2017-03-15T12:30:59"], 50.0, 14.6, 7.2,
                           280.0, [0.3, 0.7])
-    assert fit.hs.shape == (2,)
-    np.testing.assert_array_equal(fit.tec, [0.7, 0.7])
-    assert fit.hs[0] == fit.hs[1] and fit.ut[0] == 12.5
+    assert fit.Hs.shape == (2,)
+    np.testing.assert_array_equal(fit.TEC, [0.7, 0.7])
+    assert fit.Hs[0] == fit.Hs[1] and fit.ut[0] == 12.5
     mapped = fit.magnetic_latitude[0]
     given = demo_models.fit("2017-03-15T12:30", 50.0, 14.6, 7.2, 280.0, 15.0,
                             magnetic_latitude=[[mapped], [-100.0], [40.0]])
-    assert given.hs.shape == (3, 1)
+    assert given.Hs.shape == (3, 1)
     assert given.magnetic_latitude.ravel().tolist() == [mapped, mapped, 40.0]
-    assert given.hs[0, 0] == given.hs[1, 0] != given.hs[2, 0]
+    assert given.Hs[0, 0] == given.Hs[1, 0] != given.Hs[2, 0]
 
 
 def test_one_worker_and_all_workers_agree(demo_models, demo_series):
@@ -85,13 +85,13 @@ def test_config_values_change_the_fit(tmp_path, demo_models):
     args = ("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0)
     ratio = vprf.load_models(vprf_demo(), {"bottomsideRatio": 3.0})
     assert ratio.config["bottomsideRatio"] == 3.0
-    assert ratio.fit(*args).hs != demo_models.fit(*args).hs
+    assert ratio.fit(*args).Hs != demo_models.fit(*args).Hs
     # A VPRF.INI gives its values; the defaults as a file give the defaults.
     from conftest import demo_config
     (tmp_path / "VPRF.INI").write_text(demo_config("series").replace(" 2.5 0.05 ", " 3.0 0.05 ", 1))
     from_file = vprf.load_models(vprf_demo(), tmp_path / "VPRF.INI")
     assert from_file.config == ratio.config
-    assert from_file.fit(*args).hs == ratio.fit(*args).hs
+    assert from_file.fit(*args).Hs == ratio.fit(*args).Hs
 
 
 def vprf_demo():
@@ -102,7 +102,7 @@ def vprf_demo():
 def test_density_free_function_matches_fit_density(demo_models):
     fit = demo_models.fit("2017-03-15T12:00", [50.0, 40.0], 14.6, 7.2, 280.0, 15.0)
     heights = np.array([85.0, 250.0, 280.0, 5000.0])
-    direct = vprf.density(heights, fit.foF2, fit.hmF2, fit.hs, fit.tH, fit.hp)
+    direct = vprf.density(heights, fit.foF2, fit.hmF2, fit.Hs, fit.tH, fit.Hp)
     np.testing.assert_array_equal(direct, fit.density(heights))
     assert direct.shape == (2, 4)
     assert vprf.density(heights, 7.2, 280.0, 40.0, 800.0, 700.0).shape == (4,)
@@ -129,26 +129,26 @@ def test_solver_choice_and_signed_misfits(demo_models):
     assert (demo_models.solver, root_models.solver) == ("search", "root")
     # The models' own solver, or the one named for the call; the search
     # settings do not change the root solver's fits.
-    np.testing.assert_array_equal(root_models.fit(*records).hs, solved.hs)
-    np.testing.assert_array_equal(root_models.fit(*records, solver="search").hs, searched.hs)
+    np.testing.assert_array_equal(root_models.fit(*records).Hs, solved.Hs)
+    np.testing.assert_array_equal(root_models.fit(*records, solver="search").Hs, searched.Hs)
     no_rounds = vprf.load_models(vprf_demo(), {"searchRounds": 0, "searchStep": 1.0}, solver="root")
-    np.testing.assert_array_equal(no_rounds.fit(*records).hs, solved.hs)
+    np.testing.assert_array_equal(no_rounds.fit(*records).Hs, solved.Hs)
     for fit in (searched, solved):
-        assert fit.converged.dtype == np.bool_ and fit.tec_model.shape == fit.tec.shape
-        np.testing.assert_array_equal(fit.misfit, np.abs(fit.tec_model - fit.tec))
+        assert fit.converged.dtype == np.bool_ and fit.TEC_model.shape == fit.TEC.shape
+        np.testing.assert_array_equal(fit.misfit, np.abs(fit.TEC_model - fit.TEC))
         np.testing.assert_array_equal(fit.converged, fit.misfit < 0.01)
     assert solved.converged.all()
     # The search ends short of many of these TECs, on either side.
     short = ~searched.converged
     assert 0.2 < short.mean() < 0.9
-    assert (searched.tec_model[short] < searched.tec[short]).any()
-    assert (searched.tec_model[short] > searched.tec[short]).any()
+    assert (searched.TEC_model[short] < searched.TEC[short]).any()
+    assert (searched.TEC_model[short] > searched.TEC[short]).any()
 
 
 def test_root_solver_out_of_reach_and_bad_names(demo_models):
     fit = demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 3.0, 280.0, [9000.0, 15.0], solver="root")
     assert fit.converged.tolist() == [False, True]
-    assert fit.tec_model[0] < fit.tec[0] and fit.hs[0] == 999.0
+    assert fit.TEC_model[0] < fit.TEC[0] and fit.Hs[0] == 999.0
     for bad in ("newton", "Root", ""):
         with pytest.raises(ValueError, match="'search' or 'root'"):
             vprf.load_models(vprf_demo(), solver=bad)
@@ -158,3 +158,39 @@ def test_root_solver_out_of_reach_and_bad_names(demo_models):
         vprf.load_models(vprf_demo(), solver=None)
     with pytest.raises(TypeError):
         demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0, solver=1)
+
+
+def test_one_spelling_with_deprecated_aliases(demo_models):
+    fit = demo_models.fit("2017-03-15T12:00", [50.0, 40.0, 30.0], 14.6, 7.2, 280.0, 15.0)
+    for old, new in (("hs", "Hs"), ("hp", "Hp"), ("tec", "TEC"), ("tec_model", "TEC_model")):
+        with pytest.warns(DeprecationWarning, match=f"Fit.{old} is deprecated; use Fit.{new}"):
+            assert getattr(fit, old) is getattr(fit, new)
+    with pytest.warns(DeprecationWarning, match="argument tec is deprecated"):
+        old = demo_models.fit("2017-03-15T12:00", [50.0, 40.0, 30.0], 14.6, 7.2, 280.0, tec=15.0)
+    np.testing.assert_array_equal(old.Hs, fit.Hs)
+    with pytest.warns(DeprecationWarning, match="argument hs is deprecated"):
+        by_old_names = vprf.density([300.0], fit.foF2, fit.hmF2, hs=fit.Hs, tH=fit.tH, hp=fit.Hp)
+    np.testing.assert_array_equal(by_old_names, fit.density([300.0]))
+    with pytest.raises(AttributeError):
+        fit.nonexistent
+
+
+def test_length_shape_and_density_of_one_height(demo_models):
+    fit = demo_models.fit("2017-03-15T12:00", [[50.0], [40.0], [30.0]], [14.6, 20.0], 7.2, 280.0,
+                          15.0)
+    assert fit.shape == (3, 2) and len(fit) == 3
+    assert fit.density(300.0).shape == (3, 2)
+    np.testing.assert_array_equal(fit.density(300.0), fit.density([300.0])[..., 0])
+    single = demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 7.2, 280.0, 15.0)
+    assert single.density(300.0).shape == ()
+    with pytest.raises(TypeError, match="single record"):
+        len(single)
+
+
+def test_status_flags_decode_the_digits():
+    codes = np.array([0, 1, 2, 10, 20, 21, 1000, 3012])
+    flags = vprf.status_flags(codes)
+    assert set(flags) == set(vprf.STATUS_FLAGS)
+    on = {name: np.flatnonzero(values).tolist() for name, values in flags.items()}
+    assert on == {"foF2_raised": [1, 5], "foF2_lowered": [2, 7], "hmF2_raised": [3, 7],
+                  "hmF2_lowered": [4, 5], "model_inputs_outside": [6, 7]}

@@ -97,9 +97,9 @@ def test_read_ionex_gives_ascending_axes_whatever_the_file_order(tmp_path, north
     np.testing.assert_array_equal(maps.lon, [0.0, 5.0, 10.0, 15.0, 20.0])
     expected = np.array([[ROWS[m][lat] for lat in (0.0, 5.0, 10.0)] for m in (0, 1)], float) / 10
     expected[expected == 999.9] = np.nan
-    assert maps.tec.shape == (2, 3, 5)
-    np.testing.assert_allclose(maps.tec, expected, rtol=1e-15)  # NaN where 9999
-    assert np.isnan(maps.tec[0, 1, 3]) and not np.isnan(maps.tec[1, 1, 3])
+    assert maps.TEC.shape == (2, 3, 5)
+    np.testing.assert_allclose(maps.TEC, expected, rtol=1e-15)  # NaN where 9999
+    assert np.isnan(maps.TEC[0, 1, 3]) and not np.isnan(maps.TEC[1, 1, 3])
     assert maps.warnings == ()
 
 
@@ -128,13 +128,12 @@ def test_tec_at_interpolates_between_maps_and_refuses_outside(ionex_file):
 def test_read_ionex_merges_the_demo_files_as_the_demo_maps(demo_formats):
     ionex, _ = demo_formats
     maps = vprf.read_ionex(*ionex)
-    grid = vprf.read_grid(DEMO / "tec" / "T201703150000.dat")
+    grid = vprf.read_tec_map(DEMO / "tec" / "T201703150000.dat")
     assert len(maps.epochs) == 3 and maps.epochs[0] == np.datetime64("2017-03-15T00:00")
-    # The grid file's axes are the program's single-precision fractions.
-    np.testing.assert_allclose(maps.lat, grid.lat, atol=1e-5)
-    np.testing.assert_allclose(maps.lon, grid.lon, atol=1e-5)
-    # The demo map holds 0.1 TECU; the IONEX file rounds to whole tenths.
-    assert np.abs(maps.tec[0] * 10 - grid.values).max() <= 0.5 + 1e-9
+    np.testing.assert_array_equal(maps.lat, grid.lat)
+    np.testing.assert_array_equal(maps.lon, grid.lon)
+    # Both in TECU; the IONEX file rounds the map's tenths to whole TECU tenths.
+    assert np.abs(maps.TEC[0] - grid.TEC).max() <= 0.05 + 1e-9
 
 
 def test_read_giro(tmp_path):
@@ -271,6 +270,10 @@ def test_prepare_leaves_nothing_after_a_bad_file(demo_formats, tmp_path):
     ({"layout": "grid"}, ValueError,
      "vprf-prep: --layout is maps or series, not 'grid' (vprf-prep --help lists the options)"),
     ({"every": 0}, ValueError, "vprf-prep: --every needs at least 1 minute"),
+    ({"box": (10.0, 0.0, 0.0, 10.0)}, ValueError, "needs WEST < EAST and SOUTH < NORTH"),
+    ({"box": (0.0, 10.0, -95.0, 10.0)}, ValueError, "outside longitudes -180..180"),
+    ({"nodes": (1, 9)}, ValueError, "--nodes NX NY must lie between 2 and 101"),
+    ({"from_": "2017-03-16T12:00", "to": "2017-03-16T06:00"}, ValueError, "is after --to"),
     ({"time_interpolation": "cubic"}, ValueError, "rotated, linear or nearest, not 'cubic'"),
     ({"from_": "2017-03-16T12:00:30"}, ValueError, "from_ must be a whole minute"),
     ({"to": "noon"}, ValueError, "invalid time 'noon'"),

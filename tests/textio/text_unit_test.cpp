@@ -37,6 +37,35 @@ TEST(FileExists, AnyEntryOfTheNameWithTrailingBlanksIgnored) {
   EXPECT_EQ(trimRight("    "), "");
 }
 
+TEST(UnitTable, RelativeNamesAreTakenInTheBaseDirectory) {
+  // The process's working directory plays no part: a relative name is found,
+  // read, written and discarded in the base; an absolute name is itself;
+  // messages show the names as given.
+  ScratchDir dir;
+  dir.write("in.dat", "line\n");
+  std::ostringstream console;
+  UnitTable units(console, dir.path());
+  EXPECT_TRUE(units.exists("in.dat  "));
+  EXPECT_FALSE(units.exists("out.dat"));
+  units.open(12, "in.dat");
+  EXPECT_EQ(units[12].name(), "in.dat");
+  EXPECT_EQ(allLines(units[12]), std::vector<std::string>{"line"});
+  units.open(10, "out.dat");
+  units[10].writeRecord("written");
+  units.close(10);
+  EXPECT_EQ(dir.read("out.dat"), "written\n");
+  units.open(10, dir.name("absolute.dat"));
+  units[10].writeRecord("x");
+  units[10].discard();
+  EXPECT_FALSE(fileExists(dir.name("absolute.dat")));
+  try {
+    units.open(12, "missing/in.dat");
+    FAIL() << "opened a file in a missing folder";
+  } catch (const FatalError& fault) {
+    EXPECT_EQ(std::string(fault.what()), "Cannot open file 'missing/in.dat': No such file or directory");
+  }
+}
+
 TEST(TextUnit, LineEnds) {
   struct Case {
     const char* content;
