@@ -1,4 +1,4 @@
-#include "app/record_series.hpp"
+#include "api/record_series.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 
 #include "common/calendar.hpp"
 #include "common/parallel_for.hpp"
-#include "app/printed_profile.hpp"
-#include "app/run_state.hpp"
+#include "api/printed_profile.hpp"
+#include "api/run_state.hpp"
 #include "textio/list_input.hpp"
 
 namespace vprf {

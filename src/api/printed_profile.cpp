@@ -1,4 +1,4 @@
-#include "app/printed_profile.hpp"
+#include "api/printed_profile.hpp"
 
 #include <algorithm>
 

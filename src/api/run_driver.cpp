@@ -1,11 +1,11 @@
-#include "app/run_driver.hpp"
+#include "api/run_driver.hpp"
 
 #include <ostream>
 #include <string>
 
-#include "app/job_files.hpp"
-#include "app/record_series.hpp"
-#include "app/run_state.hpp"
+#include "api/job_files.hpp"
+#include "api/record_series.hpp"
+#include "api/run_state.hpp"
 #include "batch/batch_input.hpp"
 #include "batch/grid_files.hpp"
 #include "modeldata/model_set.hpp"
