@@ -8,11 +8,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -613,6 +615,13 @@ PYBIND11_MODULE(_core, m) {
   m.def("write_grid", &writeGrid);
   m.def("run", &run);
   m.def("available_cpus", &vprf::availableCpus);
+  // The heights of the printed profile, as the program lists them.
+  {
+    const std::span<const double> heights = vprf::printedHeights();
+    py::array_t<double> printed(static_cast<py::ssize_t>(heights.size()));
+    std::copy(heights.begin(), heights.end(), printed.mutable_data());
+    m.attr("printed_heights") = printed;
+  }
 
   py::class_<vprf::TecMaps, std::shared_ptr<vprf::TecMaps>>(m, "TecMaps")
       .def_property_readonly("lat1", [](const vprf::TecMaps& t) { return t.grid.lat1; })
