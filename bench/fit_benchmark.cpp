@@ -83,8 +83,8 @@ const World& world() {
   return w;
 }
 
-FitInputs inputs(double tec) {
-  FitInputs in;
+StationRecord inputs(double tec) {
+  StationRecord in;
   in.latitude = 50.0;
   in.longitude = 15.0;
   in.foF2 = 7.5;
@@ -100,15 +100,15 @@ FitInputs inputs(double tec) {
 
 void BM_FitTopsideFullSearch(benchmark::State& state) {
   const World& w = world();
-  FitScratch scratch;
-  const FitInputs in = inputs(1e6);
-  const double trials = 1.0 + w.config.searchRounds * (2.0 * w.config.searchStepsMax + 1.0);
+  FitWorkspace scratch;
+  const StationRecord in = inputs(1e6);
+  const double trials = 1.0 + w.config.fit.searchRounds * (2.0 * w.config.fit.searchStepsMax + 1.0);
   trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   state.counters["trial"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
   TrialCounts counts;
-  bench::collectTrialCounts(std::span<FitScratch>(&scratch, 1), counts);
+  bench::collectTrialCounts(std::span<FitWorkspace>(&scratch, 1), counts);
   bench::reportTrialCounts(state, counts);
   state.SetLabel(w.source + ", " + std::to_string(w.tables->plasmaModel.termCount) + " terms");
 }
@@ -118,21 +118,21 @@ BENCHMARK(BM_FitTopsideFullSearch)->Unit(benchmark::kMillisecond);
 // ends once a pass leaves the misfit below 0.01.
 double typicalTec() {
   const World& w = world();
-  FitScratch scratch;
+  FitWorkspace scratch;
   RunConfig start = w.config;
-  start.searchRounds = 0;
+  start.fit.searchRounds = 0;
   return 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit;
 }
 
 void BM_FitTopsideTypical(benchmark::State& state) {
   const World& w = world();
-  FitScratch scratch;
-  const FitInputs in = inputs(typicalTec());
-  const TopsideFit fit = fitTopside(in, *w.tables, w.config, scratch);
+  FitWorkspace scratch;
+  const StationRecord in = inputs(typicalTec());
+  const FitResult fit = fitTopside(in, *w.tables, w.config, scratch);
   trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   TrialCounts counts;
-  bench::collectTrialCounts(std::span<FitScratch>(&scratch, 1), counts);
+  bench::collectTrialCounts(std::span<FitWorkspace>(&scratch, 1), counts);
   bench::reportTrialCounts(state, counts);
   state.SetLabel(w.source + ", final misfit " + std::to_string(fit.misfit));
 }
@@ -141,9 +141,9 @@ BENCHMARK(BM_FitTopsideTypical)->Unit(benchmark::kMillisecond);
 // The same two fits straight from the formulas; they must give the same bits.
 void referenceFit(benchmark::State& state, double tec) {
   const World& w = world();
-  FitScratch scratch;
+  FitWorkspace scratch;
   reference::Scratch plain;
-  const FitInputs in = inputs(tec);
+  const StationRecord in = inputs(tec);
   if (!reference::sameFit(reference::fitTopside(in, *w.tables, w.config, plain),
                           fitTopside(in, *w.tables, w.config, scratch))) {
     state.SkipWithError("the reference fit differs from the program's");

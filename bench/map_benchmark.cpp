@@ -90,7 +90,7 @@ struct MapJob {
     tecMap.close();
     std::filesystem::remove(tecName);
   }
-  std::int32_t run(std::span<FitScratch> scratches) {
+  std::int32_t run(std::span<FitWorkspace> scratches) {
     return runBatchProfiler(*table, &tecMap, stamp, config, geometry, *layers, *work, *tables,
                             scratches, consoleUnit, report);
   }
@@ -102,8 +102,8 @@ void BM_DefaultMapJob(benchmark::State& state) {
     state.SkipWithError("the demo model data files are missing or rejected");
     return;
   }
-  job.config.solver = bench::solverArgument(state);
-  std::vector<FitScratch> scratches(static_cast<std::size_t>(state.range(0)));  // one per worker
+  job.config.fit.solver = bench::solverArgument(state);
+  std::vector<FitWorkspace> scratches(static_cast<std::size_t>(state.range(0)));  // one per worker
   TrialCounts trials;
   for (auto _ : state) {
     if (job.run(scratches) != batchOk) state.SkipWithError("the map job failed");
@@ -119,8 +119,8 @@ void BM_DefaultMapJob(benchmark::State& state) {
 // stages before the refit take a few milliseconds and are left out).
 void BM_ReferenceMapJob(benchmark::State& state) {
   MapJob job;
-  FitScratch scratch;
-  if (!job.ready || job.run(std::span<FitScratch>(&scratch, 1)) != batchOk) {
+  FitWorkspace scratch;
+  if (!job.ready || job.run(std::span<FitWorkspace>(&scratch, 1)) != batchOk) {
     state.SkipWithError("the map job failed");
     return;
   }
@@ -130,7 +130,7 @@ void BM_ReferenceMapJob(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 1; i <= nx; ++i) {
       for (int j = 1; j <= ny; ++j) {
-        FitInputs in;
+        StationRecord in;
         in.latitude = job.geometry.yFine[static_cast<std::size_t>(j - 1)];
         in.longitude = job.geometry.xFine[static_cast<std::size_t>(i - 1)];
         in.foF2 = job.layers->layer(1)(i, j);
@@ -174,8 +174,8 @@ struct SoundingJob {
   bool ready = false;
 
   SoundingJob() {
-    FitScratch scratch;
-    if (!maps.ready || maps.run(std::span<FitScratch>(&scratch, 1)) != batchOk) return;
+    FitWorkspace scratch;
+    if (!maps.ready || maps.run(std::span<FitWorkspace>(&scratch, 1)) != batchOk) return;
     std::ofstream text(soundingName);
     for (int k = 0; k < kSoundings; ++k) {
       const double latitude = 31.0 + 41.0 * ((k * 37) % kSoundings) / kSoundings;
@@ -193,7 +193,7 @@ struct SoundingJob {
     std::filesystem::remove(soundingName);
     std::filesystem::remove(outputName);
   }
-  std::int32_t run(std::span<FitScratch> scratches, FitTally& fits) {
+  std::int32_t run(std::span<FitWorkspace> scratches, FitTally& fits) {
     units.open(kJobOutputUnit, outputName.string());
     const std::int32_t written =
         runSoundingPass(units, slots, maps.config, 0, *maps.table, maps.geometry, *maps.layers,
@@ -210,8 +210,8 @@ void BM_Soundings(benchmark::State& state) {
     state.SkipWithError("the map job for the soundings failed");
     return;
   }
-  job.maps.config.solver = bench::solverArgument(state);
-  std::vector<FitScratch> scratches(static_cast<std::size_t>(state.range(0)));
+  job.maps.config.fit.solver = bench::solverArgument(state);
+  std::vector<FitWorkspace> scratches(static_cast<std::size_t>(state.range(0)));
   TrialCounts trials;
   FitTally fits;
   for (auto _ : state) {

@@ -15,9 +15,9 @@
 
 #include "common/calendar.hpp"
 #include "common/parallel_for.hpp"
-#include "app/job_files.hpp"
-#include "app/record_series.hpp"
-#include "app/run_state.hpp"
+#include "api/job_files.hpp"
+#include "api/record_series.hpp"
+#include "api/run_state.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
 #include "solver_arguments.hpp"
@@ -54,9 +54,9 @@ std::unique_ptr<RunState> seriesRun(std::ostream& console, const SeriesInput& fi
                                     std::size_t workers, Solver solver = Solver::search) {
   auto run = std::make_unique<RunState>(console);
   if (!bench::loadDemoModels(*run->tables)) return nullptr;
-  run->config.solver = solver;
+  run->config.fit.solver = solver;
   run->mode = modeDigits(0);
-  run->scratches = std::vector<FitScratch>(workers);
+  run->scratches = std::vector<FitWorkspace>(workers);
   run->units.open(kJobInputUnit, files.input.string());
   run->units.open(kJobOutputUnit, files.output.string());
   return run;
@@ -113,7 +113,7 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
       v(10) = v(6);
       v(11) = v(8);
       v(6) = std::max(v(7), 0.7);
-      FitInputs in;
+      StationRecord in;
       in.latitude = v(2);
       in.longitude = v(3);
       in.foF2 = v(4);
@@ -124,7 +124,7 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
       in.day = s(3);
       in.hour = s(4);
       in.minute = s(5);
-      const TopsideFit fit = reference::fitTopside(in, *run->tables, run->config, plain);
+      const FitResult fit = reference::fitTopside(in, *run->tables, run->config, plain);
       v(1) = fit.magneticLatitude;
       v(3) = fit.longitude;
       v(6) = fit.hs;
@@ -135,7 +135,7 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
       v(13) = fit.ut;
       for (int k = 1; k <= 17; ++k)
         v(13 + static_cast<std::size_t>(k)) =
-            std::max(profileDensity(50.0 + 50.0 * k, fit.parameters(), run->config.bottomsideRatio), 1e-71);
+            std::max(profileDensity(50.0 + 50.0 * k, profileParameters(fit), run->config.fit.bottomsideRatio), 1e-71);
       std::array<FormatItem, 35> items;
       for (int k = 1; k <= 5; ++k) items[static_cast<std::size_t>(k - 1)] = s(static_cast<std::size_t>(k));
       for (int k = 1; k <= 30; ++k) items[static_cast<std::size_t>(k + 4)] = v(static_cast<std::size_t>(k));

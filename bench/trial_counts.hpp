@@ -12,8 +12,8 @@
 namespace vprf::bench {
 
 // Adds the counts of the scratches to `total` and clears them.
-inline void collectTrialCounts(std::span<FitScratch> scratches, TrialCounts& total) {
-  for (FitScratch& scratch : scratches) {
+inline void collectTrialCounts(std::span<FitWorkspace> scratches, TrialCounts& total) {
+  for (FitWorkspace& scratch : scratches) {
     total.trials += trialCounts(scratch).trials;
     total.exact += trialCounts(scratch).exact;
     trialCounts(scratch) = {};

@@ -8,6 +8,11 @@
 #   share/vprf/models/            the bundled synthetic model set (six files)
 #   share/vprf/demo/              the demo's inputs, job lists and configurations
 #   share/doc/vprf/               README, CHANGELOG and the documentation
+#   include/vprf/                 the library's public headers
+#   lib/libvprf_*.a               the library, one static archive per layer
+#   lib/cmake/vprf/               the CMake package: find_package(vprf) gives
+#                                 the target vprf::vprf
+#   lib/pkgconfig/vprf.pc         the same for pkg-config
 #   lib/python3/dist-packages/vprf/
 #                                 the Python module, when it is built
 # The tools find the program and the data from their own place in bin/, so a
@@ -57,6 +62,31 @@ install(DIRECTORY demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vprf/demo PATTERN "
 
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# The library: the public headers, the static archives of every layer under
+# them (libraries of a static build are linked whole by their users), the
+# CMake package and the pkg-config file. Both find the rest from their own
+# place, so the prefix can move.
+set(vprf_static_libraries vprf_api vprf_field vprf_soundings vprf_realdata vprf_batch
+    vprf_model vprf_modeldata vprf_common vprf_textio)
+install(DIRECTORY include/vprf DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS vprf_lib ${vprf_static_libraries} EXPORT vprfTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+set(vprf_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vprf)
+install(EXPORT vprfTargets NAMESPACE vprf:: DESTINATION ${vprf_cmake_dir})
+include(CMakePackageConfigHelpers)
+configure_package_config_file(cmake/vprfConfig.cmake.in ${PROJECT_BINARY_DIR}/package/vprfConfig.cmake
+                              INSTALL_DESTINATION ${vprf_cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/vprfConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/vprfConfig.cmake
+        ${PROJECT_BINARY_DIR}/package/vprfConfigVersion.cmake DESTINATION ${vprf_cmake_dir})
+file(RELATIVE_PATH vprf_prefix_from_pc ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" vprf_prefix_from_pc "${vprf_prefix_from_pc}")
+list(TRANSFORM vprf_static_libraries REPLACE "^vprf_" "-lvprf_" OUTPUT_VARIABLE vprf_pc_libraries)
+list(JOIN vprf_pc_libraries " " vprf_pc_libraries)
+configure_file(cmake/vprf.pc.in ${PROJECT_BINARY_DIR}/package/vprf.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/vprf.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The Python module: the package folder the build assembles (__init__.py, the
 # compiled _core extension and its stubs).

@@ -13,7 +13,8 @@ series, maps (Surfer ASCII grids) and soundings, and turns the maps into an
 electron-density field: slant TEC along lines of sight to SP3 satellites and
 density cubes as NetCDF. The package holds the batch program, the
 preparation, slant-TEC, cube, plotting, sharding and demo commands, a
-synthetic model set with a demo, and the documentation.")
+synthetic model set with a demo, the documentation, and the library with
+its headers, CMake package (find_package(vprf)) and pkg-config file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -27,7 +28,14 @@ set(CPACK_STRIP_FILES ON)
 # pictures need matplotlib.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(vprf_package_depends python3)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-matplotlib)
+# One package, no -dev part: the library is static archives only, so there
+# is no shared library a runtime package would have to carry apart from its
+# headers; the few megabytes of archives and headers cost the program's
+# users little, and a single package keeps one version of the program and
+# the library it was built from. Programs linking the library also need
+# the development files of libarchive, zlib, netCDF and GeographicLib.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "python3-matplotlib, libarchive-dev, zlib1g-dev, libnetcdf-dev, libgeographiclib-dev")
 if(TARGET vprf_python)
   # The compiled module is built for one Python minor version and uses numpy.
   execute_process(COMMAND ${VPRF_PYTHON_EXECUTABLE} -c

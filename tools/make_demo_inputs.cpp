@@ -112,10 +112,10 @@ class Generator {
   }
 
   // The content (TEC units) of the model profile at its starting scale height.
-  TopsideFit start(double latitude, double longitude, double foF2, double hmF2, const Epoch& e) {
+  FitResult start(double latitude, double longitude, double foF2, double hmF2, const Epoch& e) {
     RunConfig config;
-    config.searchRounds = 0;
-    FitInputs in;
+    config.fit.searchRounds = 0;
+    StationRecord in;
     in.latitude = latitude;
     in.longitude = longitude;
     in.foF2 = foF2;
@@ -213,8 +213,8 @@ class Generator {
       const int second = (k % 4) * 15;
       const double foF2 = syntheticFoF2(latitude, longitude, e.hour);
       const double hmF2 = syntheticHmF2(latitude, longitude, e.hour);
-      const TopsideFit fit = start(latitude, longitude, foF2, hmF2, e);
-      const ProfileParameters p = fit.parameters();
+      const FitResult fit = start(latitude, longitude, foF2, hmF2, e);
+      const ProfileParameters p = profileParameters(fit);
       const double density = p.nmF2() * chapmanShape(height, p.hmF2, p.hs) +
                              p.nT * chapmanShape(height, p.tH, p.hp);
       const double observed = density * std::exp(noise_.uniform(-0.3, 0.3));
@@ -249,7 +249,7 @@ class Generator {
   std::ostringstream sink_;
   UnitTable units_;
   ModelTables tables_;
-  FitScratch scratch_;
+  FitWorkspace scratch_;
   Noise noise_{20170315u};
 };
 

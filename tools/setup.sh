@@ -7,7 +7,8 @@
 # tests), dpkg-dev (the library dependencies of the Debian package),
 # libarchive and zlib (compressed IONEX, GIRO and SP3 files; ncompress writes
 # the .Z file of their test), GeographicLib (the WGS84 geometry of lines of
-# sight) and netCDF-C (the density cubes), and for the Python module pybind11,
+# sight), netCDF-C (the density cubes), pkgconf (the installed library's
+# pkg-config file), and for the Python module pybind11,
 # the Python headers, numpy, pytest, xarray, netCDF4 (xarray's reader of the
 # cubes), Dask with its distributed scheduler (the cluster test) and tqdm
 # (progress bars).
@@ -16,7 +17,7 @@ set -euo pipefail
 
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran python3-matplotlib
   gdal-bin parallel clang libclang-rt-14-dev dpkg-dev
-  libarchive-dev zlib1g-dev ncompress libgeographiclib-dev libnetcdf-dev
+  libarchive-dev zlib1g-dev ncompress libgeographiclib-dev libnetcdf-dev pkgconf
   pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-netcdf4
   python3-dask python3-distributed python3-tqdm)
 missing=()

@@ -35,7 +35,7 @@ inline constexpr const char* kDefaultGridRowFormat = "(1x,25F8.2)";
 // node of each axis, the rows with rowFormat. Throws std::invalid_argument
 // for a malformed grid (1 or 6 layers of nx ny finite values, 2..101 nodes
 // per axis), a malformed row layout or a value it cannot show (asterisks in
-// the file), InputError when the file cannot be written.
+// the file), OutputError when the file cannot be written.
 void writeGridFile(const std::filesystem::path& path, const Grid& grid,
                    const std::string& rowFormat = kDefaultGridRowFormat);
 

@@ -8,11 +8,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +29,6 @@
 
 #include "common/version.hpp"
 #include "field/sp3_file.hpp"
-#include "realdata/prep_options.hpp"
 
 #ifndef VPRF_BUNDLED_MODELS_FROM_PACKAGE
 #define VPRF_BUNDLED_MODELS_FROM_PACKAGE ""
@@ -361,7 +362,7 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   vprf::PrepCommand command;
   try {
     command = vprf::parsePrepArguments(arguments, bundledModels);
-  } catch (const vprf::FatalError& fault) {
+  } catch (const vprf::InputError& fault) {
     throw std::invalid_argument(fault.what());
   }
   std::ostringstream progress, warnings;
@@ -579,10 +580,8 @@ PYBIND11_MODULE(_core, m) {
   py::register_exception_translator([](std::exception_ptr failure) {
     try {
       if (failure) std::rethrow_exception(failure);
-    } catch (const vprf::InputError& e) {
-      inputError(e.what());
-    } catch (const vprf::FatalError& e) {
-      // The real-data readers' "FILE:LINE: what is wrong".
+    } catch (const vprf::Error& e) {
+      // Every input and output fault of the library, with its diagnostic.
       inputError(e.what());
     }
   });
@@ -616,6 +615,13 @@ PYBIND11_MODULE(_core, m) {
   m.def("write_grid", &writeGrid);
   m.def("run", &run);
   m.def("available_cpus", &vprf::availableCpus);
+  // The heights of the printed profile, as the program lists them.
+  {
+    const std::span<const double> heights = vprf::printedHeights();
+    py::array_t<double> printed(static_cast<py::ssize_t>(heights.size()));
+    std::copy(heights.begin(), heights.end(), printed.mutable_data());
+    m.attr("printed_heights") = printed;
+  }
 
   py::class_<vprf::TecMaps, std::shared_ptr<vprf::TecMaps>>(m, "TecMaps")
       .def_property_readonly("lat1", [](const vprf::TecMaps& t) { return t.grid.lat1; })

@@ -109,14 +109,10 @@ __all__ = [
 STACK_LAYERS = ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")
 _LAYER_UNITS = {"foF2": "MHz", "hmF2": "km", "Hs": "km", "tH": "km", "Hp": "km", "TEC": "TECU"}
 
-#: The 343 heights (km) of the printed profile: 90, 95..495 step 5, 500..990
-#: step 10, 1000..1980 step 20, 2000..4950 step 50, 5000..9900 step 100,
-#: 10000..20000 step 200.
-PRINTED_HEIGHTS = np.concatenate([
-    [90.0],
-    np.arange(95, 500, 5), np.arange(500, 1000, 10), np.arange(1000, 2000, 20),
-    np.arange(2000, 5000, 50), np.arange(5000, 10000, 100), np.arange(10000, 20001, 200),
-]).astype(float)
+#: The 343 heights (km) of the printed profile, from the core: 90, 95..495
+#: step 5, 500..990 step 10, 1000..1980 step 20, 2000..4950 step 50,
+#: 5000..9900 step 100, 10000..20000 step 200.
+PRINTED_HEIGHTS = np.array(_core.printed_heights, dtype=float)
 PRINTED_HEIGHTS.setflags(write=False)
 
 

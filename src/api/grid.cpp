@@ -186,7 +186,7 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid, const st
     if (opened && std::filesystem::is_regular_file(path, ignored)) {
       std::filesystem::remove(path, ignored);
     }
-    throw InputError("Cannot write grid file '" + path.string() + "': " + cause.message());
+    throw OutputError("Cannot write grid file '" + path.string() + "': " + cause.message());
   }
 }
 

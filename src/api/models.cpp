@@ -1,5 +1,5 @@
-// The library's fits: the records go through prepareRecord and fitRecord,
-// the two steps the per-record modes take for every record read.
+// The library's fits: each record goes to the topside fit with its TEC
+// floored, as the per-record modes fit every record they read.
 #include <vprf/models.hpp>
 
 #include <algorithm>
@@ -23,25 +23,6 @@
 #include "textio/text_unit.hpp"
 
 namespace vprf {
-
-static_assert(FitConfig{}.tecUnitFactor == RunConfig{}.tecUnitFactor &&
-              FitConfig{}.transitionHeightRatio == RunConfig{}.transitionHeightRatio &&
-              FitConfig{}.bottomsideRatio == RunConfig{}.bottomsideRatio &&
-              FitConfig{}.searchStep == RunConfig{}.searchStep &&
-              FitConfig{}.searchStepsMax == RunConfig{}.searchStepsMax &&
-              FitConfig{}.searchRounds == RunConfig{}.searchRounds &&
-              FitConfig{}.auxMode == RunConfig{}.auxMode &&
-              FitConfig{}.solver == RunConfig{}.solver);
-static_assert(kFromLatitudeMap == kMagneticLatitudeFromMap);
-
-struct FitWorkspace::Storage {
-  FitScratch scratch;
-};
-
-FitWorkspace::FitWorkspace() : storage_(std::make_unique<Storage>()) {}
-FitWorkspace::~FitWorkspace() = default;
-FitWorkspace::FitWorkspace(FitWorkspace&&) noexcept = default;
-FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
 
 struct Models::Tables {
   ModelTables tables;
@@ -79,20 +60,8 @@ void requireValidValues(const FitConfig& config) {
 // The run configuration a fit reads, from the library's.
 RunConfig runConfigOf(const FitConfig& from) {
   RunConfig to;
-  to.tecUnitFactor = from.tecUnitFactor;
-  to.transitionHeightRatio = from.transitionHeightRatio;
-  to.bottomsideRatio = from.bottomsideRatio;
-  to.searchStep = from.searchStep;
-  to.searchStepsMax = from.searchStepsMax;
-  to.searchRounds = from.searchRounds;
-  to.auxMode = from.auxMode;
-  to.solver = from.solver;
+  to.fit = from;
   return to;
-}
-
-FitConfig fitConfigOf(const RunConfig& from) {
-  return {from.tecUnitFactor, from.transitionHeightRatio, from.bottomsideRatio, from.searchStep,
-          from.searchStepsMax, from.searchRounds,         from.auxMode,          from.solver};
 }
 
 void requireDirectory(const std::filesystem::path& directory) {
@@ -149,39 +118,14 @@ double longitudeOnOneTurn(double longitude) {
   return wrapped;
 }
 
+// The fit of a checked record as the series driver makes it: the longitude
+// on one turn, the TEC floored at kRecordTecFloor.
 FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const RunConfig& config,
-                     FitScratch& scratch) {
-  // The record as the series reader leaves it: stamp 1-5 and values 2-8.
-  RecordStamp stamp;
-  stamp(1) = r.year;
-  stamp(2) = r.month;
-  stamp(3) = r.day;
-  stamp(4) = r.hour;
-  stamp(5) = r.minute;
-  RecordValues values;
-  values(2) = r.latitude;
-  values(3) = longitudeOnOneTurn(r.longitude);
-  values(4) = r.foF2;
-  values(5) = r.hmF2;
-  values(7) = r.tec;
-  prepareRecord(stamp, values);
-  values(1) = r.magneticLatitude;
-  const TopsideFit fit = fitRecord(stamp, values, tables, config, scratch);
-  FitResult result;
-  result.status = fit.status;
-  result.magneticLatitude = fit.magneticLatitude;
-  result.longitude = fit.longitude;
-  result.foF2 = fit.foF2;
-  result.hmF2 = fit.hmF2;
-  result.hs = fit.hs;
-  result.tH = fit.tH;
-  result.nT = fit.nT;
-  result.hp = fit.hp;
-  result.tec = values(9);
-  result.misfit = fit.misfit;
-  result.tecModel = fit.tecModel;
-  result.converged = fit.converged();
-  result.ut = fit.ut;
+                     FitWorkspace& workspace) {
+  StationRecord prepared = r;
+  prepared.longitude = longitudeOnOneTurn(r.longitude);
+  prepared.tec = std::max(r.tec, kRecordTecFloor);
+  FitResult result = fitTopside(prepared, tables, config, workspace);
   result.indicesMissing = !tables.indexTable.holds(r.year, r.month, r.day);
   return result;
 }
@@ -215,7 +159,7 @@ Models Models::load(const std::filesystem::path& directory, const std::filesyste
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
-  const FitConfig config = fitConfigOf(runConfig);
+  const FitConfig config = runConfig.fit;
   requireValidValues(config);
   auto loaded = std::make_shared<Tables>();
   loadTables(*loaded, directory, slots, config.auxMode);
@@ -236,7 +180,7 @@ std::int32_t Models::indexDays() const { return tables_->tables.indexRecordCount
 
 FitResult Models::fit(const StationRecord& record, FitWorkspace& workspace) const {
   checkRecord(record, 0);
-  return fitChecked(record, tables_->tables, runConfigOf(config_), workspace.storage().scratch);
+  return fitChecked(record, tables_->tables, runConfigOf(config_), workspace);
 }
 
 void Models::fit(std::span<const StationRecord> records, std::span<FitResult> results,
@@ -249,12 +193,12 @@ void Models::fit(std::span<const StationRecord> records, std::span<FitResult> re
   const std::size_t cpus = availableWorkers();
   if (workers == 0 || workers > cpus) workers = cpus;
   workers = std::min(workers, std::max<std::size_t>(records.size(), 1));
-  std::vector<FitScratch> scratches(workers);
+  std::vector<FitWorkspace> workspaces(workers);
   const RunConfig config = runConfigOf(config_);
   auto fitRange = [&](std::size_t first, std::size_t count) {
     parallelFor(count, workers, [&](std::size_t index, std::size_t worker) {
       results[first + index] = fitChecked(records[first + index], tables_->tables,
-                                          config, scratches[worker]);
+                                          config, workspaces[worker]);
     });
   };
   if (!progress) {

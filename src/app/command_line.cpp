@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "app/run_driver.hpp"
+#include "api/run_driver.hpp"
 #include "common/version.hpp"
 
 namespace vprf {

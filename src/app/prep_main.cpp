@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/version.hpp"
-#include "realdata/prep_options.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/prep.hpp>
+#include <vprf/errors.hpp>
 
 #ifndef VPRF_BUNDLED_MODELS_FROM_BUILD
 #define VPRF_BUNDLED_MODELS_FROM_BUILD "../../demo"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     return 0;
-  } catch (const vprf::FatalError& error) {
+  } catch (const vprf::Error& error) {
     std::cout.flush();
     std::cerr << error.what() << "\n";
     return 2;

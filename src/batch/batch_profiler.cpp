@@ -83,8 +83,8 @@ MapOptions mapOptions(std::int32_t auxMode) {
 std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
                               MapWork& work, const ModelTables& tables,
-                              std::span<FitScratch> scratches, TextUnit& console, TextUnit& report) {
-  const MapOptions options = mapOptions(config.auxMode);
+                              std::span<FitWorkspace> scratches, TextUnit& console, TextUnit& report) {
+  const MapOptions options = mapOptions(config.fit.auxMode);
   const std::int32_t n = table.count;
   if (n < 0) {
     writeList(report, {std::int32_t{negativeRecordCount}, n});
@@ -137,13 +137,13 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const P
     const int i = static_cast<int>(node / static_cast<std::size_t>(fineNy)) + 1;
     const int j = static_cast<int>(node % static_cast<std::size_t>(fineNy)) + 1;
     PointValues point;
-    point(1) = -100.0;  // magnetic latitude from the latitude map
+    point(1) = kFromLatitudeMap;
     point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
     point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
     for (int k = 1; k <= kLayerCount; ++k) point(3 + k) = layers.layer(k)(i, j);
-    const TopsideFit fit = fitPoint(stamp, point, tables, config, scratches[worker]);
-    work.nodePeakStatus[node] = fit.peakStatus();
-    work.nodeConverged[node] = fit.converged() ? 1 : 0;
+    const FitResult fit = fitPoint(stamp, point, tables, config, scratches[worker]);
+    work.nodePeakStatus[node] = peakStatus(fit);
+    work.nodeConverged[node] = fit.converged ? 1 : 0;
     layers.layer(3)(i, j) = point(6);
     layers.layer(4)(i, j) = point(7);
     layers.layer(5)(i, j) = point(8);

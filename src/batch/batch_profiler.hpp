@@ -66,6 +66,6 @@ struct MapWork {
 std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
                               MapWork& work, const ModelTables& tables,
-                              std::span<FitScratch> scratches, TextUnit& console, TextUnit& report);
+                              std::span<FitWorkspace> scratches, TextUnit& console, TextUnit& report);
 
 }  // namespace vprf

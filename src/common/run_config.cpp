@@ -95,9 +95,9 @@ LoadedConfig readRunConfig(TextUnit& file, RunConfig& config, TextSlots& slots) 
   LoadedConfig loaded;
   RunConfig& c = config;
   readList(file,
-           {&c.tecUnitFactor, &c.transitionHeightRatio, &c.bottomsideRatio, &c.searchStep,
+           {&c.fit.tecUnitFactor, &c.fit.transitionHeightRatio, &c.fit.bottomsideRatio, &c.fit.searchStep,
             &c.weightOffset, &c.weightExponent, &c.soundingScale, &c.soundingLayoutSwitch,
-            &c.mapSwitch, &c.searchStepsMax, &c.searchRounds, &c.runMode, &c.auxMode},
+            &c.mapSwitch, &c.fit.searchStepsMax, &c.fit.searchRounds, &c.runMode, &c.fit.auxMode},
            false, false);
   readList(file, {&c.mapXMin, &c.mapXMax, &c.mapYMin, &c.mapYMax}, false, false);
   readList(file, {&c.coarseNx, &c.coarseNy, &c.fineNx, &c.fineNy}, false, false);
@@ -112,7 +112,7 @@ LoadedConfig readRunConfig(TextUnit& file, RunConfig& config, TextSlots& slots) 
              false, false);
   }
   loaded.runMode = c.runMode;
-  loaded.auxUnitsDigit = c.auxMode % 10;
+  loaded.auxUnitsDigit = c.fit.auxMode % 10;
   return loaded;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <vprf/solver.hpp>
+#include <vprf/models.hpp>
 
 namespace vprf {
 
@@ -13,19 +13,16 @@ class TextUnit;
 class UnitTable;
 
 struct RunConfig {
-  double tecUnitFactor = 1e-16;          // electrons per m^2 -> TEC units
-  double transitionHeightRatio = 2.2;    // tH never below this multiple of hmF2
-  double bottomsideRatio = 2.5;          // bottomside / topside scale height
-  double searchStep = 0.05;              // km, step of the Hs search
+  // The values that change a fit: TEC unit factor, transition-height and
+  // bottomside ratios, the search settings and the auxiliary mode from the
+  // file; the solver from the command line or the library's caller.
+  FitConfig fit;
   double weightOffset = 0.01;            // added to squared distance in map weights
   double weightExponent = 1.5;           // exponent of the map weights
   double soundingScale = 1.0;            // factor on the TEC of the sounding pass
   double soundingLayoutSwitch = 0.0;     // integer part < 0: layout A, else B
   double mapSwitch = 0.0;                // < 0: tables, else grid files / maps
-  std::int32_t searchStepsMax = 50;
-  std::int32_t searchRounds = 19;
   std::int32_t runMode = -1;
-  std::int32_t auxMode = 0;
   double mapXMin = -30.0;
   double mapXMax = 50.0;
   double mapYMin = 30.0;
@@ -36,9 +33,6 @@ struct RunConfig {
   std::int32_t fineNy = 86;
   std::array<double, 3> spareHeights{400.0, 20400.0, 800.0};
   std::int32_t profilePointCount = 1001;
-  // Not part of the configuration file: chosen on the command line or by
-  // the library's caller.
-  Solver solver = Solver::search;
 };
 
 // Slot numbers of the text fields.

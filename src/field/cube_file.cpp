@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/version.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf {
 
@@ -34,7 +34,7 @@ class NetcdfFile {
   NetcdfFile& operator=(const NetcdfFile&) = delete;
 
   void check(int status) const {
-    if (status != NC_NOERR) throw FatalError("Output error on file '" + name_ + "': " + nc_strerror(status));
+    if (status != NC_NOERR) throw OutputError("Output error on file '" + name_ + "': " + nc_strerror(status));
   }
   int id() const { return id_; }
   void text(int variable, const char* attribute, const std::string& value) const {
@@ -49,7 +49,7 @@ class NetcdfFile {
     check(nc_close(id_));
     std::error_code fault;
     std::filesystem::rename(temporary_, name_, fault);
-    if (fault) throw FatalError("Output error on file '" + name_ + "': " + fault.message());
+    if (fault) throw OutputError("Output error on file '" + name_ + "': " + fault.message());
     committed_ = true;
   }
 
@@ -87,7 +87,7 @@ void writeCubeFile(const std::string& name, const DensityCube& cube) {
   std::error_code fault;
   const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   if (!std::filesystem::is_directory(folder, fault)) {
-    throw FatalError("Output error on file '" + name + "': " + std::strerror(ENOENT));
+    throw OutputError("Output error on file '" + name + "': " + std::strerror(ENOENT));
   }
   NetcdfFile file(name, temporary);
   const int time = coordinate(file, "time", cube.times.size(), "seconds since 2000-01-01 00:00:00", "time (UTC)",

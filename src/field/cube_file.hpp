@@ -17,7 +17,7 @@ struct DensityCube {
 };
 
 // Writes the cube to `name` through a temporary file in the same folder,
-// renamed when complete; a failure throws FatalError "Output error on file
+// renamed when complete; a failure throws OutputError "Output error on file
 // 'NAME': what" and leaves nothing.
 void writeCubeFile(const std::string& name, const DensityCube& cube);
 

@@ -34,8 +34,8 @@ class ArgumentReader {
   ArgumentReader(const char* command, const std::vector<std::string>& arguments)
       : command_(command), arguments_(arguments) {}
 
-  FatalError usage(const std::string& what) const {
-    return FatalError(std::string(command_) + ": " + what + " (" + command_ + " --help lists the options)");
+  InputError usage(const std::string& what) const {
+    return InputError(std::string(command_) + ": " + what + " (" + command_ + " --help lists the options)");
   }
   const std::string& value(const std::string& option) {
     if (k_ + 1 >= arguments_.size()) throw usage(option + " needs a value");
@@ -131,11 +131,11 @@ std::vector<StackField> readStacks(const std::vector<std::string>& names, const 
   for (const std::string& name : names) {
     const Grid grid = readGrid(name);
     if (grid.layers.size() != kStackLayerCount) {
-      throw FatalError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
+      throw InputError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
     }
     const double epoch = stackEpochFromName(name);
     if ((needEpoch || names.size() > 1) && std::isnan(epoch)) {
-      throw FatalError(std::string(command) + ": the epoch of '" + name +
+      throw InputError(std::string(command) + ": the epoch of '" + name +
                        "' is not known: name the stack G<yyyyMMddhhmm>.dat");
     }
     stacks.emplace_back(grid, bottomsideRatio, epoch);
@@ -143,7 +143,7 @@ std::vector<StackField> readStacks(const std::vector<std::string>& names, const 
   std::sort(stacks.begin(), stacks.end(), [](const StackField& a, const StackField& b) { return a.epoch() < b.epoch(); });
   for (std::size_t k = 1; k < stacks.size(); ++k) {
     if (stacks[k].epoch() == stacks[k - 1].epoch()) {
-      throw FatalError(std::string(command) + ": two stacks of epoch " + isoMinute(stacks[k].epoch()));
+      throw InputError(std::string(command) + ": two stacks of epoch " + isoMinute(stacks[k].epoch()));
     }
   }
   return stacks;
@@ -166,7 +166,7 @@ void replaceFile(const std::string& name, const std::string& text) {
     std::filesystem::rename(temporary, name);
   } catch (const std::filesystem::filesystem_error& fault) {
     std::remove(temporary.c_str());
-    throw FatalError("Output error on file '" + name + "': " + fault.code().message());
+    throw OutputError("Output error on file '" + name + "': " + fault.code().message());
   } catch (...) {
     std::remove(temporary.c_str());
     throw;
@@ -314,14 +314,14 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
   const std::vector<StackField>& stacks = field.stacks();
   const bool known = !std::isnan(stacks.front().epoch());
   if (!known && !options.from) {
-    throw FatalError("vprf-stec: the epoch of '" + options.grids.front() +
+    throw InputError("vprf-stec: the epoch of '" + options.grids.front() +
                      "' is not known: name the stack G<yyyyMMddhhmm>.dat or give --from");
   }
   const double from = options.from ? *options.from : stacks.front().epoch();
   const double to = options.to ? *options.to : (options.from && !known ? from : stacks.back().epoch());
-  if (from > to) throw FatalError("vprf-stec: --from " + isoMinute(from) + " is after the last time " + isoMinute(to));
+  if (from > to) throw InputError("vprf-stec: --from " + isoMinute(from) + " is after the last time " + isoMinute(to));
   if (from < orbits.epochs.front() || to > orbits.epochs.back()) {
-    throw FatalError("vprf-stec: the times " + isoMinute(from) + " to " + isoMinute(to) +
+    throw InputError("vprf-stec: the times " + isoMinute(from) + " to " + isoMinute(to) +
                      " are not inside the orbits' span " + isoMinute(orbits.epochs.front()) + " to " +
                      isoMinute(orbits.epochs.back()));
   }
@@ -387,7 +387,7 @@ void runStec(const StecOptions& options, const GridReader& readGrid, std::ostrea
   const std::string table = stecTable(options, readGrid);
   if (options.out.empty()) {
     console << table << std::flush;
-    if (!console) throw FatalError("Output error on standard output");
+    if (!console) throw OutputError("Output error on standard output");
   } else {
     replaceFile(options.out, table);
   }
@@ -451,9 +451,7 @@ int runFieldCommand(const std::string& name, const std::vector<std::string>& arg
       return runCommand(name, parseStecArguments(arguments), stecHelpText(), &runStec, readGrid, out);
     }
     return runCommand(name, parseCubeArguments(arguments), cubeHelpText(), &runCube, readGrid, out);
-  } catch (const FatalError& error) {
-    errors << error.what() << "\n";
-  } catch (const InputError& error) {
+  } catch (const Error& error) {
     errors << error.what() << "\n";
   } catch (const std::filesystem::filesystem_error& error) {
     errors << name << ": " << error.code().message() << ": '" << error.path1().string() << "'\n";

@@ -45,7 +45,7 @@ struct FieldCommand {
 };
 
 // Read the arguments (without the program name); a malformed command line
-// throws FatalError "vprf-stec: what is wrong (...)".
+// throws InputError "vprf-stec: what is wrong (...)".
 FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arguments);
 FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arguments);
 std::string stecHelpText();

@@ -54,8 +54,8 @@ struct Reader {
   std::vector<std::string_view> lines;
   std::size_t at = 0;  // index of the current line
 
-  FatalError error(const std::string& what) const { return lineError(name, at + 1, what); }
-  FatalError errorAt(std::size_t line, const std::string& what) const { return lineError(name, line, what); }
+  InputError error(const std::string& what) const { return lineError(name, at + 1, what); }
+  InputError errorAt(std::size_t line, const std::string& what) const { return lineError(name, line, what); }
 };
 
 }  // namespace
@@ -177,7 +177,7 @@ Orbits mergeOrbits(const std::vector<Orbits>& files) {
   merged.timeSystem = files.front().timeSystem;
   for (const Orbits& file : files) {
     if (file.timeSystem != merged.timeSystem) {
-      throw FatalError("SP3 files of different time systems ('" + merged.timeSystem + "' and '" + file.timeSystem +
+      throw InputError("SP3 files of different time systems ('" + merged.timeSystem + "' and '" + file.timeSystem +
                        "') are not merged");
     }
     merged.satellites.insert(merged.satellites.end(), file.satellites.begin(), file.satellites.end());

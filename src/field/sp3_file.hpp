@@ -29,13 +29,13 @@ struct Orbits {
   }
 };
 
-// Reads a file; a malformed line throws FatalError "NAME:LINE: what is wrong".
+// Reads a file; a malformed line throws InputError "NAME:LINE: what is wrong".
 Orbits readSp3(const std::string& name);
 // The same from text already in memory, reported under `name`.
 Orbits parseSp3(std::string_view text, const std::string& name);
 // Several files on one time line: the union of their satellites and
 // epochs; where files share an epoch, the later file's values are kept.
-// Throws FatalError for files of different time systems.
+// Throws InputError for files of different time systems.
 Orbits mergeOrbits(const std::vector<Orbits>& files);
 
 // The satellite's index, or satellites.size() when the orbits lack it.

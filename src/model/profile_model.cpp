@@ -61,11 +61,11 @@ void writePeakLimitLine(TextUnit& console, std::int32_t status, std::string_view
 
 namespace {
 
-// The fit's inputs from a record or a point: values 1-5, the TEC from the
-// given value, the date and time from the stamp with the given second.
+// The fit's record from the values of a record or a point: values 1-5, the
+// TEC from the given value, the date and time from stamp 1-5.
 template <class Stamp, class Values>
-FitInputs fitInputs(const Stamp& stamp, const Values& values, int tecValue, std::int32_t second) {
-  FitInputs in;
+StationRecord stationRecord(const Stamp& stamp, const Values& values, int tecValue) {
+  StationRecord in;
   in.magneticLatitude = values(1);
   in.latitude = values(2);
   in.longitude = values(3);
@@ -77,13 +77,12 @@ FitInputs fitInputs(const Stamp& stamp, const Values& values, int tecValue, std:
   in.day = stamp(3);
   in.hour = stamp(4);
   in.minute = stamp(5);
-  in.second = second;
   return in;
 }
 
 // Magnetic latitude and longitude used, Hs, tH and Hp into values 1, 3, 6-8.
 template <class Values>
-void storeShape(Values& values, const TopsideFit& fit) {
+void storeShape(Values& values, const FitResult& fit) {
   values(1) = fit.magneticLatitude;
   values(3) = fit.longitude;
   values(6) = fit.hs;
@@ -99,44 +98,42 @@ void prepareRecord(RecordStamp& stamp, RecordValues& v) {
   stamp(8) = 0;
   v(10) = v(6);
   v(11) = v(8);
-  v(1) = kMagneticLatitudeFromMap;
+  v(1) = kFromLatitudeMap;
   v(6) = std::max(v(7), kRecordTecFloor);
 }
 
-TopsideFit fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                     const RunConfig& config, FitScratch& scratch) {
-  const FitInputs in = fitInputs(stamp, values, 6, stamp(6));
-  const TopsideFit fit = fitTopside(in, tables, config, scratch);
+FitResult fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
+                     const RunConfig& config, FitWorkspace& scratch) {
+  const FitResult fit = fitTopside(stationRecord(stamp, values, 6), tables, config, scratch);
   storeShape(values, fit);
-  values(9) = in.tec;
+  values(9) = fit.tec;
   values(12) = fit.misfit;
   values(13) = fit.ut;
-  const ProfileParameters p = fit.parameters();
+  const ProfileParameters p = profileParameters(fit);
   for (int k = 1; k <= 17; ++k) {
-    values(13 + static_cast<std::size_t>(k)) = flooredDensity(50.0 + 50.0 * k, p, config.bottomsideRatio);
+    values(13 + static_cast<std::size_t>(k)) = flooredDensity(50.0 + 50.0 * k, p, config.fit.bottomsideRatio);
   }
   return fit;
 }
 
 std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                           const RunConfig& config, FitScratch& scratch, TextUnit& console) {
-  const TopsideFit fit = fitRecord(stamp, values, tables, config, scratch);
-  if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kRecordTag);
+                           const RunConfig& config, FitWorkspace& scratch, TextUnit& console) {
+  const FitResult fit = fitRecord(stamp, values, tables, config, scratch);
+  if (peakStatus(fit) != 0) writePeakLimitLine(console, peakStatus(fit), kRecordTag);
   return fit.status;
 }
 
-TopsideFit fitPoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
-                    const RunConfig& config, FitScratch& scratch) {
-  // The point's universal time has no seconds.
-  const TopsideFit fit = fitTopside(fitInputs(stamp, values, 9, 0), tables, config, scratch);
+FitResult fitPoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
+                    const RunConfig& config, FitWorkspace& scratch) {
+  const FitResult fit = fitTopside(stationRecord(stamp, values, 9), tables, config, scratch);
   storeShape(values, fit);
   return fit;
 }
 
 std::int32_t profilePoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
-                          const RunConfig& config, FitScratch& scratch, TextUnit& console) {
-  const TopsideFit fit = fitPoint(stamp, values, tables, config, scratch);
-  if (fit.peakStatus() != 0) writePeakLimitLine(console, fit.peakStatus(), kPointTag);
+                          const RunConfig& config, FitWorkspace& scratch, TextUnit& console) {
+  const FitResult fit = fitPoint(stamp, values, tables, config, scratch);
+  if (peakStatus(fit) != 0) writePeakLimitLine(console, peakStatus(fit), kPointTag);
   return fit.status;
 }
 

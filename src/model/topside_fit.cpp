@@ -30,7 +30,7 @@ constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,
 
 // Working storage of one fit: model scratch and the height offsets from the
 // peak, all sized once so that no trial allocates.
-struct FitScratch::Buffers {
+struct FitWorkspace::Storage {
   TensorScratch tensor;
   TermSweep plasma;
   // Per trial, the Chapman shapes of the F2 layer's heights, then the upper
@@ -40,10 +40,10 @@ struct FitScratch::Buffers {
   TrialCounts counts;
 };
 
-FitScratch::FitScratch() : buffers_(std::make_unique<Buffers>()) {}
-FitScratch::~FitScratch() = default;
-FitScratch::FitScratch(FitScratch&&) noexcept = default;
-FitScratch& FitScratch::operator=(FitScratch&&) noexcept = default;
+FitWorkspace::FitWorkspace() : storage_(std::make_unique<Storage>()) {}
+FitWorkspace::~FitWorkspace() = default;
+FitWorkspace::FitWorkspace(FitWorkspace&&) noexcept = default;
+FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
 
 ActivityIndices activityIndices(const IndexTable& table, std::int32_t year, std::int32_t month,
                                 std::int32_t day, std::int32_t hour) {
@@ -79,8 +79,9 @@ std::array<double, kHeightGridSize> trapezoidWeights() {
   return w;
 }
 
-FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch& scratch) {
+FitStart startFit(const StationRecord& in, const ModelTables& tables, TensorScratch& scratch) {
   FitStart start;
+  start.tec = in.tec;
   const ActivityIndices index = activityIndices(tables.indexTable, in.year, in.month, in.day, in.hour);
 
   start.longitude = in.longitude;
@@ -109,7 +110,8 @@ FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch&
     start.magneticLatitude = interpolateLatitudeMap(tables.latitudeMap, start.longitude, in.latitude);
   }
 
-  start.ut = universalTime(in.hour, in.minute, in.second);
+  // A station record has no seconds.
+  start.ut = universalTime(in.hour, in.minute, 0);
   start.lt = localTime(start.longitude, start.ut);
   start.season = seasonMonths(in.year, in.month, in.day, start.ut);
   const std::array<double, 5> inputs{start.season, start.lt, start.magneticLatitude, index.daily,
@@ -129,8 +131,8 @@ FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch&
   return start;
 }
 
-TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit) {
-  TopsideFit fit;
+FitResult finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit) {
+  FitResult fit;
   fit.status = start.status;
   fit.magneticLatitude = start.magneticLatitude;
   fit.longitude = start.longitude;
@@ -140,17 +142,19 @@ TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bes
   fit.tH = best.tH;
   fit.nT = best.nT;
   fit.hp = best.hp;
+  fit.tec = start.tec;
   fit.misfit = bestMisfit;
   fit.tecModel = best.tec;
+  fit.converged = bestMisfit < kConverged;
   fit.ut = start.ut;
   return fit;
 }
 
-TrialCounts& trialCounts(FitScratch& scratch) { return scratch.buffers().counts; }
+TrialCounts& trialCounts(FitWorkspace& scratch) { return scratch.storage().counts; }
 
-TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                          FitScratch& scratch, TrialPath path) {
-  FitScratch::Buffers& work = scratch.buffers();
+FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+                          FitWorkspace& scratch, TrialPath path) {
+  FitWorkspace::Storage& work = scratch.storage();
   const FitStart start = startFit(in, tables, work.tensor);
   const double hmF2 = start.hmF2;
 
@@ -160,9 +164,9 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
   const double cosLatitude = std::cos(start.magneticLatitude * kRadiansPerDegree);
   const double fallbackRatio = 9.0 * (cosLatitude * cosLatitude) + 4.0;
   const double nmF2 = 12400.0 * (start.foF2 * start.foF2);
-  const double lowestTransition = config.transitionHeightRatio * hmF2;
+  const double lowestTransition = config.fit.transitionHeightRatio * hmF2;
   const double measured = in.tec;
-  const double contentToTec = kContentToElectronsPerM2 * config.tecUnitFactor;
+  const double contentToTec = kContentToElectronsPerM2 * config.fit.tecUnitFactor;
   const auto& heights = heightGrid();
   static const std::array<double, kHeightGridSize> weights = trapezoidWeights();
   // Heights below the peak take the bottomside scale height (none when hmF2
@@ -190,7 +194,7 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
   auto exactTec = [&](const TopsideTrial& t) {
     ++counts.exact;
     const double halfTop = 0.5 * t.hs;
-    const double halfBottom = 0.5 * (config.bottomsideRatio * t.hs);
+    const double halfBottom = 0.5 * (config.fit.bottomsideRatio * t.hs);
     const double halfUpper = 0.5 * t.hp;
     // The Chapman shapes of both layers at all heights: the F2 layer's, with
     // the bottomside scale height below the peak, then the upper layer's.
@@ -203,7 +207,7 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
       const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
       content += weights[i] * n / 2.0;
     }
-    return content * kContentToElectronsPerM2 * config.tecUnitFactor;
+    return content * kContentToElectronsPerM2 * config.fit.tecUnitFactor;
   };
   auto exact = [&](double hs) {
     TopsideTrial t = withExactHp(transitionOf(hs));
@@ -213,9 +217,9 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
   };
 
   double bestMisfit = 0.0;
-  const double startHs = config.bottomsideRatio * start.hs0;
+  const double startHs = config.fit.bottomsideRatio * start.hs0;
   TopsideTrial best;
-  if (config.solver == Solver::root) {
+  if (config.fit.solver == Solver::root) {
     best = solveScaleHeight(startHs, [&](double hs) {
       ++counts.trials;
       return exact(hs);
@@ -250,13 +254,13 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
       ++counts.trials;
       BoundedTrial b{estimatedShapeOf(hs), 0.0, false};
       ContentEstimate content;
-      if (!estimateContent(work.layout, 0.5 * (config.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
+      if (!estimateContent(work.layout, 0.5 * (config.fit.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
                            0.5 * b.trial.hp, b.trial.nT, content)) {
         b.trial = exact(hs);
         b.exact = true;
         return b;
       }
-      const double modelled = content.content * kContentToElectronsPerM2 * config.tecUnitFactor;
+      const double modelled = content.content * kContentToElectronsPerM2 * config.fit.tecUnitFactor;
       b.trial.tec = modelled;
       b.trial.misfit = modelled - measured;
       b.error = 1.0001 * (std::abs(contentToTec) * content.error) +
@@ -268,8 +272,8 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
   return finishFit(start, best, bestMisfit);
 }
 
-TopsideFit fitTopside(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                      FitScratch& scratch) {
+FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+                      FitWorkspace& scratch) {
   return fitTopsideWith(in, tables, config, scratch,
                         contentEstimateActive() ? TrialPath::bounded : TrialPath::exact);
 }

@@ -66,8 +66,9 @@ struct FitStart {
   double longitude = 0.0, magneticLatitude = 0.0, foF2 = 0.0, hmF2 = 0.0;
   double ut = 0.0, lt = 0.0, season = 0.0;
   double hs0 = 0.0, ratio = 0.0;
+  double tec = 0.0;  // TEC units, measured
 };
-FitStart startFit(const FitInputs& in, const ModelTables& tables, TensorScratch& scratch);
+FitStart startFit(const StationRecord& in, const ModelTables& tables, TensorScratch& scratch);
 
 // One evaluated trial of the search or the root solver.
 struct TopsideTrial {
@@ -89,12 +90,12 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
   bestMisfit = std::abs(best.misfit);
   double lastMisfit = best.misfit;  // of the last trial evaluated
   double center = best.hs;
-  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
+  for (std::int32_t pass = 1; pass <= config.fit.searchRounds; ++pass) {
     double remembered = 0.0;
     const double divisor = pass / 2 + 1;
-    const std::int64_t top = config.searchStepsMax;
+    const std::int64_t top = config.fit.searchStepsMax;
     for (std::int64_t m = top;; --m) {
-      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
+      const double hs = static_cast<double>(m) * config.fit.searchStep / divisor + center;
       if (hs <= kSmallestTrialHs) {
         // Before the pass's first evaluation this is the previous pass's last
         // misfit; after it, remembered already equals lastMisfit.
@@ -115,7 +116,7 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
       }
       if (m <= -top) break;
     }
-    if (bestMisfit < kConverged || pass == config.searchRounds) break;
+    if (bestMisfit < kConverged || pass == config.fit.searchRounds) break;
     center = best.hs;
   }
   return best;
@@ -345,13 +346,13 @@ TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, E
   BoundedTrial best = evaluate(startHs);
   BoundedTrial last = best;  // the last trial evaluated
   double center = best.trial.hs;
-  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
+  for (std::int32_t pass = 1; pass <= config.fit.searchRounds; ++pass) {
     BoundedTrial remembered;
     bool rememberedSet = false;  // unset: the misfit 0
     const double divisor = pass / 2 + 1;
-    const std::int64_t top = config.searchStepsMax;
+    const std::int64_t top = config.fit.searchStepsMax;
     for (std::int64_t m = top;; --m) {
-      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
+      const double hs = static_cast<double>(m) * config.fit.searchStep / divisor + center;
       if (hs <= kSmallestTrialHs) {
         remembered = last;
         rememberedSet = true;
@@ -368,7 +369,7 @@ TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, E
       }
       if (m <= -top) break;
     }
-    if (pass == config.searchRounds || converged(best)) break;
+    if (pass == config.fit.searchRounds || converged(best)) break;
     center = best.trial.hs;
   }
   makeExact(best);
@@ -383,8 +384,8 @@ enum class TrialPath { bounded, exact };
 
 // fitTopside with the trial path of the search chosen by the caller (the
 // root solver evaluates every trial exactly on either path).
-TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const RunConfig& config,
-                          FitScratch& scratch, TrialPath path);
+FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+                          FitWorkspace& scratch, TrialPath path);
 
 // Trials the fits on a scratch have evaluated (the bounded search does not
 // evaluate again a trial at the best trial's own Hs) and how many exact
@@ -393,9 +394,9 @@ TopsideFit fitTopsideWith(const FitInputs& in, const ModelTables& tables, const 
 struct TrialCounts {
   std::uint64_t trials = 0, exact = 0;
 };
-TrialCounts& trialCounts(FitScratch& scratch);
+TrialCounts& trialCounts(FitWorkspace& scratch);
 
 // The fit's result from its start and the best trial.
-TopsideFit finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit);
+FitResult finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit);
 
 }  // namespace vprf

@@ -1,4 +1,4 @@
-#include "realdata/giro_file.hpp"
+#include <vprf/giro.hpp>
 
 #include <cctype>
 #include <cmath>
@@ -97,7 +97,7 @@ class GiroParser {
   }
 
  private:
-  FatalError error(const std::string& what) const { return lineError(file_.name, number_, what); }
+  InputError error(const std::string& what) const { return lineError(file_.name, number_, what); }
 
   GiroFile noData(std::string reason) {
     file_.noData = true;

@@ -38,7 +38,7 @@ bool gzipTrailerMatches(std::string_view bytes, std::string_view content) {
   return crc32(0, reinterpret_cast<const Bytef*>(member.data()), static_cast<uInt>(member.size())) == crc;
 }
 
-FatalError damaged(const std::string& name, archive* reader) {
+InputError damaged(const std::string& name, archive* reader) {
   const char* reason = archive_error_string(reader);
   return lineError(name, 0, std::string("damaged compressed file: ") +
                                 (reason != nullptr ? reason : "unreadable data"));

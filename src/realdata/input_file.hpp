@@ -7,8 +7,8 @@
 namespace vprf {
 
 // The whole uncompressed content of a file. A file that cannot be read
-// throws FatalError "Cannot open file 'NAME': <system reason>"; a damaged or
-// truncated gzip or compress file throws FatalError
+// throws InputError "Cannot open file 'NAME': <system reason>"; a damaged or
+// truncated gzip or compress file throws InputError
 // "NAME: damaged compressed file: <reason>".
 std::string readInputFile(const std::string& name);
 

@@ -1,4 +1,4 @@
-#include "realdata/ionex_file.hpp"
+#include <vprf/ionex.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -63,7 +63,7 @@ class IonexParser {
     return false;
   }
 
-  FatalError error(const std::string& what) const { return lineError(file_.name, line_ + 1, what); }
+  InputError error(const std::string& what) const { return lineError(file_.name, line_ + 1, what); }
 
   bool atEnd() const { return line_ >= lines_.size(); }
 

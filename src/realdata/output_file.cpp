@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf {
 
 void writeWholeFile(const std::string& name, const std::string& text) {
   const auto fail = [&](int error) {
-    return FatalError("Output error on file '" + name + "': " + std::strerror(error));
+    return OutputError("Output error on file '" + name + "': " + std::strerror(error));
   };
   std::FILE* file = std::fopen(name.c_str(), "wb");
   if (file == nullptr) throw fail(errno);

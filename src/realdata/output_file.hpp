@@ -1,6 +1,6 @@
 #pragma once
 // Files written whole, with every write, flush and close checked: a failed
-// write (a full disk) is a FatalError "Output error on file 'NAME':
+// write (a full disk) is an OutputError "Output error on file 'NAME':
 // <system reason>", never a silent success.
 #include <string>
 

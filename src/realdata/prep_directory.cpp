@@ -1,4 +1,4 @@
-#include "realdata/prep_directory.hpp"
+#include <vprf/prep.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <ostream>
 
 #include "common/run_config.hpp"
-#include "realdata/giro_file.hpp"
+#include <vprf/giro.hpp>
 #include "realdata/output_file.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/utc_time.hpp"
@@ -32,7 +32,7 @@ constexpr int kMaxNodes = 101;
 const char* const kModelFiles[] = {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5",
                                    "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"};
 
-FatalError optionError(const std::string& what) { return FatalError("vprf-prep: " + what); }
+InputError optionError(const std::string& what) { return InputError("vprf-prep: " + what); }
 PrepArgumentError argumentError(const std::string& what) {
   return PrepArgumentError("vprf-prep: " + what);
 }
@@ -111,7 +111,7 @@ class Preparer {
       fs::remove_all(path_, error);
       fs::create_directories(path_, error);
       if (error) {
-        throw FatalError("Output error on directory '" + path_.string() + "': " + error.message());
+        throw OutputError("Output error on directory '" + path_.string() + "': " + error.message());
       }
     }
     ~Staging() {
@@ -149,8 +149,8 @@ class Preparer {
     }
 
    private:
-    static FatalError fail(const fs::path& name, const std::error_code& error) {
-      return FatalError("Output error on directory '" + name.string() + "': " + error.message());
+    static OutputError fail(const fs::path& name, const std::error_code& error) {
+      return OutputError("Output error on directory '" + name.string() + "': " + error.message());
     }
     // "PREFIX<pid>" entries of `parent` whose process does not exist.
     static void removeStale(const fs::path& parent, const std::string& prefix) {

@@ -1,4 +1,4 @@
-#include "realdata/prep_options.hpp"
+#include <vprf/prep.hpp>
 
 #include <cmath>
 
@@ -9,8 +9,8 @@ namespace vprf {
 
 namespace {
 
-FatalError usage(const std::string& what) {
-  return FatalError("vprf-prep: " + what + " (vprf-prep --help lists the options)");
+InputError usage(const std::string& what) {
+  return InputError("vprf-prep: " + what + " (vprf-prep --help lists the options)");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace vprf {
 std::string readWholeFile(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
-    throw FatalError("Cannot open file '" + name + "': " + std::strerror(errno));
+    throw InputError("Cannot open file '" + name + "': " + std::strerror(errno));
   }
   std::string text;
   char buffer[65536];
@@ -21,7 +21,7 @@ std::string readWholeFile(const std::string& name) {
   const bool failed = std::ferror(file) != 0;
   const int error = errno;
   std::fclose(file);
-  if (failed) throw FatalError("Cannot read file '" + name + "': " + std::strerror(error));
+  if (failed) throw InputError("Cannot read file '" + name + "': " + std::strerror(error));
   return text;
 }
 
@@ -38,9 +38,9 @@ std::vector<std::string_view> textLines(std::string_view text) {
   return lines;
 }
 
-FatalError lineError(const std::string& name, std::size_t line, const std::string& what) {
-  if (line == 0) return FatalError(name + ": " + what);
-  return FatalError(name + ":" + std::to_string(line) + ": " + what);
+InputError lineError(const std::string& name, std::size_t line, const std::string& what) {
+  if (line == 0) return InputError(name + ": " + what);
+  return InputError(name + ":" + std::to_string(line) + ": " + what);
 }
 
 std::vector<std::string_view> numberFields(std::string_view text) {

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf {
 
-// The whole file; a file that cannot be read throws FatalError
+// The whole file; a file that cannot be read throws InputError
 // "Cannot open file 'NAME': <system reason>".
 std::string readWholeFile(const std::string& name);
 
@@ -20,7 +20,7 @@ std::vector<std::string_view> textLines(std::string_view text);
 
 // The diagnostic of a malformed line: "NAME:LINE: what" (LINE counts from 1;
 // 0 leaves it out: "NAME: what").
-FatalError lineError(const std::string& name, std::size_t line, const std::string& what);
+InputError lineError(const std::string& name, std::size_t line, const std::string& what);
 
 // Blank-separated fields; a sign that follows a digit or a decimal point
 // starts a new field, since fixed-width records let a negative value touch

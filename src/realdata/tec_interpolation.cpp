@@ -1,4 +1,4 @@
-#include "realdata/tec_interpolation.hpp"
+#include <vprf/ionex.hpp>
 
 #include <algorithm>
 #include <cmath>

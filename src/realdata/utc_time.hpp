@@ -1,33 +1,13 @@
 #pragma once
-// Instants of the real-data files (IONEX map epochs, ionosonde record times,
-// the epochs of a prepared directory) as seconds since 2000-01-01 00:00:00
-// UTC, on the proleptic Gregorian calendar without leap seconds, as both
-// file formats count time.
-#include <cstdint>
+// Instants written and read as text: the ISO minutes of the command line and
+// the stamps of the job file names (the calendar itself is vprf/time.hpp).
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <vprf/time.hpp>
+
 namespace vprf {
-
-struct CivilTime {
-  std::int32_t year = 2000;
-  std::int32_t month = 1;
-  std::int32_t day = 1;
-  std::int32_t hour = 0;
-  std::int32_t minute = 0;
-  double second = 0.0;  // 0 <= second < 60
-};
-
-// True for year 1..9999, a month, a day of that month, hour 0-23 (24:00:00
-// also, which IONEX writes for the end of a day), minute 0-59, second 0-<60.
-bool isValidCivilTime(const CivilTime& t);
-
-// Seconds since 2000-01-01 00:00:00 of a valid civil time.
-double secondsSince2000(const CivilTime& t);
-
-// The civil time of an instant (the inverse of secondsSince2000).
-CivilTime civilTime(double seconds);
 
 // "2017-03-15T00:07" (seconds dropped) and "201703150007", the stamp of the
 // job file names.

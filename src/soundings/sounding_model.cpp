@@ -54,10 +54,10 @@ void pointFromStations(double x, double y, double t, const BatchTable& table,
 // Returns whether the fit converged.
 bool fitPoint(PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
               SoundingParameters& parameters) {
-  const TopsideFit fit = vprf::fitPoint(stamp, point, fitter.tables, fitter.config, fitter.scratch);
-  if (fit.peakStatus() != 0) writePeakLimitLine(fitter.console, fit.peakStatus(), kPointTag);
+  const FitResult fit = vprf::fitPoint(stamp, point, fitter.tables, fitter.config, fitter.scratch);
+  if (peakStatus(fit) != 0) writePeakLimitLine(fitter.console, peakStatus(fit), kPointTag);
   for (std::size_t k = 1; k <= 6; ++k) parameters(k) = point(k + 3);
-  return fit.converged();
+  return fit.converged;
 }
 
 void listProfile(const SoundingParameters& parameters, SoundingProfile& profile) {

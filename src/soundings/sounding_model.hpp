@@ -33,7 +33,7 @@ struct SoundingProfile {
 struct PointFitter {
   const ModelTables& tables;
   const RunConfig& config;  // fit settings, fineNx/fineNy and soundingScale
-  FitScratch& scratch;
+  FitWorkspace& scratch;
   TextUnit& console;
 };
 

@@ -76,7 +76,7 @@ void modelSounding(PendingSounding& sounding, const SoundingLayout& layout, bool
   const double latitude = value(layout.latitude);
   const double longitude = value(layout.longitude);
   PointValues point;
-  point(1) = -100.0;
+  point(1) = kFromLatitudeMap;
   point(2) = latitude;
   point(3) = longitude;
 
@@ -118,7 +118,7 @@ bool soundingUsesMaps(double mapSwitch) { return std::trunc(mapSwitch) >= 0.0; }
 std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const RunConfig& config,
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
-                             const ModelTables& tables, std::span<FitScratch> scratches,
+                             const ModelTables& tables, std::span<FitWorkspace> scratches,
                              PointStamp& pointStamp, FitTally& fits) {
   std::int32_t soundingsProcessed = 0;
   TextUnit& console = units.console();

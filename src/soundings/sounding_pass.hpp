@@ -69,7 +69,7 @@ bool soundingUsesMaps(double mapSwitch);
 std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const RunConfig& config,
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
-                             const ModelTables& tables, std::span<FitScratch> scratches,
+                             const ModelTables& tables, std::span<FitWorkspace> scratches,
                              PointStamp& pointStamp, FitTally& fits);
 
 }  // namespace vprf

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(VPRF_SOURCE_DIR) / "demo";
 
-enum class Kind { InvalidArgument, Input, Missing };
+enum class Kind { InvalidArgument, Input, Output, Missing };
 
 struct ErrorCase {
   const char* what;
@@ -119,7 +119,7 @@ TEST(LibraryErrors, EachRefusalHasItsTypeAndText) {
        },
        Kind::InvalidArgument, "grid value 123456.5 does not fit the row format (1x,25F8.2)"},
       {"unwritable grid file",
-       [](const ScratchDir& d) { writeGridFile(d.name("none/g.dat"), twoByTwo(1)); }, Kind::Input,
+       [](const ScratchDir& d) { writeGridFile(d.name("none/g.dat"), twoByTwo(1)); }, Kind::Output,
        "Cannot write grid file '#/none/g.dat': No such file or directory"},
       {"missing working directory",
        [](const ScratchDir& d) { runDirectory(d.name("none"), {}, {}); }, Kind::Missing, "none"},
@@ -140,6 +140,9 @@ TEST(LibraryErrors, EachRefusalHasItsTypeAndText) {
     } catch (const InputError& e) {
       EXPECT_EQ(c.kind, Kind::Input);
       EXPECT_EQ(e.what(), expected);
+    } catch (const OutputError& e) {
+      EXPECT_EQ(c.kind, Kind::Output);
+      EXPECT_EQ(e.what(), expected);
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(c.kind, Kind::InvalidArgument);
       EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
@@ -150,7 +153,7 @@ TEST(LibraryErrors, EachRefusalHasItsTypeAndText) {
 // A failed write is an error even when the folder exists: the full device.
 TEST(LibraryErrors, FullDiskIsAnError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  EXPECT_THROW(writeGridFile("/dev/full", twoByTwo(6)), InputError);
+  EXPECT_THROW(writeGridFile("/dev/full", twoByTwo(6)), OutputError);
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ class BatchProfilerTest : public ::testing::Test {
     config.coarseNy = 4;
     config.fineNx = 9;
     config.fineNy = 7;
-    config.searchRounds = 3;
-    config.searchStepsMax = 10;
+    config.fit.searchRounds = 3;
+    config.fit.searchStepsMax = 10;
     stamp(1) = 2001;
     stamp(2) = 6;
     stamp(3) = 15;
@@ -112,7 +112,7 @@ class BatchProfilerTest : public ::testing::Test {
   std::unique_ptr<MapLayers> layers = std::make_unique<MapLayers>();
   std::unique_ptr<MapWork> work = std::make_unique<MapWork>();
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{}.build();
-  std::vector<FitScratch> scratches = std::vector<FitScratch>(1);  // one per worker
+  std::vector<FitWorkspace> scratches = std::vector<FitWorkspace>(1);  // one per worker
   std::ostringstream consoleText;
   TextUnit console{kConsoleUnit, &consoleText};
   TextUnit report{15};
@@ -169,7 +169,7 @@ TEST_F(BatchProfilerTest, NodesFittedSideBySideGiveTheSerialMapsAndLines) {
     SCOPED_TRACE(workers);
     consoleText.str("");
     *layers = MapLayers{};
-    scratches = std::vector<FitScratch>(workers);
+    scratches = std::vector<FitWorkspace>(workers);
     ASSERT_EQ(run(), batchOk);
     EXPECT_EQ(consoleText.str(), serialConsole);
     for (int k = 1; k <= kLayerCount; ++k) {
@@ -196,7 +196,7 @@ TEST_F(BatchProfilerTest, PeakValuesAreClampedBeforeAndAfterTheSplines) {
 
 TEST_F(BatchProfilerTest, PeakLayersAreTheClampedFitCarriedBySplines) {
   // auxMode 710: local planes only from 8 points on, parabolic spline ends.
-  config.auxMode = 710;
+  config.fit.auxMode = 710;
   addStation(42.0, 3.0, 25.0, 260.0);  // foF2 above the layer range
   addStation(50.0, 17.0, 5.0, 310.0);
   addStation(46.0, 10.0, 7.5, 300.0);

@@ -9,7 +9,7 @@
 #include "field/sp3_file.hpp"
 #include "realdata/utc_time.hpp"
 #include "support/scratch_dir.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
@@ -166,7 +166,7 @@ TEST(Sp3File, MalformedFilesStopWithFileAndLine) {
     try {
       parseSp3(c.text, "orbits.sp3");
       ADD_FAILURE() << c.what << ": no error";
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       EXPECT_EQ(std::string(error.what()), c.message) << c.what;
     }
   }

@@ -39,7 +39,7 @@ struct World {
   MapLayers layers;
   MapWork work;
   ModelTables tables;
-  FitScratch scratch;
+  FitWorkspace scratch;
 };
 
 }  // namespace
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 1; k <= 5; ++k) pointStamp(static_cast<std::size_t>(k)) = stamp(static_cast<std::size_t>(k));
   try {
     runBatchProfiler(w.table, haveTecMap ? &tecMap : nullptr, pointStamp, config, w.geometry,
-                     w.layers, w.work, w.tables, std::span<FitScratch>(&w.scratch, 1), w.units.console(),
+                     w.layers, w.work, w.tables, std::span<FitWorkspace>(&w.scratch, 1), w.units.console(),
                      w.units.console());
   } catch (const FatalError&) {
     // A short or malformed TEC map.

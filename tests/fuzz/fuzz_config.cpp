@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/run_config.hpp"
-#include "app/job_files.hpp"
+#include "api/job_files.hpp"
 #include "batch/batch_input.hpp"
 #include "fuzz_support.hpp"
 #include "textio/fatal_error.hpp"

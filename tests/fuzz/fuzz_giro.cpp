@@ -1,14 +1,14 @@
 // Fuzz target: the GIRO DIDBase export reader over the input (plain, gzip
-// or compress). A malformed file ends in a FatalError; records come out in
+// or compress). A malformed file ends in an InputError; records come out in
 // time order with a known confidence score; nothing may crash or read
 // outside a line.
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "realdata/giro_file.hpp"
+#include <vprf/giro.hpp>
 #include "realdata/input_file.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 using namespace vprf;
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GiroFile file;
   try {
     file = parseGiro(uncompressedContent({reinterpret_cast<const char*>(data), size}, "fuzz.txt"), "fuzz.txt");
-  } catch (const FatalError&) {
+  } catch (const InputError&) {
     return 0;
   }
   if (file.noData && !file.records.empty()) __builtin_trap();

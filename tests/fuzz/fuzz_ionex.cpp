@@ -1,16 +1,15 @@
 // Fuzz target: the IONEX reader over the input (plain, gzip or compress),
 // then what vprf-prep does with the maps it returns: merged (with themselves:
 // refused) and read at places and instants around and beyond them with each
-// way of interpolating in time. A malformed file ends in a FatalError; nothing may
+// way of interpolating in time. A malformed file ends in an InputError; nothing may
 // crash, read outside a map or loop without end.
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "realdata/input_file.hpp"
-#include "realdata/ionex_file.hpp"
-#include "realdata/tec_interpolation.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/ionex.hpp>
+#include <vprf/errors.hpp>
 
 using namespace vprf;
 
@@ -18,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IonexFile file;
   try {
     file = parseIonex(uncompressedContent({reinterpret_cast<const char*>(data), size}, "fuzz.17I"), "fuzz.17I");
-  } catch (const FatalError&) {
+  } catch (const InputError&) {
     return 0;
   }
   const IonexGrid& g = file.grid;
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     (void)mergeIonex({file, file});
     __builtin_trap();
-  } catch (const FatalError&) {
+  } catch (const InputError&) {
   }
   const TecMaps maps = mergeIonex({file});
   if (maps.maps.size() != file.maps.size()) __builtin_trap();

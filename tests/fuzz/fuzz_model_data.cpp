@@ -32,7 +32,7 @@ struct World {
   TensorScratch tensor;
   TermScratch term;
   TermSweep sweep;
-  FitScratch fit;
+  FitWorkspace fit;
 };
 
 void exercise(World& w, int loader) {
@@ -68,7 +68,7 @@ void exercise(World& w, int loader) {
   RunConfig config;
   config.searchRounds = 2;
   config.searchStepsMax = 3;
-  FitInputs in;
+  StationRecord in;
   in.latitude = 50.0;
   in.longitude = 10.0;
   in.foF2 = 5.0;

@@ -55,7 +55,7 @@ struct World {
   MapGeometry geometry;
   MapLayers layers;
   std::unique_ptr<ModelTables> tables;
-  FitScratch scratch;
+  FitWorkspace scratch;
   PointStamp pointStamp;
 };
 
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FitTally fits;
   try {
     processed = runSoundingPass(w.units, w.slots, config, hundreds, w.table, w.geometry, w.layers,
-                                *w.tables, std::span<FitScratch>(&w.scratch, 1), w.pointStamp, fits);
+                                *w.tables, std::span<FitWorkspace>(&w.scratch, 1), w.pointStamp, fits);
   } catch (const FatalError&) {
     if (isValidNodeCount(config.fineNx) && isValidNodeCount(config.fineNy) &&
         config.mapSwitch >= 0.0)

@@ -1,5 +1,5 @@
 // Fuzz target: the SP3-c/-d orbit reader and the interpolation over what it
-// read. A malformed file ends in a FatalError; epochs come out increasing,
+// read. A malformed file ends in an InputError; epochs come out increasing,
 // positions are values or NaN, and an interpolated position never reads
 // outside the tables.
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "field/sp3_file.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 using namespace vprf;
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Orbits orbits;
   try {
     orbits = parseSp3({reinterpret_cast<const char*>(data), size}, "fuzz.sp3");
-  } catch (const FatalError&) {
+  } catch (const InputError&) {
     return 0;
   }
   if (orbits.epochs.empty() || orbits.satellites.empty()) __builtin_trap();

@@ -29,10 +29,10 @@ class BoundedSearchTest : public ::testing::Test {
 
   // Fits `in` both ways and compares; returns the exact evaluations the
   // bounded search took.
-  std::uint64_t expectSameFit(const FitInputs& in, const std::string& what) {
-    const TopsideFit exact = fitTopsideWith(in, *world.tables, world.config, world.scratch, TrialPath::exact);
+  std::uint64_t expectSameFit(const StationRecord& in, const std::string& what) {
+    const FitResult exact = fitTopsideWith(in, *world.tables, world.config, world.scratch, TrialPath::exact);
     trialCounts(world.scratch) = {};
-    const TopsideFit bounded = fitTopsideWith(in, *world.tables, world.config, world.scratch, TrialPath::bounded);
+    const FitResult bounded = fitTopsideWith(in, *world.tables, world.config, world.scratch, TrialPath::bounded);
     EXPECT_EQ(bounded.status, exact.status) << what;
     EXPECT_EQ(bits(bounded.hs), bits(exact.hs)) << what << " hs " << bounded.hs << " vs " << exact.hs;
     EXPECT_EQ(bits(bounded.tH), bits(exact.tH)) << what;
@@ -45,7 +45,7 @@ class BoundedSearchTest : public ::testing::Test {
   }
 
   // The modelled TEC of the trial at hs, as the exact trial computes it.
-  double modelled(FitInputs in, double hs) {
+  double modelled(StationRecord in, double hs) {
     in.tec = 0.0;
     return testing::referenceTrial(*world.tables, world.config, in, hs, 0.1).misfit;
   }
@@ -63,14 +63,14 @@ TEST_F(BoundedSearchTest, RandomFitsMatchTheExactSearch) {
     world.tables->plasmaModel = k % 2 == 0 ? constantPlasma : richPlasma;
     world.config = RunConfig{};
     if (k % 4 == 1) {
-      world.config.searchStep = 0.01 + 2.0 * unit(rng);
-      world.config.searchStepsMax = 1 + static_cast<std::int32_t>(rng() % 30);
-      world.config.searchRounds = static_cast<std::int32_t>(rng() % 8);
+      world.config.fit.searchStep = 0.01 + 2.0 * unit(rng);
+      world.config.fit.searchStepsMax = 1 + static_cast<std::int32_t>(rng() % 30);
+      world.config.fit.searchRounds = static_cast<std::int32_t>(rng() % 8);
     }
-    if (k % 8 == 3) world.config.bottomsideRatio = 0.5 + 4.0 * unit(rng);
-    if (k % 8 == 5) world.config.transitionHeightRatio = 0.5 + 4.0 * unit(rng);
-    if (k % 16 == 7) world.config.tecUnitFactor = 1e-16 * std::exp(8.0 * unit(rng) - 4.0);
-    FitInputs in = typicalInputs();
+    if (k % 8 == 3) world.config.fit.bottomsideRatio = 0.5 + 4.0 * unit(rng);
+    if (k % 8 == 5) world.config.fit.transitionHeightRatio = 0.5 + 4.0 * unit(rng);
+    if (k % 16 == 7) world.config.fit.tecUnitFactor = 1e-16 * std::exp(8.0 * unit(rng) - 4.0);
+    StationRecord in = typicalInputs();
     in.magneticLatitude = k % 3 == 0 ? -100.0 : -90.0 + 180.0 * unit(rng);
     in.latitude = -90.0 + 180.0 * unit(rng);
     in.longitude = 360.0 * unit(rng);
@@ -88,11 +88,11 @@ TEST_F(BoundedSearchTest, RandomFitsMatchTheExactSearch) {
 // (misfits of equal size and opposite sign): the start, trials of the first
 // pass and of the second.
 TEST_F(BoundedSearchTest, MisfitsOnTheDecisionThresholdsMatchTheExactSearch) {
-  world.config.searchStep = 0.5;
-  world.config.searchStepsMax = 8;
-  world.config.searchRounds = 4;
+  world.config.fit.searchStep = 0.5;
+  world.config.fit.searchStepsMax = 8;
+  world.config.fit.searchRounds = 4;
   std::uint64_t exactEvaluations = 0;
-  const FitInputs probe = typicalInputs();
+  const StationRecord probe = typicalInputs();
   const double start = 100.0;  // the default tables' Hs0 times the bottomside ratio
   for (double hs : {start, start + 0.5, start - 2.0, start + 3.5, start - 0.25, start + 1.25}) {
     const double m = modelled(probe, hs), next = modelled(probe, hs - 0.5);
@@ -100,7 +100,7 @@ TEST_F(BoundedSearchTest, MisfitsOnTheDecisionThresholdsMatchTheExactSearch) {
       for (int ulps = -3; ulps <= 3; ++ulps) {
         double shifted = tec;
         for (int u = 0; u < std::abs(ulps); ++u) shifted = std::nextafter(shifted, ulps < 0 ? 0.0 : 1e9);
-        FitInputs in = probe;
+        StationRecord in = probe;
         in.tec = shifted;
         exactEvaluations += expectSameFit(in, "trial " + std::to_string(hs) + " tec " + std::to_string(tec) +
                                                   " ulps " + std::to_string(ulps));
@@ -115,11 +115,11 @@ TEST_F(BoundedSearchTest, MisfitsOnTheDecisionThresholdsMatchTheExactSearch) {
 // Steps so small that neighbouring misfits differ by less than the bound:
 // nearly every comparison of sizes goes to exact trials.
 TEST_F(BoundedSearchTest, NearlyEqualMisfitsMatchTheExactSearch) {
-  world.config.searchStepsMax = 6;
-  world.config.searchRounds = 3;
+  world.config.fit.searchStepsMax = 6;
+  world.config.fit.searchRounds = 3;
   std::uint64_t exactEvaluations = 0;
   for (double step : {1e-9, 1e-7, 1e-5}) {
-    world.config.searchStep = step;
+    world.config.fit.searchStep = step;
     for (double tec : {5.0, 20.0, 60.0}) {
       exactEvaluations += expectSameFit(typicalInputs(tec), "step " + std::to_string(step));
     }

@@ -87,15 +87,15 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource 
                                Solver solver) {
   ModelTables tables = bundled;
   RunConfig config;
-  config.solver = solver;
+  config.fit.solver = solver;
   RunConfig startOnly;
-  startOnly.searchRounds = 0;
-  FitScratch scratch;
+  startOnly.fit.searchRounds = 0;
+  FitWorkspace scratch;
   Draw draw;
   const int monthStart[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
   std::vector<SweepRecord> records;
   for (int k = 0; k < count; ++k) {
-    FitInputs in;
+    StationRecord in;
     in.year = 2018;
     const int dayOfYear = static_cast<int>(draw(0, 365));
     in.month = 1;
@@ -128,7 +128,7 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource 
       // NmF2 (cm^-3) x slab (km) x 1e9 in electrons per m^2, then TEC units.
       const double nmF2 = 12400.0 * (in.foF2 * in.foF2);
       const double slab = 350.0 - 150.0 * daylight + draw(0.0, 100.0);
-      in.tec = nmF2 * slab * 1e9 * config.tecUnitFactor;
+      in.tec = nmF2 * slab * 1e9 * config.fit.tecUnitFactor;
     }
 
     SweepRecord r{};
@@ -141,20 +141,20 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource 
     r.hmF2 = in.hmF2;
     r.tec = in.tec;
     trialCounts(scratch) = {};
-    const TopsideFit fit = fitTopside(in, tables, config, scratch);
+    const FitResult fit = fitTopside(in, tables, config, scratch);
     r.trials = trialCounts(scratch).trials;
     r.hs = fit.hs;
     r.tH = fit.tH;
     r.hp = fit.hp;
     r.misfit = fit.misfit;
-    const ProfileParameters p = fit.parameters();
-    r.density20000 = profileDensity(20000.0, p, config.bottomsideRatio);
+    const ProfileParameters p = profileParameters(fit);
+    r.density20000 = profileDensity(20000.0, p, config.fit.bottomsideRatio);
     const auto& h = heightGrid();
     double all = 0.0, above = 0.0;
     for (int i = 0; i + 1 < kHeightGridSize; ++i) {
       const double part = 0.5 * (h[i + 1] - h[i]) *
-                          (profileDensity(h[i], p, config.bottomsideRatio) +
-                           profileDensity(h[i + 1], p, config.bottomsideRatio));
+                          (profileDensity(h[i], p, config.fit.bottomsideRatio) +
+                           profileDensity(h[i + 1], p, config.fit.bottomsideRatio));
       all += part;
       if (h[i] >= 1000.0) above += part;
     }

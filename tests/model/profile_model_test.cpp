@@ -100,7 +100,7 @@ TEST_F(ProfilerTest, RecordProfilerWritesBackTheFit) {
   RecordValues values = recordValues(0.5, 250.0);
   const std::int32_t status = profileRecord(stamp, values, *world.tables, world.config, world.scratch, console);
 
-  FitInputs in;
+  StationRecord in;
   in.latitude = 50.0;
   in.longitude = 350.0;
   in.foF2 = 0.5;
@@ -111,7 +111,7 @@ TEST_F(ProfilerTest, RecordProfilerWritesBackTheFit) {
   in.day = 15;
   in.hour = 12;
   in.minute = 30;
-  const TopsideFit fit = world.fit(in);
+  const FitResult fit = world.fit(in);
 
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out.str(), "           1  PxVPR-err\n");
@@ -129,7 +129,7 @@ TEST_F(ProfilerTest, RecordProfilerWritesBackTheFit) {
   EXPECT_EQ(values(12), fit.misfit);
   EXPECT_EQ(values(13), 12.5);
   for (int k = 1; k <= 17; ++k) {
-    EXPECT_EQ(values(13 + k), profileDensity(50.0 + 50.0 * k, fit.parameters(), world.config.bottomsideRatio))
+    EXPECT_EQ(values(13 + k), profileDensity(50.0 + 50.0 * k, profileParameters(fit), world.config.fit.bottomsideRatio))
         << k;
   }
   EXPECT_EQ(fit.foF2, 1.0);
@@ -144,7 +144,7 @@ TEST_F(ProfilerTest, RecordInRangeWritesNoLine) {
 // A high peak with a 4 km scale height: every density from 100 to 900 km
 // underflows and is stored as the floor.
 TEST_F(ProfilerTest, SeventeenPointProfileHasAFloor) {
-  world.config.searchRounds = 0;
+  world.config.fit.searchRounds = 0;
   world.tables->scaleHeightModel = testing::constantTensorModel(1.6, InputRanges::realistic);
   RecordValues values = recordValues(16.0, 990.0);
   profileRecord(recordStamp(), values, *world.tables, world.config, world.scratch, console);
@@ -159,7 +159,7 @@ TEST_F(ProfilerTest, PointProfilerIgnoresSecondsAndKeepsInputs) {
   stamp.data = {2018, 6, 15, 12, 30, 45, 999};
   const std::int32_t status = profilePoint(stamp, values, *world.tables, world.config, world.scratch, console);
 
-  FitInputs in;
+  StationRecord in;
   in.latitude = 50.0;
   in.longitude = 200.0;
   in.foF2 = 5.0;
@@ -170,7 +170,7 @@ TEST_F(ProfilerTest, PointProfilerIgnoresSecondsAndKeepsInputs) {
   in.day = 15;
   in.hour = 12;
   in.minute = 30;
-  const TopsideFit fit = world.fit(in);
+  const FitResult fit = world.fit(in);
 
   EXPECT_EQ(status, 20);
   EXPECT_EQ(out.str(), "          20  P0VPR-err\n");

@@ -23,16 +23,16 @@ const double kLowestHs = std::nextafter(4.0, 5.0);
 
 class RootSolverTest : public ::testing::Test {
  protected:
-  RootSolverTest() { world.config.solver = Solver::root; }
+  RootSolverTest() { world.config.fit.solver = Solver::root; }
   FitWorld world;
   double ratio = 0.1;  // transition ratio of the tables
 
-  double misfit(const FitInputs& in, double hs) {
+  double misfit(const StationRecord& in, double hs) {
     return referenceTrial(*world.tables, world.config, in, hs, ratio).misfit;
   }
   // Plain bisection between the solver's limits to 1e-12 km: the Hs where
   // the misfit rises through `level` (TEC units).
-  double bisectedRoot(const FitInputs& in, double level = 0.0) {
+  double bisectedRoot(const StationRecord& in, double level = 0.0) {
     double low = kLowestHs, high = kLargestRootHs;
     EXPECT_LT(misfit(in, low), level);
     EXPECT_GT(misfit(in, high), level);
@@ -46,13 +46,13 @@ class RootSolverTest : public ::testing::Test {
   // The solver stops once |misfit| <= 1e-4 TEC units: its Hs lies where the
   // plain formulas' misfit lies within that (a few 1e-4 km wide at most
   // on realistic records), and no nearer to the root needs to be promised.
-  void expectNearRoot(const FitInputs& in, double hs) {
+  void expectNearRoot(const StationRecord& in, double hs) {
     const double root = bisectedRoot(in);
     EXPECT_GE(hs, bisectedRoot(in, -1e-4) - 1e-9) << "root " << root;
     EXPECT_LE(hs, bisectedRoot(in, 1e-4) + 1e-9) << "root " << root;
     EXPECT_NEAR(hs, root, 1e-3);
   }
-  std::uint64_t trials(const FitInputs& in) {
+  std::uint64_t trials(const StationRecord& in) {
     trialCounts(world.scratch) = {};
     world.fit(in);
     return trialCounts(world.scratch).trials;
@@ -69,13 +69,13 @@ TEST_F(RootSolverTest, FindsTheRootOfThePlainTrialFormulas) {
                         Case{3.0, 250.0, 10.0, false}, Case{12.0, 200.0, 40.0, false},
                         Case{6.0, 330.0, 18.0, true}, Case{2.5, 280.0, 3.0, true}}) {
     if (c.richPlasmaModel) world.tables->plasmaModel = testing::richPlasmaModel();
-    FitInputs in = typicalInputs(c.tec);
+    StationRecord in = typicalInputs(c.tec);
     in.foF2 = c.foF2;
     in.hmF2 = c.hmF2;
-    const TopsideFit fit = world.fit(in);
+    const FitResult fit = world.fit(in);
     SCOPED_TRACE(::testing::Message() << "foF2 " << c.foF2 << " hmF2 " << c.hmF2 << " TEC " << c.tec);
     expectNearRoot(in, fit.hs);
-    EXPECT_TRUE(fit.converged());
+    EXPECT_TRUE(fit.converged);
     EXPECT_LE(fit.misfit, 1e-4);
     // The returned trial is the one the plain formulas give for its Hs.
     const testing::ReferenceTrial plain = referenceTrial(*world.tables, world.config, in, fit.hs, ratio);
@@ -94,11 +94,11 @@ TEST_F(RootSolverTest, TecOutOfReachEndsOnALimitNotConverged) {
     double tec, hs;
   };
   for (const Case& c : {Case{5000.0, kLargestRootHs}, Case{0.05, kLowestHs}}) {
-    const FitInputs in = typicalInputs(c.tec);
-    const TopsideFit fit = world.fit(in);
+    const StationRecord in = typicalInputs(c.tec);
+    const FitResult fit = world.fit(in);
     SCOPED_TRACE(c.tec);
     EXPECT_EQ(fit.hs, c.hs);
-    EXPECT_FALSE(fit.converged());
+    EXPECT_FALSE(fit.converged);
     EXPECT_NEAR(fit.tecModel - in.tec, misfit(in, c.hs), 1e-9 * c.tec);
     EXPECT_EQ(fit.tecModel < in.tec, c.tec > 1.0);
     for (double hs : {4.5, 10.0, 100.0, 500.0, 998.0}) {
@@ -111,15 +111,15 @@ TEST_F(RootSolverTest, TecOutOfReachEndsOnALimitNotConverged) {
 // A modelled start beyond either end of the range starts on that end and
 // still finds the root; a start on the root is returned at once.
 TEST_F(RootSolverTest, StartsOutsideTheRangeOrOnTheRoot) {
-  const FitInputs in = typicalInputs(30.0);
+  const StationRecord in = typicalInputs(30.0);
   for (double scaleHeight : {1000.0, 1.0, 1.6}) {  // start 2500, 2.5 and 4 km
     world.tables->scaleHeightModel = testing::constantTensorModel(scaleHeight, InputRanges::realistic);
-    const TopsideFit fit = world.fit(in);
+    const FitResult fit = world.fit(in);
     expectNearRoot(in, fit.hs);
-    EXPECT_TRUE(fit.converged()) << scaleHeight;
+    EXPECT_TRUE(fit.converged) << scaleHeight;
   }
   world.tables->scaleHeightModel = testing::constantTensorModel(40.0, InputRanges::realistic);
-  FitInputs onRoot = typicalInputs(0.0);
+  StationRecord onRoot = typicalInputs(0.0);
   onRoot.tec = misfit(onRoot, 100.0);  // the content at the start, 100 km
   EXPECT_EQ(world.fit(onRoot).hs, 100.0);
   EXPECT_EQ(trials(onRoot), 1u);
@@ -128,10 +128,10 @@ TEST_F(RootSolverTest, StartsOutsideTheRangeOrOnTheRoot) {
 // A TEC that is not a number gives a misfit that is not a number: the solver
 // ends at once with the start, not converged.
 TEST_F(RootSolverTest, MisfitNotANumberEndsAtTheStart) {
-  const TopsideFit fit = world.fit(typicalInputs(std::numeric_limits<double>::quiet_NaN()));
+  const FitResult fit = world.fit(typicalInputs(std::numeric_limits<double>::quiet_NaN()));
   EXPECT_EQ(fit.hs, 100.0);
   EXPECT_TRUE(std::isnan(fit.misfit));
-  EXPECT_FALSE(fit.converged());
+  EXPECT_FALSE(fit.converged);
 }
 
 // The bracketing rules on misfit functions of Hs with several roots or none.

@@ -1,4 +1,4 @@
-#include "realdata/giro_file.hpp"
+#include <vprf/giro.hpp>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "realdata/fixtures.hpp"
 #include "realdata/utc_time.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
@@ -89,7 +89,7 @@ TEST(GiroFile, HeaderStylesReadAlike) {
     GiroFile file;
     try {
       file = parseGiro(replaced(smallGiro(), c.from, c.to), kName);
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       ADD_FAILURE() << c.variant << ": " << error.what();
       continue;
     }
@@ -184,7 +184,7 @@ TEST(GiroFile, BadInputNamesFileLineAndFault) {
     try {
       (void)parseGiro(c.text, kName);
       ADD_FAILURE() << c.variant << ": no error";
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       EXPECT_EQ(error.what(), kName + ":" + c.message) << c.variant;
     }
   }

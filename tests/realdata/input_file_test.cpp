@@ -6,10 +6,10 @@
 #include <string>
 
 #include "realdata/fixtures.hpp"
-#include "realdata/giro_file.hpp"
-#include "realdata/ionex_file.hpp"
+#include <vprf/giro.hpp>
+#include <vprf/ionex.hpp>
 #include "support/scratch_dir.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
@@ -68,14 +68,14 @@ TEST(InputFile, DamagedCompressedFilesAndMissingFiles) {
     try {
       (void)uncompressedContent(c.bytes, "x");
       ADD_FAILURE() << c.variant << ": no error";
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << c.variant << ": " << error.what();
     }
   }
   try {
     (void)readInputFile(dir.name("missing.17I"));
     ADD_FAILURE() << "no error";
-  } catch (const FatalError& error) {
+  } catch (const InputError& error) {
     EXPECT_EQ(error.what(), "Cannot open file '" + dir.name("missing.17I") + "': No such file or directory");
   }
 }

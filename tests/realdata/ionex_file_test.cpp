@@ -1,4 +1,4 @@
-#include "realdata/ionex_file.hpp"
+#include <vprf/ionex.hpp>
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "realdata/fixtures.hpp"
-#include "realdata/tec_interpolation.hpp"
 #include "realdata/utc_time.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
@@ -134,7 +133,7 @@ TEST(IonexFile, LayoutVariantsReadAlike) {
     IonexFile file;
     try {
       file = parseIonex(c.text, kName);
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       ADD_FAILURE() << c.variant << ": " << error.what();
       continue;
     }
@@ -330,7 +329,7 @@ TEST(IonexFile, BadInputNamesFileLineAndFault) {
     try {
       (void)parseIonex(c.text, kName);
       ADD_FAILURE() << c.variant << ": no error";
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       const std::string expected =
           c.message == "0" ? kName + ": holds no TEC map" : kName + ":" + c.message;
       EXPECT_EQ(error.what(), expected) << c.variant;

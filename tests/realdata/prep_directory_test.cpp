@@ -1,4 +1,4 @@
-#include "realdata/prep_directory.hpp"
+#include <vprf/prep.hpp>
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,10 @@
 #include "common/run_config.hpp"
 #include "realdata/fixtures.hpp"
 #include "realdata/output_file.hpp"
-#include "realdata/prep_options.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/utc_time.hpp"
 #include "support/scratch_dir.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 #include "textio/text_unit.hpp"
 
 namespace vprf::testing {
@@ -305,7 +304,7 @@ std::map<std::string, std::string> filesUnder(const fs::path& dir) {
 std::string errorOf(Inputs& in, const PrepOptions& o) {
   try {
     in.run(o);
-  } catch (const FatalError& error) {
+  } catch (const Error& error) {
     return error.what();
   }
   return "no error";
@@ -386,7 +385,7 @@ TEST(PrepDirectory, RefusalsLeaveNothingBehind) {
     try {
       in.run(in.options(c.args));
       ADD_FAILURE() << c.message << ": no error";
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       EXPECT_EQ(error.what(), c.message);
     }
     EXPECT_FALSE(fs::exists(in.out)) << c.message;
@@ -412,7 +411,7 @@ TEST(PrepDirectory, BoxOfTooManyMapNodes) {
   try {
     in.run(in.options({"--layout", "maps", "--box", "0", "102", "0", "10"}));
     ADD_FAILURE() << "no error";
-  } catch (const FatalError& error) {
+  } catch (const InputError& error) {
     EXPECT_STREQ(error.what(), "vprf-prep: the box holds 103 x 3 nodes of the maps; a TEC map file holds at most "
                                "101 per axis: choose a smaller --box");
   }
@@ -446,7 +445,7 @@ TEST(PrepOptions, CommandLineFaults) {
     try {
       (void)parsePrepArguments(c.args, "models");
       ADD_FAILURE() << c.message << ": no error";
-    } catch (const FatalError& error) {
+    } catch (const InputError& error) {
       EXPECT_EQ(error.what(), "vprf-prep: " + c.message + " (vprf-prep --help lists the options)");
     }
   }
@@ -468,7 +467,7 @@ TEST(OutputFile, FailedWriteIsAnError) {
   try {
     writeWholeFile("/dev/full", std::string(100000, 'x'));
     ADD_FAILURE() << "no error";
-  } catch (const FatalError& error) {
+  } catch (const OutputError& error) {
     EXPECT_STREQ(error.what(), "Output error on file '/dev/full': No space left on device");
   }
 }

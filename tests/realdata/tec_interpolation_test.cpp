@@ -1,4 +1,4 @@
-#include "realdata/tec_interpolation.hpp"
+#include <vprf/ionex.hpp>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "realdata/fixtures.hpp"
 #include "realdata/utc_time.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
@@ -153,7 +153,7 @@ TEST(TecInterpolation, MergedFilesKeepTheLaterFilesMapAtASharedEpoch) {
   try {
     (void)mergeIonex({dayOne, dayTwo});
     ADD_FAILURE() << "no error";
-  } catch (const FatalError& error) {
+  } catch (const InputError& error) {
     EXPECT_STREQ(error.what(),
                  "two.17I: its maps' grid (latitudes 10 to 0 by -10, longitudes 0 to 10 by 5) differs "
                  "from one.17I's (latitudes 10 to 0 by -10, longitudes 0 to 10 by 10)");
@@ -182,7 +182,7 @@ TEST(TecInterpolation, OverlappingFilesAreRefused) {
       try {
         (void)(swapped ? mergeIonex({c.b, c.a}) : mergeIonex({c.a, c.b}));
         ADD_FAILURE() << c.variant << ": no error";
-      } catch (const FatalError& error) {
+      } catch (const InputError& error) {
         EXPECT_EQ(error.what(), c.message + "; files are merged only where one follows the other (two products, "
                                             "or one day given twice?)")
             << c.variant;

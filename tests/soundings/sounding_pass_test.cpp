@@ -49,8 +49,8 @@ class SoundingPass : public ::testing::Test {
     slots.set(soundingFileName, soundingPath_);
     units.open(kJobOutputUnit, dir.name("out.dat"));
 
-    config.searchRounds = 0;
-    config.transitionHeightRatio = 2.0;
+    config.fit.searchRounds = 0;
+    config.fit.transitionHeightRatio = 2.0;
     config.soundingScale = 1.5;
     config.soundingLayoutSwitch = -1.0;
     config.mapSwitch = 0.0;
@@ -110,7 +110,7 @@ class SoundingPass : public ::testing::Test {
   MapGeometry geometry;
   MapLayers layers;
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{.plasmaRatio = 3.0}.build();
-  std::vector<FitScratch> scratches = std::vector<FitScratch>(1);  // one per worker
+  std::vector<FitWorkspace> scratches = std::vector<FitWorkspace>(1);  // one per worker
   PointStamp pointStamp;
   FitTally fits;
 };
@@ -338,8 +338,8 @@ TEST_F(SoundingPass, OutOfRangeLineTwicePerSounding) {
 TEST_F(SoundingPass, SameOutputForAnyNumberOfWorkers) {
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) layers.layer(1)(i, j) = 6.0 + 6.0 * (i - 1) + 0.5 * j;
-  config.searchRounds = 2;
-  config.searchStepsMax = 6;
+  config.fit.searchRounds = 2;
+  config.fit.searchStepsMax = 6;
   std::ostringstream text;
   for (int r = 0; r < 150; ++r) {
     text << "2017 3 15 " << r % 24 << ' ' << r % 60 << " 0 0  " << 40.0 + 0.07 * r << ' '
@@ -362,7 +362,7 @@ TEST_F(SoundingPass, SameOutputForAnyNumberOfWorkers) {
     units.open(kJobOutputUnit, dir.name("out.dat"));
     console.str("");
     pointStamp = PointStamp{};
-    scratches = std::vector<FitScratch>(workers);
+    scratches = std::vector<FitWorkspace>(workers);
     EXPECT_EQ(run(1), 144);
     EXPECT_EQ(outputLines(), serialLines);
     EXPECT_EQ(console.str(), serialConsole);

@@ -6,7 +6,12 @@
 #           and rejects an unknown argument with status 2; vprf-demo, run
 #           from an empty directory with the prefix's bin/ on the PATH, gives
 #           the outputs of the checkout's demo byte for byte and as many
-#           pictures; it refuses a directory that is not empty.
+#           pictures; it refuses a directory that is not empty. Every
+#           installed public header compiles alone and includes only
+#           <vprf/...> and standard headers; the consumer project
+#           tests/consumer builds against the prefix with find_package(vprf),
+#           and again from the pkg-config file, and both fit a record of
+#           the demo's model set alike.
 #   package `cpack -G DEB`: vprf_<version>_<arch>.deb with the expected
 #           files and dependencies. As root, and when no vprf package is
 #           installed already, it is installed with dpkg -i, its vprf and
@@ -86,6 +91,40 @@ check_demo() {
   check "$where: vprf-demo refuses a directory that is not empty" [ $? -eq 2 ]
 }
 
+# The library of a prefix, as another project uses it.
+check_library() {
+  local prefix=$1 header name output
+  for header in "$prefix"/include/vprf/*.hpp; do
+    name=vprf/$(basename "$header")
+    check "$name compiles alone" \
+      eval 'echo "#include <$name>" | c++ -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror \
+              -I "$prefix/include" -x c++ -'
+    # Standard headers have no extension and no folder.
+    check "$name includes only <vprf/...> and standard headers" \
+      eval '! grep -E "^[[:space:]]*#[[:space:]]*include" "$header" | grep -vE "<vprf/[a-z_]+\.hpp>|<[a-z_]+>"'
+  done
+  local consumer=$work/consumer
+  if cmake -S "$repo/tests/consumer" -B "$consumer" -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 &&
+     cmake --build "$consumer" >>"$work/consumer.log" 2>&1; then
+    ok "tests/consumer builds with find_package(vprf)"
+  else
+    not_ok "tests/consumer builds with find_package(vprf): $(tail -n 3 "$work/consumer.log")"
+    return
+  fi
+  output=$("$consumer/fit_one_record" "$repo/demo" 2>&1)
+  check "the consumer fits a record of the demo's model set and gets InputError for a missing file" \
+    eval '[[ "$output" == "status "*"InputError: Cannot open file '\''no-such-export.txt'\''"* ]]'
+  local flags
+  if flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs vprf 2>"$work/pc.log") &&
+     # shellcheck disable=SC2086
+     c++ -std=c++20 -o "$work/fit_pc" "$repo/tests/consumer/fit_one_record.cpp" $flags 2>>"$work/pc.log"; then
+    check "the consumer built from vprf.pc gives the same lines" \
+      eval '[ "$("$work/fit_pc" "$repo/demo" 2>&1)" = "$output" ]'
+  else
+    not_ok "the consumer builds from vprf.pc: $(tail -n 3 "$work/pc.log")"
+  fi
+}
+
 # ---------------------------------------------------------------- prefix
 prefix=$work/prefix
 if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
@@ -94,6 +133,7 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     eval '! grep -rlF -e "$repo" -e "$build" "$prefix"'
   check_commands "$prefix/bin" prefix
   check_demo "$prefix/bin" prefix
+  check_library "$prefix"
 else
   not_ok "cmake --install into a prefix: $(tail -n 3 "$work/install.log")"
 fi
@@ -132,11 +172,17 @@ usr/share/vprf/demo/tec/T201703170000.dat
 usr/share/vprf/demo/tid/I201703150000.dat usr/share/vprf/demo/tid/I201703161200.dat
 usr/share/vprf/demo/tid/I201703170000.dat
 usr/share/vprf/models/VPRF.CF3 usr/share/vprf/models/VPRF.CF4 usr/share/vprf/models/VPRF.CF5
-usr/share/vprf/models/VPRF.CF6 usr/share/vprf/models/VPRF.LAT usr/share/vprf/models/VPRF.SFK"
+usr/share/vprf/models/VPRF.CF6 usr/share/vprf/models/VPRF.LAT usr/share/vprf/models/VPRF.SFK
+usr/lib/cmake/vprf/vprfConfig.cmake usr/lib/cmake/vprf/vprfConfigVersion.cmake
+usr/lib/cmake/vprf/vprfTargets.cmake usr/lib/cmake/vprf/vprfTargets-release.cmake
+usr/lib/pkgconfig/vprf.pc
+$(cd "$repo/include" && ls vprf/*.hpp | sed 's@^@usr/include/@')
+$(for library in api field soundings realdata batch model modeldata common textio; do
+    echo "usr/lib/libvprf_$library.a"; done)"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | LC_ALL=C sort \
   | grep -v -E '^usr/lib/python3/dist-packages/vprf/' >"$work/files.txt"
 tr ' ' '\n' <<<"$expected_files" | LC_ALL=C sort >"$work/expected.txt"
-check "the package holds the program, the tools, the model set, the demo and the docs" \
+check "the package holds the program, the tools, the model set, the demo, the docs and the library" \
   diff "$work/expected.txt" "$work/files.txt"
 check "the package's programs are executable and owned by root" \
   eval '[ "$(dpkg-deb -c "$deb" | awk '\''$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root")'\'' | wc -l)" -eq 0 ]'
@@ -149,8 +195,8 @@ for needed in "${needed_packages[@]}"; do
   check "the package depends on $needed" \
     eval 'tr "," "\n" <<<"$depends" | awk "{print \$1}" | grep -qxF "$needed"'
 done
-check "the package suggests python3-matplotlib" \
-  [ "$(dpkg-deb -f "$deb" Suggests)" = python3-matplotlib ]
+check "the package suggests python3-matplotlib and what the library's users link" \
+  [ "$(dpkg-deb -f "$deb" Suggests)" = "python3-matplotlib, libarchive-dev, zlib1g-dev, libnetcdf-dev, libgeographiclib-dev" ]
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "test_install: the package's installation skipped (needs root)"

@@ -1,4 +1,4 @@
-#include "app/record_series.hpp"
+#include "api/record_series.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 
 #include "common/calendar.hpp"
 #include "common/parallel_for.hpp"
-#include "app/printed_profile.hpp"
-#include "app/run_state.hpp"
+#include "api/printed_profile.hpp"
+#include "api/run_state.hpp"
 #include "textio/list_input.hpp"
 
 namespace vprf {
@@ -82,7 +82,7 @@ ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, RecordStam
 struct PendingRecord {
   RecordStamp stamp;
   RecordValues values;
-  TopsideFit fit;
+  FitResult fit;
 };
 
 void writeWarnings(TextUnit& console, std::int32_t status, const RecordStamp& stamp) {
@@ -153,8 +153,8 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
       stamp = record.stamp;
       v = record.values;
       run.batch.count += 1;
-      if (record.fit.peakStatus() != 0)
-        writePeakLimitLine(console, record.fit.peakStatus(), kRecordTag);
+      if (peakStatus(record.fit) != 0)
+        writePeakLimitLine(console, peakStatus(record.fit), kRecordTag);
       if (record.fit.status != 0) writeWarnings(console, record.fit.status, stamp);
 
       CalendarDate date{stamp(1), stamp(2), stamp(3)};
@@ -197,7 +197,7 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
     const auto targets = recordTargets(inputKind, readStamp, readValues);
     const ReadOutcome outcome = readList(input, targets, true, true);
     if (outcome.ok() && outcome.assigned == kAllTargets) {
-      block.push_back(PendingRecord{readStamp, readValues, TopsideFit{}});
+      block.push_back(PendingRecord{readStamp, readValues, FitResult{}});
       PendingRecord& record = block.back();
       if (interpretRecord(inputKind, outcome, record.stamp, record.values) == ReadResult::Record) {
         prepareRecord(record.stamp, record.values);
@@ -212,7 +212,7 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
     const ReadResult result = interpretRecord(inputKind, outcome, stamp, v);
     if (result == ReadResult::End) break;
     if (result == ReadResult::Record) {
-      block.push_back(PendingRecord{stamp, v, TopsideFit{}});
+      block.push_back(PendingRecord{stamp, v, FitResult{}});
       PendingRecord& record = block.back();
       prepareRecord(record.stamp, record.values);
     }

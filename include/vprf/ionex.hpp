@@ -1,15 +1,65 @@
 #pragma once
-// Vertical TEC at any place and time from a sequence of IONEX maps: bilinear
-// in space from the four surrounding nodes, and in time between the two maps
-// around the instant, optionally with the maps turned with the Earth (the
-// ionosphere follows the Sun, so a map is read at the longitude that had the
-// same local time at its own epoch).
+// IONEX files (versions 1.0 and 1.1): the two-dimensional vertical-TEC maps
+// of a global ionosphere map product, read into memory, and vertical TEC at
+// any place and time interpolated from them: bilinear in space from the four
+// surrounding nodes, and in time between the two maps around the instant,
+// optionally with the maps turned with the Earth (the ionosphere follows the
+// Sun, so a map is read at the longitude that had the same local time at its
+// own epoch). The rules the reader applies are listed in docs/real-data.md.
+//
+// Units: TEC in TEC units (1e16 electrons per m^2), angles in degrees,
+// times in seconds since 2000-01-01 00:00 UTC (vprf/time.hpp). Plain, gzip
+// (.gz) and compress (.Z) files are read alike. A file that cannot be read or
+// a malformed line throws vprf::InputError "NAME:LINE: what is wrong".
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "realdata/ionex_file.hpp"
-
 namespace vprf {
+
+// The nodes of the maps: latitude rows lat1, lat1 + dlat, ..., lat2 (north to
+// south when dlat < 0) and longitude columns lon1, ..., lon2, in degrees.
+struct IonexGrid {
+  double lat1 = 0.0, lat2 = 0.0, dlat = 0.0;
+  double lon1 = 0.0, lon2 = 0.0, dlon = 0.0;
+  int latCount = 0;  // rows
+  int lonCount = 0;  // values per row
+
+  double latitude(int row) const { return lat1 + row * dlat; }
+  double longitude(int column) const { return lon1 + column * dlon; }
+  // True when the first and last column are the same meridian (a global map).
+  bool wrapsAround() const;
+  bool operator==(const IonexGrid&) const = default;
+};
+
+struct IonexMap {
+  double epoch = 0.0;  // seconds since 2000-01-01 00:00 UTC
+  // TEC units, row after row in the file's order (row r at grid.latitude(r),
+  // column c at grid.longitude(c): element r * lonCount + c); NaN where the
+  // file holds 9999 (no value).
+  std::vector<double> tec;
+};
+
+struct IonexFile {
+  std::string name;
+  double version = 0.0;
+  IonexGrid grid;
+  int announcedMaps = 0;         // '# OF MAPS IN FILE'
+  double interval = 0.0;         // 'INTERVAL', seconds (0: not regular)
+  // Seconds between maps as the file is written: INTERVAL when two maps lie
+  // that far apart, else the shortest step between its maps; a longer step
+  // is a gap (a missing map). 0 for one map without INTERVAL.
+  double step = 0.0;
+  std::vector<IonexMap> maps;    // in file order, epochs increasing
+  // Header records that disagree with the maps read (# OF MAPS IN FILE,
+  // EPOCH OF FIRST/LAST MAP, INTERVAL): each "NAME: what".
+  std::vector<std::string> warnings;
+};
+
+// Reads a file; a malformed line throws InputError "NAME:LINE: what is wrong".
+IonexFile readIonex(const std::string& name);
+// The same from text already in memory, reported under `name`.
+IonexFile parseIonex(std::string_view text, const std::string& name);
 
 enum class TimeInterpolation {
   rotated,  // maps shifted by the Earth's rotation, then weighted linearly
@@ -38,7 +88,7 @@ struct TecMaps {
 // next), the map of the file that starts later is kept. Steps between
 // consecutive maps longer than their files' step (IonexFile::step, the
 // larger of the two files' across a file boundary) are gaps. Throws
-// FatalError "NAME: ..." for files on different grids, and for two files
+// InputError "NAME: ..." for files on different grids, and for two files
 // that overlap by more than that one shared epoch (or start at the same
 // epoch): two products, or one day given twice, naming both files and the
 // span they share.

@@ -1,4 +1,4 @@
-#include "app/printed_profile.hpp"
+#include "api/printed_profile.hpp"
 
 #include <algorithm>
 
@@ -33,7 +33,7 @@ void printProfile(TextUnit& output, RunConfig& config, double foF2, double hmF2,
   for (int i = 1; i <= kPrintHeightCount; ++i) {
     const double h = heights[static_cast<std::size_t>(i - 1)];
     writeFormatted(output, layout,
-                   {std::int32_t{i}, h, flooredDensity(h, parameters, config.bottomsideRatio)});
+                   {std::int32_t{i}, h, flooredDensity(h, parameters, config.fit.bottomsideRatio)});
   }
 }
 

@@ -1,4 +1,4 @@
-#include "app/run_state.hpp"
+#include "api/run_state.hpp"
 
 namespace vprf {
 

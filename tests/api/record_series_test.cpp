@@ -2,7 +2,7 @@
 // the console, the station table and the record left behind must not depend
 // on the number of workers, also where a short record takes fields from the
 // records before it.
-#include "app/record_series.hpp"
+#include "api/record_series.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/job_files.hpp"
-#include "app/run_state.hpp"
+#include "api/job_files.hpp"
+#include "api/run_state.hpp"
 #include "support/constant_models.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -39,11 +39,11 @@ SeriesRun runSeries(const std::string& input, int inputKind, std::int32_t mode,
   std::ostringstream console;
   auto run = std::make_unique<RunState>(console);
   run->tables = testing::ConstantModels{}.build();
-  run->config.searchRounds = 3;
-  run->config.searchStepsMax = 12;
+  run->config.fit.searchRounds = 3;
+  run->config.fit.searchStepsMax = 12;
   run->slots.set(recordFormat, kFullLine);
   run->mode = modeDigits(mode);
-  run->scratches = std::vector<FitScratch>(workers);
+  run->scratches = std::vector<FitWorkspace>(workers);
   run->units.open(kJobInputUnit, dir.write("input.dat", input));
   run->units.open(kJobOutputUnit, dir.name("output.dat"));
 

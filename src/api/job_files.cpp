@@ -1,4 +1,4 @@
-#include "app/job_files.hpp"
+#include "api/job_files.hpp"
 
 #include <filesystem>
 #include <system_error>

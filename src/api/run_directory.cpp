@@ -6,7 +6,7 @@
 #include <streambuf>
 #include <system_error>
 
-#include "app/run_driver.hpp"
+#include "api/run_driver.hpp"
 
 namespace vprf {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "realdata/tec_interpolation.hpp"
-#include "textio/fatal_error.hpp"
+#include <vprf/errors.hpp>
+#include <vprf/ionex.hpp>
 
 namespace vprf {
 
@@ -72,24 +72,41 @@ struct PrepSummary {
 
 // An option value that no input could make valid (--from after --to, a box
 // whose edges are out of order or off the globe, node counts outside
-// 2..101): the command's message, a FatalError like any other fault of the
-// command, told apart for callers that answer a bad argument differently.
-class PrepArgumentError : public FatalError {
+// 2..101): the command's message, an InputError like any other fault of the
+// command's input, told apart for callers that answer a bad argument
+// differently.
+class PrepArgumentError : public InputError {
  public:
-  using FatalError::FatalError;
+  using InputError::InputError;
 };
 
 // Reads the files, writes the directory and returns the summary; progress
 // and warning lines go to `progress` and `warnings`. Bad input, no station
 // with data, a box outside the maps, an existing non-empty outDir without
-// `force` and any failed write throw FatalError (PrepArgumentError for an
-// impossible option value), and outDir is left as it was: the files are
-// written into a temporary directory beside it, which takes outDir's place in
-// one step when complete.
+// `force` throw InputError (PrepArgumentError for an impossible option
+// value), a failed write OutputError, and outDir is left as it was: the
+// files are written into a temporary directory beside it, which takes
+// outDir's place in one step when complete.
 PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
                              std::ostream& warnings);
 
 // The summary as the command prints it at the end.
 std::string summaryText(const PrepSummary& summary, const PrepOptions& options);
+
+// The command line of vprf-prep.
+struct PrepCommand {
+  bool help = false;
+  bool version = false;
+  PrepOptions options;
+};
+
+// Reads the arguments (without the program name). `bundledModels` is the
+// directory of the bundled synthetic model set, used without --models.
+// A malformed command line throws InputError "vprf-prep: what is wrong".
+PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
+                               const std::string& bundledModels);
+
+// The text of --help.
+std::string prepHelpText();
 
 }  // namespace vprf

@@ -1,11 +1,11 @@
-#include "app/run_driver.hpp"
+#include "api/run_driver.hpp"
 
 #include <ostream>
 #include <string>
 
-#include "app/job_files.hpp"
-#include "app/record_series.hpp"
-#include "app/run_state.hpp"
+#include "api/job_files.hpp"
+#include "api/record_series.hpp"
+#include "api/run_state.hpp"
 #include "batch/batch_input.hpp"
 #include "batch/grid_files.hpp"
 #include "modeldata/model_set.hpp"
@@ -142,7 +142,7 @@ void endJob(RunState& run) {
   // cuts the report back to here, never further.
   run.units[kReportUnit].flush();
   writeFormatted(run.units.console(), summary, items);
-  if (run.config.solver == Solver::root) writeNotConvergedLine(run);
+  if (run.config.fit.solver == Solver::root) writeNotConvergedLine(run);
 }
 
 int run(RunState& run) {
@@ -183,7 +183,7 @@ int run(RunState& run) {
 int runProgram(std::ostream& console, std::ostream& errors, Solver solver,
                const std::filesystem::path& base) {
   RunState state(console, base);
-  state.config.solver = solver;
+  state.config.fit.solver = solver;
   auto stop = [&](const FatalError& fault) {
     console.flush();
     errors << fault.what() << '\n';

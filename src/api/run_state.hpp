@@ -34,7 +34,7 @@ struct RunState {
 
   std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
   // One fit scratch per worker.
-  std::vector<FitScratch> scratches = std::vector<FitScratch>(availableWorkers());
+  std::vector<FitWorkspace> scratches = std::vector<FitWorkspace>(availableWorkers());
 
   BatchTable batch;
   MapGeometry geometry;

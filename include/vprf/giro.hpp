@@ -2,7 +2,10 @@
 // Ionosonde characteristics exported as text from the GIRO Digital Ionogram
 // DataBase (DIDBase): the station from the '# Location:' comment and, per
 // record, the time, the autoscaling confidence score, foF2 and hmF2. The
-// rules the reader applies are listed in docs/real-data.md.
+// rules the reader applies are listed in docs/real-data.md. Times are
+// seconds since 2000-01-01 00:00 UTC (vprf/time.hpp); plain, gzip and
+// compress files are read alike.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +42,7 @@ struct GiroFile {
   std::string noDataReason;
 };
 
-// Reads an export; a malformed line throws FatalError "NAME:LINE: what is wrong".
+// Reads an export; a malformed line throws InputError "NAME:LINE: what is wrong".
 GiroFile readGiro(const std::string& name);
 // The same from text already in memory, reported under `name`.
 GiroFile parseGiro(std::string_view text, const std::string& name);
