@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World& w = fuzz::persistentWorld<World>();
   fuzz::Bytes bytes(data, size);
   RunConfig config;
-  config.searchRounds = 2;
-  config.searchStepsMax = 3;
+  config.fit.searchRounds = 2;
+  config.fit.searchStepsMax = 3;
   config.coarseNx = bytes.take() % 7;
   config.coarseNy = bytes.take() % 7;
   config.fineNx = bytes.take() % 7;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.mapXMax = edge(bytes.take(), 50.0);
   config.mapYMin = edge(bytes.take(), 30.0);
   config.mapYMax = edge(bytes.take(), 72.5);
-  config.auxMode = static_cast<std::int8_t>(bytes.take()) * 10;  // tens and hundreds digits
+  config.fit.auxMode = static_cast<std::int8_t>(bytes.take()) * 10;  // tens and hundreds digits
   config.weightOffset = edge(bytes.take(), 0.01);
   config.weightExponent = edge(bytes.take(), 1.5);
 

@@ -66,8 +66,8 @@ void exercise(World& w, int loader) {
   }
   // One short fit on whatever is loaded (the other models stay empty).
   RunConfig config;
-  config.searchRounds = 2;
-  config.searchStepsMax = 3;
+  config.fit.searchRounds = 2;
+  config.fit.searchStepsMax = 3;
   StationRecord in;
   in.latitude = 50.0;
   in.longitude = 10.0;

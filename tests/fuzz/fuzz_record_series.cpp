@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.mode.tens = inputKind;
   run.mode.units = ((kinds >> 1) & 3) - 1;
   run.mode.hundreds = (kinds & 0xf8) == 0x08 ? 1 : 0;
-  run.config.searchRounds = search % 3;
-  run.config.searchStepsMax = search / 3 % 4;
+  run.config.fit.searchRounds = search % 3;
+  run.config.fit.searchStepsMax = search / 3 % 4;
 
   run.batch.count = 0;
   run.recordsProfiled = 0;

@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t counts = bytes.take();
   const std::uint8_t box = bytes.take();
   RunConfig config;
-  config.searchRounds = 1;
-  config.searchStepsMax = 2;
+  config.fit.searchRounds = 1;
+  config.fit.searchStepsMax = 2;
   config.soundingLayoutSwitch = (switches & 1) != 0 ? -1.0 : 0.0;
   config.mapSwitch = (switches & 2) != 0 ? -1.0 : 0.0;
   const std::int32_t hundreds = (switches & 0xf4) == 0x04 ? 1 : 0;
