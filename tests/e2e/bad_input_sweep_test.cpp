@@ -26,6 +26,7 @@
 
 #include "realdata/fixtures.hpp"
 #include "support/run_fixture.hpp"
+#include "support/fixture_text.hpp"
 
 namespace vprf::testing {
 namespace {
@@ -135,26 +136,6 @@ std::string crlf(const std::string& text) {
 // The text up to and including the first occurrence of `mark`.
 std::string cutAfter(const std::string& text, const std::string& mark) {
   return text.substr(0, text.find(mark) + mark.size());
-}
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  text.replace(text.find(from), from.size(), to);
-  return text;
-}
-// The text compressed by a system tool: "gzip" or "compress" (ncompress).
-std::string compressedBy(const std::string& tool, const std::string& text) {
-  const fs::path plain = fs::temp_directory_path() / ("vprf_sweep_" + std::to_string(getpid()) + "_" + tool);
-  if (FILE* out = std::fopen(plain.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-  }
-  std::string packed;
-  if (FILE* pipe = popen((tool + " -c '" + plain.string() + "'").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) packed.append(buffer, got);
-    pclose(pipe);
-  }
-  fs::remove(plain);
-  return packed;
 }
 std::string repeated(const std::string& line, int count) {
   std::string text;

@@ -2,25 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "field/field_fixtures.hpp"
 #include "field/sp3_file.hpp"
 #include "realdata/utc_time.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/fixture_text.hpp"
 #include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
 
 const double kStart = secondsSince2000(CivilTime{2017, 3, 16, 0, 0, 0.0});
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) throw std::logic_error("no '" + from + "' in the fixture");
-  return text.replace(at, from.size(), to);
-}
 
 // Neville's scheme over the points, an independent way to the same
 // polynomial as the reader's Lagrange weights.
@@ -56,10 +50,7 @@ TEST(Sp3File, ReadsGzipAndCompressFilesAsThePlainFile) {
   const std::string plain = dir.write("orbits.sp3", syntheticSp3(12, false));
   const Orbits expected = readSp3(plain);
   for (const std::string tool : {"gzip", "compress"}) {
-    const std::string packed = dir.name("orbits." + tool);
-    const std::string command = tool + " -c '" + plain + "' > '" + packed + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const Orbits orbits = readSp3(packed);
+    const Orbits orbits = readSp3(dir.write("orbits." + tool, compressedBy(tool, syntheticSp3(12, false))));
     EXPECT_EQ(orbits.satellites, expected.satellites) << tool;
     EXPECT_EQ(orbits.epochs, expected.epochs) << tool;
     EXPECT_EQ(orbits.positions, expected.positions) << tool;

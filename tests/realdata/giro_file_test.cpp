@@ -7,18 +7,13 @@
 
 #include "realdata/fixtures.hpp"
 #include "realdata/utc_time.hpp"
+#include "support/fixture_text.hpp"
 #include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
 
 const std::string kName = "RL052.txt";
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) throw std::runtime_error("fixture lacks " + from);
-  return text.replace(at, from.size(), to);
-}
 
 double at(int hour, int minute, double second) {
   return secondsSince2000({2017, 3, 15, hour, minute, second});

@@ -9,26 +9,18 @@
 #include <vprf/giro.hpp>
 #include <vprf/ionex.hpp>
 #include "support/scratch_dir.hpp"
+#include "support/fixture_text.hpp"
 #include <vprf/errors.hpp>
 
 namespace vprf::testing {
 namespace {
-
-// The file compressed by a system tool: "gzip" or "compress" (ncompress).
-std::string compressedBy(const ScratchDir& dir, const std::string& tool, const std::string& text) {
-  const std::string plain = dir.write("plain", text);
-  const std::string packed = dir.name("packed");
-  const std::string command = tool + " -c '" + plain + "' > '" + packed + "'";
-  if (std::system(command.c_str()) != 0) throw std::runtime_error(command + " failed");
-  return dir.read("packed");
-}
 
 // A plain, a gzip and a compress file of one content read alike, whatever
 // their names; the readers of both formats take them.
 TEST(InputFile, PlainGzipAndCompressReadAlike) {
   ScratchDir dir;
   for (const std::string& text : {smallIonex(), smallGiro()}) {
-    const std::string gz = compressedBy(dir, "gzip", text), z = compressedBy(dir, "compress", text);
+    const std::string gz = compressedBy("gzip", text), z = compressedBy("compress", text);
     ASSERT_NE(gz, text);
     ASSERT_NE(z, text);
     EXPECT_EQ(readInputFile(dir.write("maps.txt", gz)), text);
@@ -37,9 +29,9 @@ TEST(InputFile, PlainGzipAndCompressReadAlike) {
     // Concatenated gzip files (members) are their contents one after the other.
     EXPECT_EQ(readInputFile(dir.write("two.gz", gz + gz)), text + text);
   }
-  const std::string gz = dir.write("CODG0740.17I.gz", compressedBy(dir, "gzip", smallIonex()));
+  const std::string gz = dir.write("CODG0740.17I.gz", compressedBy("gzip", smallIonex()));
   EXPECT_EQ(readIonex(gz).maps.size(), 2u);
-  const std::string z = dir.write("RL052.txt.Z", compressedBy(dir, "compress", smallGiro()));
+  const std::string z = dir.write("RL052.txt.Z", compressedBy("compress", smallGiro()));
   EXPECT_EQ(readGiro(z).records.size(), 6u);
   // An empty file and one of a single byte are plain files.
   EXPECT_EQ(readInputFile(dir.write("empty", "")), "");
@@ -48,8 +40,8 @@ TEST(InputFile, PlainGzipAndCompressReadAlike) {
 
 TEST(InputFile, DamagedCompressedFilesAndMissingFiles) {
   ScratchDir dir;
-  const std::string gz = compressedBy(dir, "gzip", smallIonex());
-  const std::string z = compressedBy(dir, "compress", smallIonex());
+  const std::string gz = compressedBy("gzip", smallIonex());
+  const std::string z = compressedBy("compress", smallIonex());
   std::string flipped = gz;
   flipped[gz.size() / 2] = static_cast<char>(flipped[gz.size() / 2] ^ 0x55);
   const struct {

@@ -8,6 +8,7 @@
 
 #include "realdata/fixtures.hpp"
 #include "realdata/utc_time.hpp"
+#include "support/fixture_text.hpp"
 #include <vprf/errors.hpp>
 
 namespace vprf::testing {
@@ -46,12 +47,6 @@ std::string firstLines(int count) {
   ls.resize(count);
   return joined(ls);
 }
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) throw std::runtime_error("fixture lacks " + from);
-  return text.replace(at, from.size(), to);
-}
-
 double at(int hour) { return secondsSince2000({2017, 3, 15, hour, 0, 0.0}); }
 
 TEST(IonexFile, ReadsGridEpochsAndScaledValues) {

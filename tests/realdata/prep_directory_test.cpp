@@ -18,6 +18,7 @@
 #include "support/scratch_dir.hpp"
 #include <vprf/errors.hpp>
 #include "textio/text_unit.hpp"
+#include "support/fixture_text.hpp"
 
 namespace vprf::testing {
 namespace {
@@ -25,12 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kModels = std::string(VPRF_SOURCE_DIR) + "/demo";
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) throw std::runtime_error("fixture lacks " + from);
-  return text.replace(at, from.size(), to);
-}
 
 // The small IONEX file (10 N to the equator, 0 to 20 E, 00:00 and 02:00)
 // and the small GIRO export moved to 5 N 10 E, inside the maps.
