@@ -19,8 +19,8 @@ using namespace vprf;
 const Field& globalField() {
   static const Field field = [] {
     Grid g;
-    for (int k = 0; k <= 100; ++k) g.x.push_back(-180.0 + 3.6 * k);
-    for (int k = 0; k <= 100; ++k) g.y.push_back(-90.0 + 1.8 * k);
+    for (int k = 0; k <= 100; ++k) g.lon.push_back(-180.0 + 3.6 * k);
+    for (int k = 0; k <= 100; ++k) g.lat.push_back(-90.0 + 1.8 * k);
     g.layers.assign(6, std::vector<double>(101 * 101));
     for (int j = 0; j <= 100; ++j) {
       for (int i = 0; i <= 100; ++i) {

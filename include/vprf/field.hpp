@@ -16,6 +16,15 @@
 // 85 km, above 20000 km or outside the epochs the field has no value (NaN,
 // with a reason for TEC), never an extrapolation. Heights are km above the
 // WGS84 ellipsoid; times seconds since 2000-01-01 00:00 UTC.
+//
+// Rays are straight lines (bending by the ionosphere, below 0.1 % of the TEC
+// above 1 GHz, is neglected), their points converted between geodetic and
+// Earth-centred coordinates on WGS84 by GeographicLib's Geocentric class
+// (the reverse by H. Vermeille, J. Geodesy 76, 451-454, 2002, as refined
+// there); TEC is the density integrated along the ray, 1 TECU = 1e16
+// electrons per m^2. Satellite positions come from SP3 orbit files (S. Hilla,
+// The Extended Standard Product 3 Orbit Format, SP3-c/SP3-d), interpolated
+// with 10-point Lagrange polynomials.
 #include <array>
 #include <cstddef>
 #include <cstdint>

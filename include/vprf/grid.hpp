@@ -1,25 +1,27 @@
 #pragma once
-// Grid files in the Surfer ASCII layout ("DSAA"): one grid (a TEC map), or
-// the stack of six the map modes write (foF2, hmF2, Hs, tH, Hp, TEC).
+// Grid files in the Surfer ASCII layout ("DSAA", Golden Software's Surfer 6
+// text grid, which GDAL reads as GSAG): one grid (a TEC map), or the stack of
+// six the map modes write (foF2 MHz, hmF2 km, Hs km, tH km, Hp km, TEC in
+// TEC units). The layout is in docs/file-formats.md.
 #include <cstddef>
 #include <filesystem>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vprf {
 
 inline constexpr std::size_t kStackLayerCount = 6;
 
-// Nodes along x (longitude, west to east) and y (latitude, south to north),
-// 2..101 each. Layer values are stored row by row from the south: node
-// (i, j) at i + nx j.
+// Nodes along longitude (degrees east, west to east) and latitude (degrees
+// north, south to north), 2..101 each. Layer values are stored row by row
+// from the south: node (i, j) at i + nlon j.
 struct Grid {
-  std::vector<double> x, y;                // degrees, the node axes
+  std::vector<double> lon, lat;             // degrees, the node axes
   std::vector<std::vector<double>> layers;  // 1 (a single grid) or 6 (a stack)
   // The header's first and last node of each axis as stored, set by
   // readGridFile (the program's axes above are built from them in single
-  // precision, so that x.back() may differ from xLast in its last digits).
-  double xFirst = 0.0, xLast = 0.0, yFirst = 0.0, yLast = 0.0;
+  // precision, so that lon.back() may differ from lonLast in its last digits).
+  double lonFirst = 0.0, lonLast = 0.0, latFirst = 0.0, latLast = 0.0;
 };
 
 // Reads a single grid or a six-grid stack (told apart by what follows the
@@ -28,15 +30,32 @@ struct Grid {
 // InputError for a malformed one, with the reader's diagnostic.
 Grid readGridFile(const std::filesystem::path& path);
 
-// The row layout the program writes grids with by default.
-inline constexpr const char* kDefaultGridRowFormat = "(1x,25F8.2)";
+// How writeGridFile lays out the values of a grid row: lines of at most
+// valuesPerLine values, each line starting with a blank, each value
+// right-aligned in `width` columns with `decimals` digits after the point,
+// in fixed notation (-12.34) or exponent notation (-0.1234E+02). The default
+// is the program's: 25 values of 8 columns with 2 decimals, so a row of 81
+// nodes takes four lines (25, 25, 25, 6).
+struct GridRowLayout {
+  enum class Notation { fixed, exponent };
+  int valuesPerLine = 25;  // 1..999
+  int width = 8;           // columns per value, 1..99
+  int decimals = 2;        // 0..width - 1
+  Notation notation = Notation::fixed;
+};
 
 // Writes the grid as the program does: the header from the first and last
-// node of each axis, the rows with rowFormat. Throws std::invalid_argument
-// for a malformed grid (1 or 6 layers of nx ny finite values, 2..101 nodes
-// per axis), a malformed row layout or a value it cannot show (asterisks in
-// the file), OutputError when the file cannot be written.
+// node of each axis, then the rows south to north. Throws
+// std::invalid_argument for a malformed grid (1 or 6 layers of nlon nlat
+// finite values, 2..101 nodes per axis), a layout outside the ranges above or
+// a value the layout cannot show (it would be asterisks in the file),
+// OutputError when the file cannot be written; a failed write leaves no file.
 void writeGridFile(const std::filesystem::path& path, const Grid& grid,
-                   const std::string& rowFormat = kDefaultGridRowFormat);
+                   const GridRowLayout& rows = {});
+// The same with the rows in the notation of the configuration file's grid
+// row format (a parenthesised list of edit descriptors such as
+// "(1x,10E14.6)"), for a layout GridRowLayout cannot express.
+void writeGridFile(const std::filesystem::path& path, const Grid& grid,
+                   std::string_view configRowFormat);
 
 }  // namespace vprf

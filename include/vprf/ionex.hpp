@@ -5,7 +5,10 @@
 // surrounding nodes, and in time between the two maps around the instant,
 // optionally with the maps turned with the Earth (the ionosphere follows the
 // Sun, so a map is read at the longitude that had the same local time at its
-// own epoch). The rules the reader applies are listed in docs/real-data.md.
+// own epoch). The format and the three ways of interpolating in time are
+// those of the IONEX description (S. Schaer, W. Gurtner, J. Feltens, IONEX:
+// The IONosphere Map EXchange Format Version 1, 1998); the rules the reader
+// applies are listed in docs/real-data.md.
 //
 // Units: TEC in TEC units (1e16 electrons per m^2), angles in degrees,
 // times in seconds since 2000-01-01 00:00 UTC (vprf/time.hpp). Plain, gzip

@@ -2,6 +2,15 @@
 // The six model data files loaded once, and the topside fit of station
 // records against them: the fit the batch program makes for every record of
 // a station series, one record or many side by side.
+//
+// The fit: from the record's date, time, place, foF2 and hmF2 the model data
+// give the start of the topside scale height Hs, the transition height tH
+// (at least transitionHeightRatio x hmF2) and the plasmaspheric scale height
+// Hp; then Hs is adjusted until the content of the two-layer profile
+// (vprf/profile.hpp), integrated by the trapezoid rule over 344 heights from
+// 85 to 20000 km and scaled by tecUnitFactor, equals the measured TEC (the
+// misfit |modelled - measured| in TEC units, 1 TECU = 1e16 electrons per m^2).
+// How Hs is adjusted is the solver's choice (vprf/solver.hpp).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,14 @@
 #pragma once
 // The two-layer density profile of a fit (F2 layer and plasmasphere as two
 // Chapman layers) evaluated on any heights.
+//
+// N(h) = NmF2 C(h; hmF2, H) + NT C(h; tH, Hp), with the Chapman layer shape
+// C(h; hm, H) = exp(0.5 (1 - z - exp(-z))), z = (h - hm) / (0.5 H) (Chapman
+// 1931, the alpha-Chapman layer of ionospheric physics texts), H = Hs above
+// hmF2 and bottomsideRatio * Hs below it; NmF2 = 12400 foF2^2 electrons per
+// cm^3 for foF2 in MHz (the plasma frequency relation N = 1.24e4 f^2); NT =
+// NmF2 C(tH; hmF2, Hs), the F2 density at the transition height. Heights in
+// km, meaningful from 85 to 20000 km.
 #include <span>
 
 namespace vprf {

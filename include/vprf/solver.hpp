@@ -12,6 +12,8 @@ namespace vprf {
 // root: the Hs at which the profile's content equals the measured TEC,
 //   bracketed outward from the same start and refined by Brent's method
 //   within 4 km (exclusive) to 999 km; the search settings are not used.
+//   Brent's method: R. P. Brent, Algorithms for Minimization without
+//   Derivatives (Prentice-Hall, 1973), ch. 4 (the zeroin algorithm).
 enum class Solver { search, root };
 
 // "search" or "root".

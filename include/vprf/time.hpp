@@ -2,7 +2,8 @@
 // Instants of the real-data files (IONEX map epochs, ionosonde record times,
 // the epochs of a prepared directory) as seconds since 2000-01-01 00:00:00
 // UTC, on the proleptic Gregorian calendar without leap seconds, as both
-// file formats count time.
+// file formats count time. The day count is the civil-from-days arithmetic
+// of the Gregorian 400-year cycle (exact in integers for years 1..9999).
 #include <cstdint>
 
 namespace vprf {

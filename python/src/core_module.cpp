@@ -222,27 +222,27 @@ py::tuple readGrid(const std::string& path) {
     py::gil_scoped_release unlocked;
     grid = vprf::readGridFile(path);
   }
-  const py::ssize_t nx = static_cast<py::ssize_t>(grid.x.size());
-  const py::ssize_t ny = static_cast<py::ssize_t>(grid.y.size());
+  const py::ssize_t nx = static_cast<py::ssize_t>(grid.lon.size());
+  const py::ssize_t ny = static_cast<py::ssize_t>(grid.lat.size());
   py::list layers;
   for (const std::vector<double>& values : grid.layers) {
     py::array_t<double> layer({ny, nx});
     std::copy(values.begin(), values.end(), layer.mutable_data());
     layers.append(layer);
   }
-  return py::make_tuple(py::make_tuple(grid.xFirst, grid.xLast, nx),
-                        py::make_tuple(grid.yFirst, grid.yLast, ny), layers);
+  return py::make_tuple(py::make_tuple(grid.lonFirst, grid.lonLast, nx),
+                        py::make_tuple(grid.latFirst, grid.latLast, ny), layers);
 }
 
 // A grid of 1-D axes and 2-D layers [lat, lon].
-vprf::Grid gridFromArrays(const Doubles& x, const Doubles& y, const py::list& layers) {
-  if (x.ndim() != 1 || y.ndim() != 1) throw std::invalid_argument("lon and lat must be 1-D");
+vprf::Grid gridFromArrays(const Doubles& lon, const Doubles& lat, const py::list& layers) {
+  if (lon.ndim() != 1 || lat.ndim() != 1) throw std::invalid_argument("lon and lat must be 1-D");
   vprf::Grid grid;
-  grid.x.assign(x.data(), x.data() + x.size());
-  grid.y.assign(y.data(), y.data() + y.size());
+  grid.lon.assign(lon.data(), lon.data() + lon.size());
+  grid.lat.assign(lat.data(), lat.data() + lat.size());
   for (const py::handle& item : layers) {
     const Doubles layer = item.cast<Doubles>();
-    if (layer.ndim() != 2 || layer.shape(0) != y.size() || layer.shape(1) != x.size()) {
+    if (layer.ndim() != 2 || layer.shape(0) != lat.size() || layer.shape(1) != lon.size()) {
       throw std::invalid_argument("each layer must have the shape (len(lat), len(lon))");
     }
     grid.layers.emplace_back(layer.data(), layer.data() + layer.size());
@@ -250,11 +250,17 @@ vprf::Grid gridFromArrays(const Doubles& x, const Doubles& y, const py::list& la
   return grid;
 }
 
-void writeGrid(const std::string& path, const Doubles& x, const Doubles& y, const py::list& layers,
-               const std::string& rowFormat) {
-  const vprf::Grid grid = gridFromArrays(x, y, layers);
+// Rows in the program's default layout, or in the configuration file's
+// notation when rowFormat is given.
+void writeGrid(const std::string& path, const Doubles& lon, const Doubles& lat,
+               const py::list& layers, const std::optional<std::string>& rowFormat) {
+  const vprf::Grid grid = gridFromArrays(lon, lat, layers);
   py::gil_scoped_release unlocked;
-  vprf::writeGridFile(path, grid, rowFormat);
+  if (rowFormat) {
+    vprf::writeGridFile(path, grid, *rowFormat);
+  } else {
+    vprf::writeGridFile(path, grid);
+  }
 }
 
 py::tuple run(const std::string& directory) {
@@ -646,8 +652,8 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("epoch", [](const PyField& f) { return f.single ? f.single->epoch() : 0.0; })
       .def_property_readonly("epochs", [](const PyField& f) { return f.series ? f.series->epochs() : std::vector<double>{}; })
       .def_property_readonly("bottomside_ratio", [](const PyField& f) { return f.single->bottomsideRatio(); })
-      .def_property_readonly("lon", [](const PyField& f) { return f.single->stack().x; })
-      .def_property_readonly("lat", [](const PyField& f) { return f.single->stack().y; })
+      .def_property_readonly("lon", [](const PyField& f) { return f.single->stack().lon; })
+      .def_property_readonly("lat", [](const PyField& f) { return f.single->stack().lat; })
       .def("density", &PyField::density)
       .def("vertical_tec", &PyField::verticalTec)
       .def("slant_tec", &PyField::slantTec)

@@ -760,8 +760,9 @@ def write_grid(path, lon, lat, values_or_layers, row_format=None) -> None:
         as the file stores only their first and last node.
     values_or_layers: one 2-D array [lat, lon] (a single grid), or six of
         them (a stack) as a sequence or a dict keyed by STACK_LAYERS.
-    row_format: the layout of each row (default the program's
-        "(1x,25F8.2)").
+    row_format: the layout of each row in the configuration file's
+        notation, e.g. "(1x,10E14.6)" (default the program's layout: lines
+        of 25 values, each in 8 columns with 2 decimals).
 
     Raises ValueError for malformed arguments and for a value the row
     format cannot show (it would be written as asterisks; the message names
@@ -804,10 +805,9 @@ def write_grid(path, lon, lat, values_or_layers, row_format=None) -> None:
             raise ValueError(f"a layer must have the shape (len(lat), len(lon)) = "
                              f"{(y.size, x.size)}, not {values.shape}")
         arrays.append(np.ascontiguousarray(values))
-    layout = "(1x,25F8.2)" if row_format is None else row_format
-    if not isinstance(layout, str):
+    if row_format is not None and not isinstance(row_format, str):
         raise TypeError("row_format must be a string")
-    _core.write_grid(name, x, y, arrays, layout)
+    _core.write_grid(name, x, y, arrays, row_format)
 
 
 @dataclass(frozen=True)

@@ -25,14 +25,14 @@ namespace {
 // The node axes the program builds for a box (single-precision fractions),
 // and the box.
 void takeAxes(const RunConfig& box, Grid& grid) {
-  grid.xFirst = box.mapXMin;
-  grid.xLast = box.mapXMax;
-  grid.yFirst = box.mapYMin;
-  grid.yLast = box.mapYMax;
+  grid.lonFirst = box.mapXMin;
+  grid.lonLast = box.mapXMax;
+  grid.latFirst = box.mapYMin;
+  grid.latLast = box.mapYMax;
   MapGeometry geometry;
   buildGridAxes(box, geometry);
-  grid.x.assign(geometry.xFine.begin(), geometry.xFine.begin() + box.fineNx);
-  grid.y.assign(geometry.yFine.begin(), geometry.yFine.begin() + box.fineNy);
+  grid.lon.assign(geometry.xFine.begin(), geometry.xFine.begin() + box.fineNx);
+  grid.lat.assign(geometry.yFine.begin(), geometry.yFine.begin() + box.fineNy);
 }
 
 std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
@@ -55,7 +55,7 @@ bool onlyBlankLinesFollow(TextUnit& input) {
 // could not be read back: refused, with the value and the layout named.
 // Each value is laid out alone, as its own field of a row.
 void requireRowFit(const std::vector<double>& layer, const Format& layout,
-                   const std::string& rowFormat) {
+                   std::string_view rowFormat) {
   std::vector<std::string> records;
   for (const double v : layer) {
     records.clear();
@@ -74,6 +74,21 @@ void requireRowFit(const std::vector<double>& layer, const Format& layout,
 
 std::string nodeCountMessage(const std::filesystem::path& path) {
   return "Grid file '" + path.string() + "': node counts outside 2..101";
+}
+
+// The configuration file's notation of a row layout: "(1x,25F8.2)".
+std::string rowFormatText(const GridRowLayout& rows) {
+  if (rows.valuesPerLine < 1 || rows.valuesPerLine > 999 || rows.width < 1 || rows.width > 99 ||
+      rows.decimals < 0 || rows.decimals >= rows.width) {
+    throw std::invalid_argument("a grid row layout has 1..999 values per line of 1..99 columns "
+                                "with 0..width - 1 decimals, not " +
+                                std::to_string(rows.valuesPerLine) + " of " +
+                                std::to_string(rows.width) + " with " +
+                                std::to_string(rows.decimals));
+  }
+  const char letter = rows.notation == GridRowLayout::Notation::fixed ? 'F' : 'E';
+  return "(1x," + std::to_string(rows.valuesPerLine) + letter + std::to_string(rows.width) + "." +
+         std::to_string(rows.decimals) + ")";
 }
 
 }  // namespace
@@ -121,9 +136,14 @@ Grid readGridFile(const std::filesystem::path& path) {
   return grid;
 }
 
-void writeGridFile(const std::filesystem::path& path, const Grid& grid, const std::string& rowFormat) {
-  const std::size_t nx = grid.x.size();
-  const std::size_t ny = grid.y.size();
+void writeGridFile(const std::filesystem::path& path, const Grid& grid, const GridRowLayout& rows) {
+  writeGridFile(path, grid, rowFormatText(rows));
+}
+
+void writeGridFile(const std::filesystem::path& path, const Grid& grid,
+                   std::string_view rowFormat) {
+  const std::size_t nx = grid.lon.size();
+  const std::size_t ny = grid.lat.size();
   if (!isValidNodeCount(static_cast<std::int32_t>(std::min<std::size_t>(nx, 1000))) ||
       !isValidNodeCount(static_cast<std::int32_t>(std::min<std::size_t>(ny, 1000)))) {
     throw std::invalid_argument("a grid has 2 to 101 nodes along each axis, not " +
@@ -133,10 +153,10 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid, const st
     throw std::invalid_argument("a grid file holds 1 or 6 layers, not " +
                                 std::to_string(grid.layers.size()));
   }
-  for (const double v : grid.x) {
+  for (const double v : grid.lon) {
     if (!std::isfinite(v)) throw std::invalid_argument("a longitude is not finite");
   }
-  for (const double v : grid.y) {
+  for (const double v : grid.lat) {
     if (!std::isfinite(v)) throw std::invalid_argument("a latitude is not finite");
   }
   std::optional<Format> layout;
@@ -146,8 +166,8 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid, const st
     throw std::invalid_argument(std::string("row format: ") + fault.what());
   }
 
-  const GridBox box{static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), grid.x.front(),
-                    grid.x.back(), grid.y.front(), grid.y.back()};
+  const GridBox box{static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), grid.lon.front(),
+                    grid.lon.back(), grid.lat.front(), grid.lat.back()};
   auto z = std::make_unique<GridArray>();
   std::ostringstream text;
   try {

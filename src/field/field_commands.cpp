@@ -398,16 +398,16 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
   DensityCube cube;
   cube.heights = options.heights;
   const Grid& first = stacks.front().stack();
-  cube.longitudes = first.x;
-  cube.latitudes = first.y;
+  cube.longitudes = first.lon;
+  cube.latitudes = first.lat;
   if (options.nodes) {
     const auto even = [](double a, double b, int n) {
       std::vector<double> axis;
       for (int k = 0; k < n; ++k) axis.push_back(k + 1 == n ? b : a + (b - a) * k / (n - 1));
       return axis;
     };
-    cube.longitudes = even(first.x.front(), first.x.back(), options.nodes->first);
-    cube.latitudes = even(first.y.front(), first.y.back(), options.nodes->second);
+    cube.longitudes = even(first.lon.front(), first.lon.back(), options.nodes->first);
+    cube.latitudes = even(first.lat.front(), first.lat.back(), options.nodes->second);
   }
   cube.sourceFiles = options.grids;
   cube.bottomsideRatio = options.bottomsideRatio;

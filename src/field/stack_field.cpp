@@ -43,11 +43,11 @@ StackField::StackField(const Grid& stack, double bottomsideRatio, double epoch)
     throw std::invalid_argument("a field is drawn from a stack of six grids, not " +
                                 std::to_string(stack_.layers.size()));
   }
-  if (!ascending(stack_.x) || !ascending(stack_.y)) {
+  if (!ascending(stack_.lon) || !ascending(stack_.lat)) {
     throw std::invalid_argument("a stack's axes must be finite and ascending, with 2 nodes or more");
   }
   for (const std::vector<double>& layer : stack_.layers) {
-    if (layer.size() != stack_.x.size() * stack_.y.size()) {
+    if (layer.size() != stack_.lon.size() * stack_.lat.size()) {
       throw std::invalid_argument("a layer of the stack does not hold nx ny values");
     }
   }
@@ -69,13 +69,13 @@ double stackEpochFromName(const std::string& path) {
 }
 
 bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
-  const std::vector<double>& x = stack_.x;
+  const std::vector<double>& x = stack_.lon;
   // A longitude a full turn from the box names the same meridian.
   if (longitude < x.front() && longitude + 360.0 <= x.back()) longitude += 360.0;
   if (longitude > x.back() && longitude - 360.0 >= x.front()) longitude -= 360.0;
   std::size_t i = 0, j = 0;
   double t = 0.0, u = 0.0;
-  if (!locate(x, longitude, i, t) || !locate(stack_.y, latitude, j, u)) return false;
+  if (!locate(x, longitude, i, t) || !locate(stack_.lat, latitude, j, u)) return false;
   const std::size_t nx = x.size();
   const std::size_t n00 = i + nx * j, n10 = n00 + 1, n01 = n00 + nx, n11 = n01 + 1;
   // v = (1-t)(1-u) v00 + t(1-u) v10 + (1-t)u v01 + tu v11, in this order; at

@@ -15,8 +15,8 @@ namespace vprf::testing {
 // tH = 700 + 11 i + 3 j, Hp = 600 + 23 i - 9 j, TEC = 20 + i + j.
 inline Grid slopedStack(std::size_t nx, std::size_t ny, double west, double east, double south, double north) {
   Grid g;
-  for (std::size_t i = 0; i < nx; ++i) g.x.push_back(west + (east - west) * i / (nx - 1));
-  for (std::size_t j = 0; j < ny; ++j) g.y.push_back(south + (north - south) * j / (ny - 1));
+  for (std::size_t i = 0; i < nx; ++i) g.lon.push_back(west + (east - west) * i / (nx - 1));
+  for (std::size_t j = 0; j < ny; ++j) g.lat.push_back(south + (north - south) * j / (ny - 1));
   g.layers.assign(6, std::vector<double>(nx * ny));
   for (std::size_t j = 0; j < ny; ++j) {
     for (std::size_t i = 0; i < nx; ++i) {
@@ -36,8 +36,8 @@ inline Grid slopedStack(std::size_t nx, std::size_t ny, double west, double east
 // A stack whose every node holds the same parameters.
 inline Grid uniformStack(std::array<double, 6> values, double west, double east, double south, double north) {
   Grid g;
-  g.x = {west, 0.5 * (west + east), east};
-  g.y = {south, 0.5 * (south + north), north};
+  g.lon = {west, 0.5 * (west + east), east};
+  g.lat = {south, 0.5 * (south + north), north};
   for (const double v : values) g.layers.push_back(std::vector<double>(9, v));
   return g;
 }

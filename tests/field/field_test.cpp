@@ -18,7 +18,7 @@ namespace vprf::testing {
 namespace {
 
 ProfileShape nodeShape(const Grid& g, std::size_t i, std::size_t j) {
-  const std::size_t n = i + g.x.size() * j;
+  const std::size_t n = i + g.lon.size() * j;
   return {g.layers[0][n], g.layers[1][n], g.layers[2][n], g.layers[3][n], g.layers[4][n]};
 }
 
@@ -32,13 +32,13 @@ TEST(Field, AtNodesIsTheNodesPrintedProfileBitForBit) {
   const Grid g = slopedStack(5, 4, -10.0, 30.0, 35.0, 65.0);
   for (const double ratio : {2.5, 1.7}) {
     const Field field(g, ratio);
-    for (std::size_t j = 0; j < g.y.size(); ++j) {
-      for (std::size_t i = 0; i < g.x.size(); ++i) {
+    for (std::size_t j = 0; j < g.lat.size(); ++j) {
+      for (std::size_t i = 0; i < g.lon.size(); ++i) {
         for (const double h : printedHeights()) {
-          ASSERT_EQ(field.density(g.y[j], g.x[i], h), libraryDensity(nodeShape(g, i, j), ratio, h))
+          ASSERT_EQ(field.density(g.lat[j], g.lon[i], h), libraryDensity(nodeShape(g, i, j), ratio, h))
               << "node " << i << "," << j << " at " << h << " km";
         }
-        ASSERT_EQ(field.density(g.y[j], g.x[i], 85.0), libraryDensity(nodeShape(g, i, j), ratio, 85.0));
+        ASSERT_EQ(field.density(g.lat[j], g.lon[i], 85.0), libraryDensity(nodeShape(g, i, j), ratio, 85.0));
       }
     }
   }
@@ -52,7 +52,7 @@ TEST(Field, BetweenNodesTheParametersAreBilinearAndTheDensityTheirProfile) {
   } places[] = {{37.3, -8.1}, {50.0, 10.0}, {64.9, 29.9}, {35.0, 12.5}, {47.5, 30.0}};
   for (const auto& place : places) {
     // The cell and the fractions, computed here from the even spacing.
-    const double fx = (place.longitude - g.x[0]) / 10.0, fy = (place.latitude - g.y[0]) / 10.0;
+    const double fx = (place.longitude - g.lon[0]) / 10.0, fy = (place.latitude - g.lat[0]) / 10.0;
     const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(fx), 3);
     const std::size_t j = std::min<std::size_t>(static_cast<std::size_t>(fy), 2);
     const double t = fx - i, u = fy - j;
@@ -130,7 +130,7 @@ TEST(Field, ReadsTheEpochFromTheStacksName) {
   writeGridFile(dir.name("maps.dat"), g);
   EXPECT_EQ(Field::read(dir.name("G201703161230.dat")).epoch(), 542982600.0);
   EXPECT_TRUE(std::isnan(Field::read(dir.name("maps.dat")).epoch()));
-  writeGridFile(dir.name("single.dat"), Grid{g.x, g.y, {g.layers[5]}});
+  writeGridFile(dir.name("single.dat"), Grid{g.lon, g.lat, {g.layers[5]}});
   EXPECT_THROW(Field::read(dir.name("single.dat")), std::invalid_argument);
 }
 

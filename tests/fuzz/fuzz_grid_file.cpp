@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   try {
     const vprf::Grid grid = vprf::readGridFile(vprf::fuzz::writeScratch(input));
-    const std::size_t nx = grid.x.size(), ny = grid.y.size();
+    const std::size_t nx = grid.lon.size(), ny = grid.lat.size();
     if (nx < 2 || nx > 101 || ny < 2 || ny > 101) __builtin_trap();
     if (grid.layers.size() != 1 && grid.layers.size() != vprf::kStackLayerCount) __builtin_trap();
     for (const auto& layer : grid.layers) {
