@@ -37,7 +37,8 @@ bash tests/tools/test_workers.sh build/release/vprf "$demo"
 bash tests/tools/test_root_solver.sh build/release/vprf
 bash tests/tools/test_install.sh build/release "$demo"
 
-# A short run of every fuzz target, 20 s each (VPRF_FUZZ_SECONDS=0 skips it).
+# A short run of every fuzz target, 20 s each, one per CPU at a time
+# (VPRF_FUZZ_SECONDS=0 skips it).
 fuzz_seconds=${VPRF_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" -gt 0 ]; then
   bash tests/fuzz/build.sh ci "$fuzz_seconds"

@@ -7,7 +7,8 @@
 #       process, growing build/fuzz/corpus/NAME from the seeds; a crash
 #       input goes to build/fuzz/crashes
 #   tests/fuzz/build.sh ci SECONDS         build, then run every target for
-#       that long from its seeds alone; fails on the first finding
+#       that long from its seeds alone, one per CPU at a time; fails when
+#       any of them finds something
 # Needs clang (VPRF_FUZZ_CXX, default clang++) and its fuzzer runtime
 # (Debian: clang, libclang-rt-14-dev).
 # The seeds are written by make_seeds.py.
@@ -40,21 +41,42 @@ case "${1:-}" in
     ;;
   ci)
     build
+    # As many targets at once as there are CPUs, each for the whole time.
+    parallel=$(nproc 2>/dev/null || echo 2)
+    names=()
     for source in "$source_dir"/tests/fuzz/fuzz_*.cpp; do
-      name=$(basename "$source" .cpp)
-      # A scratch corpus per run: the repository's seeds are only read.
-      corpus=$(mktemp -d)
+      names+=("$(basename "$source" .cpp)")
+    done
+    running=0
+    for name in "${names[@]}"; do
+      if [ "$running" -ge "$parallel" ]; then
+        wait -n || true
+        running=$((running - 1))
+      fi
       echo "fuzz: $name for $2 s"
-      status=0
-      fuzz "$name" "$2" -1 "$corpus" "$seed_dir/$name" >"$build_dir/$name.log" 2>&1 || status=$?
-      rm -rf "$corpus"
+      (
+        # A scratch corpus per run: the repository's seeds are only read.
+        corpus=$(mktemp -d)
+        status=0
+        fuzz "$name" "$2" -1 "$corpus" "$seed_dir/$name" >"$build_dir/$name.log" 2>&1 || status=$?
+        rm -rf "$corpus"
+        echo "$status" >"$build_dir/$name.status"
+      ) &
+      running=$((running + 1))
+    done
+    wait
+    failed=0
+    for name in "${names[@]}"; do
+      echo "fuzz: $name"
       grep -E '^(stat::number_of_executed_units|stat::new_units_added)' "$build_dir/$name.log" || true
+      status=$(cat "$build_dir/$name.status")
       if [ "$status" -ne 0 ]; then
         tail -n 60 "$build_dir/$name.log"
         echo "fuzz: $name failed (exit status $status)"
-        exit 1
+        failed=1
       fi
     done
+    exit "$failed"
     ;;
   *)
     build
