@@ -44,7 +44,8 @@ and read_sp3 (satellite orbits)::
 
 Functions: load_models, density, status_flags, read_grid, write_grid,
 read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3,
-and for tools that lay out runs read_run_config and job_files;
+and for tools that lay out runs or cut grid files read_run_config,
+job_files and grid_end_lines;
 classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for
 model data, configuration, grid, IONEX or GIRO files the program refuses,
 with its diagnostic ("FILE:LINE: what is wrong"); ValueError, TypeError and
@@ -89,6 +90,7 @@ __all__ = [
     "run",
     "read_run_config",
     "job_files",
+    "grid_end_lines",
     "IonexMaps",
     "GiroStation",
     "PrepSummary",
@@ -734,6 +736,15 @@ def read_grid(path) -> Grid:
     else:
         named = dict(zip(STACK_LAYERS, layers))
     return Grid(_axis(x0, x1, nx), _axis(y0, y1, ny), named)
+
+
+def grid_end_lines(path) -> list[int]:
+    """Where each grid of a grid file ends, as the program reads it: the
+    number (from 1) of the last line of each grid, grid after grid until
+    only blank lines are left (for tools that cut a stack into its grids).
+    Raises FileNotFoundError for a missing file, InputError for a malformed
+    one."""
+    return list(_core.grid_end_lines(_path(path, "path")))
 
 
 def read_tec_map(path) -> Grid:
