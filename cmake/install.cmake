@@ -51,8 +51,18 @@ endfunction()
 
 file(RELATIVE_PATH vprf_data_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/vprf)
-vprf_install_command(plot_vprf.py vprf-plot "VERSION = None" "VERSION = \"${PROJECT_VERSION}\"")
-vprf_install_command(vprf_shards.py vprf-shards "VERSION = None" "VERSION = \"${PROJECT_VERSION}\"")
+# The plotting tool and the shard tool's splitter import the Python module
+# from the prefix.
+if(IS_ABSOLUTE "${VPRF_INSTALL_PYTHONDIR}")
+  set(vprf_python_dir_full ${VPRF_INSTALL_PYTHONDIR})
+else()
+  set(vprf_python_dir_full ${CMAKE_INSTALL_PREFIX}/${VPRF_INSTALL_PYTHONDIR})
+endif()
+file(RELATIVE_PATH vprf_module_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${vprf_python_dir_full})
+vprf_install_command(plot_vprf.py vprf-plot "VERSION = None\nMODULE_FROM_BIN = None"
+                     "VERSION = \"${PROJECT_VERSION}\"\nMODULE_FROM_BIN = \"${vprf_module_from_bin}\"")
+vprf_install_command(vprf_shards.py vprf-shards "VERSION = None\nMODULE_FROM_BIN = None"
+                     "VERSION = \"${PROJECT_VERSION}\"\nMODULE_FROM_BIN = \"${vprf_module_from_bin}\"")
 vprf_install_command(vprf_demo.sh vprf-demo "VERSION=\"\"\nDATA_FROM_BIN=\"\""
                      "VERSION=\"${PROJECT_VERSION}\"\nDATA_FROM_BIN=\"${vprf_data_from_bin}\"")
 

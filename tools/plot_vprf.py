@@ -23,9 +23,13 @@ Subcommands:
       reach every layer
 
 Needs Python 3 with matplotlib (Debian: apt-get install python3-matplotlib)
-for the pictures; split needs the standard library only.  When the running
-interpreter lacks matplotlib, the script re-runs itself with /usr/bin/python3
-or the python3 on PATH if one of them has it.
+for the pictures; grids and split read grid files with the program's own
+reader, through the vprf Python module (Debian's python3 with python3-numpy;
+an installed tool finds the module under its prefix, a checkout's through
+PYTHONPATH=build/<preset>/python).  When the running interpreter lacks what
+a subcommand needs, the script re-runs itself with /usr/bin/python3 or the
+python3 on PATH if one of them has it; otherwise it stops with status 3
+(matplotlib) or 2 (the vprf module) and says what is missing.
 """
 
 import argparse
@@ -60,9 +64,12 @@ INSTALL_HINT = "apt-get install python3-matplotlib"
 # The command's name: vprf-plot when installed, plot_vprf.py in a checkout.
 PROG = os.path.basename(sys.argv[0]) or "plot_vprf.py"
 
-# The release, written here when the build installs the tool; a checkout's
-# copy reads it from the project's CMakeLists.txt.
+# The release, and the folder of the vprf Python module from the tool's own
+# directory, both written here when the build installs the tool; a checkout's
+# copy reads the release from the project's CMakeLists.txt and finds the
+# module through PYTHONPATH.
 VERSION = None
+MODULE_FROM_BIN = None
 
 
 def version():
@@ -78,6 +85,10 @@ def version():
 
 class InputError(Exception):
     """A file that does not have the layout its subcommand expects."""
+
+
+class ModuleMissing(Exception):
+    """The vprf Python module cannot be imported."""
 
 
 def write_file(path, write):
@@ -117,11 +128,6 @@ def parse_real(text):
         return math.nan
 
 
-def split_values(line):
-    """Free-format items of a line: separated by blanks and/or commas."""
-    return [item for item in re.split(r"[,\s]+", line.strip()) if item]
-
-
 def split_fields(line):
     """Comma-separated fields of an output line, blanks stripped."""
     return [field.strip() for field in line.rstrip("\n").split(",")]
@@ -133,82 +139,54 @@ def is_integer(text):
 
 # ---------------------------------------------------------------- grid files
 
-class Grid:
-    """One grid of a grid file: nx by ny nodes, rows south to north, each row
-    west to east; values[j][i] is the node at longitude i, latitude j."""
-
-    def __init__(self, nx, ny, x_range, y_range, value_range, values,
-                 first_line, end_line):
-        self.nx = nx
-        self.ny = ny
-        self.x_range = x_range
-        self.y_range = y_range
-        self.value_range = value_range
-        self.values = values
-        self.first_line = first_line  # 0-based index of the "DSAA" line
-        self.end_line = end_line  # index just past the grid's last line
-
-    def xs(self):
-        return node_positions(self.x_range, self.nx)
-
-    def ys(self):
-        return node_positions(self.y_range, self.ny)
+def module_folder():
+    """The folder of the vprf module under an installed tool's prefix, or
+    None in a checkout."""
+    if not MODULE_FROM_BIN:
+        return None
+    here = os.path.dirname(os.path.realpath(__file__))
+    return os.path.normpath(os.path.join(here, MODULE_FROM_BIN))
 
 
-def node_positions(value_range, count):
-    first, last = value_range
-    if count == 1:
-        return [first]
-    return [first + m * (last - first) / (count - 1) for m in range(count)]
+def vprf_module():
+    """The vprf Python module, whose grid reader (the program's) the grid
+    subcommands use. An installed tool finds it under its own prefix, a
+    checkout's through PYTHONPATH (build/<preset>/python)."""
+    folder = module_folder()
+    if folder and folder not in sys.path:
+        sys.path.insert(0, folder)
+    try:
+        import vprf
+    except ImportError as fault:
+        raise ModuleMissing(f"cannot import the vprf Python module ({fault}); install "
+                            "python3-numpy and the vprf package, or set PYTHONPATH to "
+                            "build/<preset>/python") from fault
+    return vprf
 
 
-def read_grid_stack(path):
-    """Reads every grid of a grid file.  Header lines 2 to 4 and the data
-    rows are read free-format; a row may continue over several lines and the
-    rest of the line holding its last value is ignored, as vprf reads them."""
-    with open(path, encoding="ascii", errors="replace") as stream:
-        lines = stream.readlines()
-    grids = []
-    at = 0
-    while at < len(lines):
-        if not lines[at].strip():
-            at += 1
-            continue
-        first = at
-        if lines[at].strip() != "DSAA":
-            raise InputError(f"{path}:{at + 1}: expected 'DSAA', found "
-                             f"{lines[at].strip()[:20]!r}")
-        if at + 5 > len(lines):
-            raise InputError(f"{path}:{at + 1}: grid header cut short")
-        header = [split_values(lines[at + k]) for k in range(1, 5)]
-        try:
-            nx, ny = int(header[0][0]), int(header[0][1])
-            x_range = (float(header[1][0]), float(header[1][1]))
-            y_range = (float(header[2][0]), float(header[2][1]))
-        except (IndexError, ValueError):
-            raise InputError(f"{path}:{at + 2}: unreadable grid header")
-        if nx < 1 or ny < 1:
-            raise InputError(f"{path}:{at + 2}: node counts {nx} {ny}")
-        try:
-            value_range = (parse_real(header[3][0]), parse_real(header[3][1]))
-        except IndexError:
-            value_range = (math.nan, math.nan)
-        at += 5
-        rows = []
-        for j in range(ny):
-            row = []
-            while len(row) < nx:
-                if at >= len(lines):
-                    raise InputError(f"{path}: grid {len(grids) + 1} ends "
-                                     f"in row {j + 1} of {ny}")
-                row.extend(parse_real(v) for v in split_values(lines[at]))
-                at += 1
-            rows.append(row[:nx])
-        grids.append(Grid(nx, ny, x_range, y_range, value_range, rows,
-                          first, at))
-    if not grids:
+def read_grid(path):
+    """A grid file read by the program's reader (vprf.read_grid)."""
+    vprf = vprf_module()
+    try:
+        return vprf.read_grid(path)
+    except vprf.InputError as fault:
+        raise InputError(str(fault)) from fault
+
+
+def grid_pieces(path):
+    """The lines of each grid of a grid file, as bytes with their line ends,
+    cut where the program's reader ends each grid."""
+    vprf = vprf_module()
+    try:
+        ends = vprf.grid_end_lines(path)
+    except vprf.InputError as fault:
+        raise InputError(str(fault)) from fault
+    if not ends:
         raise InputError(f"{path}: no grid")
-    return grids
+    with open(path, "rb") as stream:
+        parts = stream.read().split(b"\n")
+    lines = [part + b"\n" for part in parts[:-1]] + ([parts[-1]] if parts[-1] else [])
+    return [lines[first:last] for first, last in zip([0] + ends[:-1], ends)]
 
 
 def epoch_label(path):
@@ -371,15 +349,13 @@ def read_soundings(path):
 def split_stack(path, prefix):
     """Writes grid k of the stack to <prefix>_<layer k>.grd, the lines copied
     unchanged; a stack of other than six grids is numbered 1, 2, ..."""
-    grids = read_grid_stack(path)
-    with open(path, "rb") as stream:
-        lines = stream.read().splitlines(keepends=True)
-    names = ([layer[0] for layer in LAYERS] if len(grids) == len(LAYERS)
-             else [str(k + 1) for k in range(len(grids))])
+    pieces = grid_pieces(path)
+    names = ([layer[0] for layer in LAYERS] if len(pieces) == len(LAYERS)
+             else [str(k + 1) for k in range(len(pieces))])
     written = []
-    for grid, name in zip(grids, names):
+    for piece, name in zip(pieces, names):
         target = f"{prefix}_{name}.grd"
-        write_file(target, lambda stream: stream.writelines(lines[grid.first_line:grid.end_line]))
+        write_file(target, lambda stream: stream.writelines(piece))
         written.append(target)
     return written
 
@@ -475,10 +451,12 @@ def plot_grids(stack_path, out, stations_path=None):
     from matplotlib.patheffects import Normal, Stroke
     from matplotlib.ticker import MaxNLocator
 
-    grids = read_grid_stack(stack_path)
-    if len(grids) != len(LAYERS):
-        raise InputError(f"{stack_path}: {len(grids)} grids, expected "
+    grid = read_grid(stack_path)
+    if not grid.is_stack:
+        raise InputError(f"{stack_path}: 1 grids, expected "
                          f"{len(LAYERS)} (foF2 hmF2 Hs tH Hp TEC)")
+    x_range = (float(grid.lon[0]), float(grid.lon[-1]))
+    y_range = (float(grid.lat[0]), float(grid.lat[-1]))
     stations = read_stations(stations_path) if stations_path else []
 
     fig, axes = plt.subplots(2, 3, figsize=GRIDS_SIZE, layout="constrained")
@@ -486,13 +464,12 @@ def plot_grids(stack_path, out, stations_path=None):
     if epoch_label(stack_path):
         title += f"   {epoch_label(stack_path)}"
     fig.suptitle(title, fontsize=14)
-    for ax, grid, (name, unit, long_name, cmap) in zip(axes.flat, grids,
-                                                        LAYERS):
-        z = np.ma.masked_invalid(np.array(grid.values, dtype=float))
+    for ax, (name, unit, long_name, cmap) in zip(axes.flat, LAYERS):
+        z = np.ma.masked_invalid(grid.layers[name])
         if z.count() == 0:
             raise InputError(f"{stack_path}: the {name} grid holds no "
                              f"number")
-        xs, ys = np.array(grid.xs()), np.array(grid.ys())
+        xs, ys = grid.lon, grid.lat
         mesh = ax.pcolormesh(xs, ys, z, cmap=cmap, shading="nearest",
                              vmin=z.min(), vmax=z.max())
         if z.max() > z.min():
@@ -517,11 +494,11 @@ def plot_grids(stack_path, out, stations_path=None):
         ax.set_title(f"{name} ({unit}): {long_name}")
         ax.set_xlabel("longitude (°E)")
         ax.set_ylabel("latitude (°N)")
-        ax.set_xlim(grid.x_range)
-        ax.set_ylim(grid.y_range)
+        ax.set_xlim(x_range)
+        ax.set_ylim(y_range)
         # Degrees of longitude shrink with the cosine of the latitude; scale
         # at the map's middle latitude so that shapes look right there.
-        middle = math.radians(0.5 * (grid.y_range[0] + grid.y_range[1]))
+        middle = math.radians(0.5 * (y_range[0] + y_range[1]))
         ax.set_aspect(1.0 / max(math.cos(middle), 0.1))
     if stations:
         axes.flat[0].legend(loc="lower left", fontsize=8, framealpha=0.8)
@@ -731,24 +708,35 @@ def plot_listing(plt, ax, soundings):
 
 # ---------------------------------------------------------------- entry
 
-def has_matplotlib():
+# What each subcommand imports beyond the standard library.
+NEEDS = {"split": ("vprf",), "grids": ("matplotlib", "vprf"), "profile": ("matplotlib",),
+         "soundings": ("matplotlib",), "field": ("matplotlib",)}
+
+
+def importable(name):
     try:
-        import matplotlib  # noqa: F401
+        if name == "vprf":
+            vprf_module()
+        else:
+            __import__(name)
         return True
-    except ImportError:
+    except (ImportError, ModuleMissing):
         return False
 
 
-def other_interpreter():
-    """An interpreter with matplotlib other than this one: /usr/bin/python3,
-    then python3 on PATH."""
+def other_interpreter(needs):
+    """An interpreter other than this one that imports what the subcommand
+    needs: /usr/bin/python3, then python3 on PATH."""
     here = os.path.realpath(sys.executable)
+    folder = module_folder()
+    probe_code = (f"import sys; sys.path.insert(0, {folder!r}); " if folder else "") + \
+        "import " + ", ".join(needs)
     for candidate in ("/usr/bin/python3", shutil.which("python3")):
         if not candidate or not os.access(candidate, os.X_OK):
             continue
         if os.path.realpath(candidate) == here:
             continue
-        probe = subprocess.run([candidate, "-c", "import matplotlib"],
+        probe = subprocess.run([candidate, "-c", probe_code],
                                stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
         if probe.returncode == 0:
@@ -800,20 +788,26 @@ def parse_arguments(argv):
 
 def main(argv):
     args = parse_arguments(argv)
-    if args.command == "split":
-        for name in split_stack(args.stack, args.prefix):
-            print(name)
-        return 0
-    if not has_matplotlib():
+    needs = NEEDS[args.command]
+    missing = [name for name in needs if not importable(name)]
+    if missing:
         if not os.environ.get("VPRF_PLOT_REEXEC"):
-            other = other_interpreter()
+            # One with everything, else one with matplotlib, which then
+            # says what else is missing.
+            other = other_interpreter(needs) or (
+                "matplotlib" in missing and other_interpreter(("matplotlib",)))
             if other:
                 os.environ["VPRF_PLOT_REEXEC"] = "1"
                 os.execv(other, [other, os.path.abspath(__file__)] + argv)
-        print(f"{PROG}: matplotlib is missing; install it with: "
-              f"{INSTALL_HINT}", file=sys.stderr)
-        return 3
-    if args.command == "grids":
+        if "matplotlib" in missing:
+            print(f"{PROG}: matplotlib is missing; install it with: "
+                  f"{INSTALL_HINT}", file=sys.stderr)
+            return 3
+        vprf_module()  # raises ModuleMissing with what is missing
+    if args.command == "split":
+        for name in split_stack(args.stack, args.prefix):
+            print(name)
+    elif args.command == "grids":
         plot_grids(args.stack, args.out, args.stations)
     elif args.command == "profile":
         plot_profiles(args.series, args.out, args.record)
@@ -832,7 +826,8 @@ def silence_stdout():
 
 def run_main(argv):
     """main() with its faults turned into an exit status: 1 and a message for
-    an unreadable input or a failed write, standard output included; 1 and no
+    an unreadable input or a failed write, standard output included; 2 and a
+    message without the vprf module; 1 and no
     message when the reader of standard output has gone (a closed pipe, as in
     `plot_vprf.py split ... | head -1`)."""
     try:
@@ -840,6 +835,9 @@ def run_main(argv):
     except BrokenPipeError:
         silence_stdout()
         return 1
+    except ModuleMissing as error:
+        print(f"{PROG}: {error}", file=sys.stderr)
+        return 2
     except (InputError, OSError) as error:
         # Every file the tool writes is named in its OSError; one without a
         # name comes from standard output.

@@ -207,6 +207,12 @@ for candidate in /usr/bin/python3 python3; do
     break
   fi
 done
+# The maps are read by the plotting tool through the vprf Python module: an
+# installed vprf-plot finds it under its prefix, a checkout's tool in the
+# build tree beside the program.
+if [ -z "$DATA_FROM_BIN" ] && [ -d "$(dirname "$program")/python/vprf" ]; then
+  export PYTHONPATH="$(dirname "$program")/python${PYTHONPATH:+:$PYTHONPATH}"
+fi
 plots=0
 if [ -n "$plotter" ]; then
   mkdir -p out/plots

@@ -22,7 +22,12 @@ gather  copies every file the shards wrote into DEST_DIR under its relative
         one run over the whole list, and reports shards that failed and output
         files written by more than one shard. Exit status 1 on any problem.
 
-Only the Python standard library is used.
+split reads the configuration and names the job files with the program's
+own reader, through the vprf Python module (Debian's python3 with
+python3-numpy; an installed tool finds the module under its prefix, a
+checkout's through PYTHONPATH=build/<preset>/python). Without it split
+stops with exit status 2. run and gather need the Python standard library
+only, so the shards themselves run wherever vprf and any python3 are.
 """
 
 import argparse
@@ -44,16 +49,17 @@ JOB_LIST_SLOT = 2
 REPORT_SLOT = 5
 MODEL_SLOTS = (12, 11, 3, 13, 14, 16)  # SFK, CF4, CF5, CF3, LAT, CF6, load order
 LAST_MODEL_SLOT = 16
-DEFAULT_SLOTS = {2: "VPRF.INP", 3: "VPRF.CF5", 5: "VPRF.OUT", 11: "VPRF.CF4",
-                 12: "VPRF.SFK", 13: "VPRF.CF3", 14: "VPRF.LAT", 16: "VPRF.CF6"}
 BANNER_LINES = 6
 
 # The command's name: vprf-shards when installed, vprf_shards.py in a checkout.
 PROG = os.path.basename(sys.argv[0]) or "vprf_shards.py"
 
-# The release, written here when the build installs the tool; a checkout's
-# copy reads it from the project's CMakeLists.txt.
+# The release, and the folder of the vprf Python module from the tool's own
+# directory, both written here when the build installs the tool; a checkout's
+# copy reads the release from the project's CMakeLists.txt and finds the
+# module through PYTHONPATH.
 VERSION = None
+MODULE_FROM_BIN = None
 
 # The directory of the tool; an installed tool's vprf program lies beside it.
 HERE = os.path.dirname(os.path.realpath(__file__))
@@ -124,108 +130,55 @@ def write_json(path, value):
     write_file(path, lambda stream: stream.write(json.dumps(value, indent=1).encode()))
 
 
+# ------------------------------------------------------------- the vprf module
+
+def vprf_module():
+    """The vprf Python module, which reads the configuration and names the
+    job files as the program does; only the splitter needs it. An installed
+    tool finds it under its own prefix, a checkout's through PYTHONPATH
+    (build/<preset>/python)."""
+    if MODULE_FROM_BIN:
+        sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN)))
+    try:
+        import vprf
+    except ImportError as fault:
+        raise ShardError(f"cannot import the vprf Python module ({fault}); split needs it: "
+                         "install python3-numpy and the vprf package, or set PYTHONPATH to "
+                         "build/<preset>/python") from fault
+    return vprf
+
+
 # ------------------------------------------------------------- configuration
 
-def read_group(lines, start, count):
-    """Reads one free-format numeric group of `count` values beginning on line
-    `start`. Returns the values (text, or None for a value left unchanged) and
-    the index of the line after the group. Blanks, tabs, commas, semicolons
-    and line ends separate values; two separators of the comma kind in a row
-    (or one opening the group) give a null value; r*v and r* repeat; a slash
-    ends the group; the rest of the line after the last value is ignored."""
-    values = []
-    after_comma = True
-    index = start
-    while index < len(lines):
-        line = lines[index].decode("latin-1")
-        index += 1
-        pos = 0
-        while pos < len(line):
-            char = line[pos]
-            if char in " \t":
-                pos += 1
-                continue
-            if char in ",;":
-                if after_comma:
-                    values.append(None)
-                after_comma = True
-                pos += 1
-            elif char == "/":
-                return values + [None] * (count - len(values)), index
-            else:
-                end = pos
-                while end < len(line) and line[end] not in " \t,;/":
-                    end += 1
-                token = line[pos:end]
-                pos = end
-                repeat = re.fullmatch(r"(\d+)\*(.*)", token)
-                if repeat:
-                    values.extend([repeat.group(2) or None] * int(repeat.group(1)))
-                else:
-                    values.append(token)
-                after_comma = False
-            if len(values) >= count:
-                return values[:count], index
-    raise ShardError("configuration file ends inside a numeric group")
-
-
-def parse_real(token):
-    """A real in the free-format forms: E, D or Q exponents, or a sign
-    directly after the digits ('1.5+3')."""
-    text = re.sub(r"[dDqQ]", "e", token)
-    text = re.sub(r"^([+-]?[0-9.]+)([+-][0-9]+)$", r"\1e\2", text)
-    return float(text)
-
-
 class RunSetup:
-    """What the splitter needs from the configuration: the run mode, the map
-    switch and the file names of the text slots."""
+    """What the splitter needs from the configuration, read by the program's
+    own reader: the run mode, the map switch and the file names of the text
+    slots."""
 
-    def __init__(self, source):
+    def __init__(self, source, vprf):
         self.path = os.path.join(source, CONFIG_NAME)
-        self.exists = os.path.isfile(self.path)
-        self.slots = {}
-        self.text_start = None
+        try:
+            config = vprf.read_run_config(self.path)
+        except vprf.InputError as fault:
+            raise ShardError(str(fault)) from fault
+        self.exists = config["exists"]
+        self.run_mode = config["run_mode"]
+        self.digits = config["digits"]
+        self.map_switch = config["map_switch"]
+        self.slots = config["slots"]
+        self.built_in_slots = config["built_in_slots"]
+        self.text_start = config["first_slot_line"] - 1
         self.raw_lines = []
-        self.map_switch = 0.0
-        if not self.exists:
-            self.run_mode = 0
-            return
-        with open(self.path, "rb") as stream:
-            self.raw_lines = stream.read().split(b"\n")
-        lines = text_lines(b"\n".join(self.raw_lines))
-        group1, after = read_group(lines, 0, 13)
-        _, after = read_group(lines, after, 4)
-        _, after = read_group(lines, after, 4)
-        if after + 32 > len(lines):
-            raise ShardError("configuration file has fewer than 32 text lines")
-        self.text_start = after
-        for slot in range(1, 33):
-            self.slots[slot] = lines[after + slot - 1][:SLOT_WIDTH].decode("latin-1")
-        try:
-            self.run_mode = int(group1[11]) if group1[11] is not None else -1
-        except ValueError as fault:
-            raise ShardError(f"run mode is not an integer: {group1[11]}") from fault
-        try:
-            self.map_switch = parse_real(group1[8]) if group1[8] is not None else 0.0
-        except ValueError:
-            self.map_switch = 0.0
+        if self.exists:
+            with open(self.path, "rb") as stream:
+                self.raw_lines = stream.read().split(b"\n")
 
     def name(self, slot):
         """File name held by a slot, without trailing blanks."""
-        if not self.exists:
-            return DEFAULT_SLOTS[slot]
-        return self.slots[slot].rstrip(" ")
+        return self.slots[slot - 1].rstrip(" ")
 
-    def digits(self):
-        """Hundreds, tens and units digit of the run mode, truncating toward
-        zero; the units digit carries the sign of the mode."""
-        mode = self.run_mode
-        hundreds = int(mode / 100)
-        rest = mode - 100 * hundreds
-        tens = int(rest / 10)
-        units = mode - 10 * int(mode / 10)
-        return hundreds, tens, units
+    def built_in_name(self, slot):
+        return self.built_in_slots[slot - 1].rstrip(" ")
 
     def with_names(self, replacements):
         """The configuration file's bytes with the given text slots replaced
@@ -240,34 +193,14 @@ class RunSetup:
 
 # ------------------------------------------------------------------ job names
 
-def input_prefix(tens):
-    if tens <= 1:
-        return "tid/I"
-    return {2: "ion/I", 3: "grd/G"}.get(tens)
-
-
-def output_prefix(units):
-    if units <= 1:
-        return "ion/I"
-    return {2: "grd/G", 3: "dat/D"}.get(units)
-
-
-def job_files(line, tens, units):
-    """Names a job reads and writes, derived from its job line as the run
-    driver does: characters 1 to 5 of the 128-character line are replaced by
-    a directory and a kind letter; a file is opened under the first L
-    characters (L the line length without trailing blanks) and tested for
-    existence under the whole name without trailing blanks."""
-    text = line.decode("latin-1")[:SLOT_WIDTH].ljust(SLOT_WIDTH)
-    length = len(text.rstrip(" "))
-
-    def named(prefix):
-        full = text if prefix is None else prefix + text[5:]
-        return {full[:length], full.rstrip(" ")}
-
-    reads = named(input_prefix(tens)) | named("tec/T") | named("dmt/D")
-    output = (text if output_prefix(units) is None else output_prefix(units) + text[5:])[:length]
-    return {name for name in reads if name}, output
+def job_files(vprf, line, run_mode):
+    """Names a job reads and writes, as the program derives them from its job
+    line: the inputs both as opened and as tested for existence, the output
+    as opened."""
+    files = vprf.job_files(line, run_mode)
+    reads = {files[key] for key in ("input", "input_slot", "tec_map", "tec_map_slot",
+                                    "sounding", "sounding_slot")}
+    return {name for name in reads if name}, files["output"]
 
 
 def inside(name):
@@ -350,17 +283,18 @@ def split(source, root, shards):
     if shards < 1:
         raise ShardError("the number of shards must be at least 1")
     source = os.path.abspath(source)
-    setup = RunSetup(source)
-    _, tens, units = setup.digits()
+    vprf = vprf_module()
+    setup = RunSetup(source, vprf)
+    tens = setup.digits[1]
 
     replacements = {}
     job_list = inside(setup.name(JOB_LIST_SLOT))
     if job_list is None:
-        job_list = DEFAULT_SLOTS[JOB_LIST_SLOT]
+        job_list = setup.built_in_name(JOB_LIST_SLOT)
         replacements[JOB_LIST_SLOT] = job_list
     report = inside(setup.name(REPORT_SLOT))
     if report is None:
-        report = DEFAULT_SLOTS[REPORT_SLOT]
+        report = setup.built_in_name(REPORT_SLOT)
         replacements[REPORT_SLOT] = report
     if replacements and not setup.exists:
         raise ShardError("cannot rename files without a configuration file")
@@ -392,7 +326,7 @@ def split(source, root, shards):
         builder.make_parents(report)
         outputs = []
         for line in slice_lines:
-            reads, output = job_files(line, tens, units)
+            reads, output = job_files(vprf, line, setup.run_mode)
             for name in sorted(reads):
                 builder.link_input(name)
             outputs.append(output)

@@ -27,8 +27,16 @@
 #include <vprf/realdata.hpp>
 #include <vprf/run.hpp>
 
+#include "api/job_files.hpp"
+#include "batch/batch_tables.hpp"
+#include "batch/grid_files.hpp"
+#include "common/calendar.hpp"
+#include "common/run_config.hpp"
 #include "common/version.hpp"
 #include "field/sp3_file.hpp"
+#include "realdata/utc_time.hpp"
+#include "textio/fatal_error.hpp"
+#include "textio/text_unit.hpp"
 
 #ifndef VPRF_BUNDLED_MODELS_FROM_PACKAGE
 #define VPRF_BUNDLED_MODELS_FROM_PACKAGE ""
@@ -577,6 +585,137 @@ py::tuple orbitPositions(const vprf::Orbits& orbits, const std::string& satellit
   return py::make_tuple(out, status);
 }
 
+// Where each grid of a grid file ends: the number (from 1) of the last line
+// the program's grid reader takes for it, grid after grid until only blank
+// lines are left, so that a tool can cut a stack into its grids line for
+// line. A malformed grid raises InputError with the reader's diagnostic.
+std::vector<std::size_t> gridEndLines(const std::string& path) {
+  if (!std::filesystem::is_regular_file(path)) {
+    throw std::filesystem::filesystem_error("grid file does not exist", path,
+                                            std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  std::vector<std::size_t> ends;
+  py::gil_scoped_release unlocked;
+  try {
+    vprf::TextUnit input(12);
+    input.open(path);
+    std::size_t lastText = 0;
+    while (const auto line = input.nextLine()) {
+      if (line->find_first_not_of(" \t\r") != std::string_view::npos) lastText = input.linesRead();
+    }
+    input.rewind();
+    auto values = std::make_unique<vprf::GridArray>();
+    while (input.linesRead() < lastText) {
+      vprf::GridBox box;
+      if (vprf::readGrid(input, box, *values) != 0) {
+        throw vprf::InputError("Grid file '" + path + "': node counts outside 2..101");
+      }
+      ends.push_back(input.linesRead());
+    }
+  } catch (const vprf::FatalError& fault) {
+    throw vprf::InputError(fault.what());
+  }
+  return ends;
+}
+
+// Year, month, day, hour and minute (int32 arrays) of instants given as
+// whole minutes since 2000-01-01 00:00 UTC; years 1 to 9999 only.
+py::dict civilMinutes(const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& minutes) {
+  if (minutes.ndim() != 1) throw std::invalid_argument("minutes must be 1-D");
+  constexpr std::int64_t kMinutesPerDay = 1440;
+  const std::int64_t first = vprf::daysSince2000(1, 1, 1) * kMinutesPerDay;
+  const std::int64_t end = (vprf::daysSince2000(9999, 12, 31) + 1) * kMinutesPerDay;
+  const py::ssize_t n = minutes.size();
+  py::array_t<std::int32_t> year(n), month(n), day(n), hour(n), minute(n);
+  const std::int64_t* in = minutes.data();
+  std::int32_t *y = year.mutable_data(), *mo = month.mutable_data(), *d = day.mutable_data(),
+               *h = hour.mutable_data(), *mi = minute.mutable_data();
+  for (py::ssize_t k = 0; k < n; ++k) {
+    if (in[k] < first || in[k] >= end) throw std::invalid_argument("invalid time: years 1 to 9999 only");
+  }
+  {
+    py::gil_scoped_release unlocked;
+    for (py::ssize_t k = 0; k < n; ++k) {
+      // Minutes from 0001-01-01 are never negative, so / and % floor here.
+      const std::int64_t fromFirst = in[k] - first;
+      vprf::CivilTime t;
+      vprf::dateOfDay(first / kMinutesPerDay + fromFirst / kMinutesPerDay, t);
+      const std::int64_t ofDay = fromFirst % kMinutesPerDay;
+      y[k] = t.year;
+      mo[k] = t.month;
+      d[k] = t.day;
+      h[k] = static_cast<std::int32_t>(ofDay / 60);
+      mi[k] = static_cast<std::int32_t>(ofDay % 60);
+    }
+  }
+  py::dict out;
+  out["year"] = year;
+  out["month"] = month;
+  out["day"] = day;
+  out["hour"] = hour;
+  out["minute"] = minute;
+  return out;
+}
+
+// A working directory's configuration file as the run reads it, for tools
+// that lay out runs: whether it exists, the run mode and its three digits,
+// the map switch, the 32 text slots (bytes, blank-padded to 128 characters)
+// as read and as built in, and the line holding slot 1 (from 1). An absent file gives the built-in
+// values, as the run keeps them; a malformed one raises InputError with the
+// reader's diagnostic.
+py::dict readRunConfig(const std::string& path) {
+  vprf::RunConfig config;
+  vprf::TextSlots slots;
+  vprf::LoadedConfig loaded;
+  const bool exists = std::filesystem::is_regular_file(path);
+  if (exists) {
+    try {
+      py::gil_scoped_release unlocked;
+      vprf::TextUnit file(11);
+      file.open(path);
+      loaded = vprf::readRunConfig(file, config, slots);
+      file.close();
+    } catch (const vprf::FatalError& fault) {
+      throw vprf::InputError(fault.what());
+    }
+  }
+  const vprf::RunMode digits = vprf::modeDigits(loaded.runMode);
+  const vprf::TextSlots builtIn;
+  py::list texts, builtInTexts;
+  for (int slot = 1; slot <= 32; ++slot) {
+    texts.append(py::bytes(slots[slot]));
+    builtInTexts.append(py::bytes(builtIn[slot]));
+  }
+  py::dict d;
+  d["exists"] = exists;
+  d["run_mode"] = loaded.runMode;
+  d["digits"] = py::make_tuple(digits.hundreds, digits.tens, digits.units);
+  d["map_switch"] = config.mapSwitch;
+  d["slots"] = texts;
+  d["built_in_slots"] = builtInTexts;
+  d["first_slot_line"] = loaded.firstSlotLine;
+  return d;
+}
+
+// The files of a job line (bytes) under a run mode, as the run names them:
+// the input, TEC map and sounding file both as opened (cut to the job
+// line's length) and as tested for existence (without trailing blanks), and
+// the output as opened.
+py::dict jobFiles(const std::string& line, std::int32_t runMode) {
+  vprf::TextSlots slots;
+  slots.set(vprf::jobLine, line);
+  const vprf::JobFiles files = vprf::deriveJobFiles(slots, vprf::modeDigits(runMode));
+  py::dict d;
+  d["input"] = py::bytes(files.input);
+  d["input_slot"] = py::bytes(files.inputSlot);
+  d["tec_map"] = py::bytes(files.tecMap);
+  d["tec_map_slot"] = py::bytes(files.tecMapSlot);
+  d["sounding"] = py::bytes(files.sounding);
+  d["sounding_slot"] = py::bytes(std::string(slots.trimmed(vprf::soundingFileName)));
+  d["output"] = py::bytes(files.output);
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -680,6 +819,11 @@ PYBIND11_MODULE(_core, m) {
   m.def("read_sp3", &readSp3);
   m.def("read_giro", &readGiro);
   m.def("prepare", &prepare);
+  m.def("read_run_config", &readRunConfig);
+  m.def("civil_minutes", &civilMinutes);
+  m.def("grid_end_lines", &gridEndLines);
+  m.def("iso_minute", &vprf::isoMinute);
+  m.def("job_files", &jobFiles);
   m.attr("version") = std::string(vprf::kVersion);
   m.attr("bundled_models_from_package") = std::string(VPRF_BUNDLED_MODELS_FROM_PACKAGE);
 }

@@ -43,7 +43,9 @@ and read_sp3 (satellite orbits)::
     orbits.position("G01", "2017-03-16T12:00")  # ECEF metres
 
 Functions: load_models, density, status_flags, read_grid, write_grid,
-read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3;
+read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3,
+and for tools that lay out runs or cut grid files read_run_config,
+job_files and grid_end_lines;
 classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for
 model data, configuration, grid, IONEX or GIRO files the program refuses,
 with its diagnostic ("FILE:LINE: what is wrong"); ValueError, TypeError and
@@ -86,6 +88,9 @@ __all__ = [
     "read_tec_map",
     "write_tec_map",
     "run",
+    "read_run_config",
+    "job_files",
+    "grid_end_lines",
     "IonexMaps",
     "GiroStation",
     "PrepSummary",
@@ -733,6 +738,15 @@ def read_grid(path) -> Grid:
     return Grid(_axis(x0, x1, nx), _axis(y0, y1, ny), named)
 
 
+def grid_end_lines(path) -> list[int]:
+    """Where each grid of a grid file ends, as the program reads it: the
+    number (from 1) of the last line of each grid, grid after grid until
+    only blank lines are left (for tools that cut a stack into its grids).
+    Raises FileNotFoundError for a missing file, InputError for a malformed
+    one."""
+    return list(_core.grid_end_lines(_path(path, "path")))
+
+
 def read_tec_map(path) -> Grid:
     """Reads a TEC map file (the job's tec/T... input: a single grid in
     tenths of TEC units) as a Grid whose layer "TEC" is in TEC units (the
@@ -835,6 +849,42 @@ def run(directory) -> RunResult:
 
 _TEC_STATUS = ("ok", "missing", "outside the maps", "outside the maps", "outside the maps' time span",
                "in a gap between the maps")
+
+
+def _latin1(text: bytes) -> str:
+    return text.decode("latin-1")
+
+
+def read_run_config(path) -> dict:
+    """Reads a run's configuration file (VPRF.INI) as the program does, for
+    tools that lay out runs. Returns a dict: "exists" (False: the file is
+    absent and the values are the built-in ones, as the run keeps them),
+    "run_mode" and its "digits" (hundreds, tens, units; truncated toward
+    zero, units with the mode's sign), "map_switch", "slots" and
+    "built_in_slots" (the 32 text fields, slot k at index k - 1, each 128
+    characters blank-padded; one character per byte, latin-1) and
+    "first_slot_line" (the file's line holding slot 1, from 1; 0 when
+    absent). Raises InputError (with the reader's diagnostic) for a
+    malformed file."""
+    values = _core.read_run_config(_path(path, "path"))
+    for key in ("slots", "built_in_slots"):
+        values[key] = [_latin1(text) for text in values[key]]
+    values["digits"] = tuple(values["digits"])
+    return values
+
+
+def job_files(job_line, run_mode: int) -> dict:
+    """The files the program derives from a job line under a run mode: its
+    first five characters replaced by a directory and a kind letter chosen
+    by the mode's tens digit (input) and units digit (output). Returns a
+    dict of names (str, one character per byte, latin-1): "input",
+    "tec_map" and "sounding" as opened (cut to the job line's length
+    without trailing blanks) and "input_slot", "tec_map_slot" and
+    "sounding_slot" as tested for existence (the whole name without
+    trailing blanks), and "output" as opened. job_line: str (latin-1) or
+    bytes, without its line end."""
+    line = job_line.encode("latin-1") if isinstance(job_line, str) else bytes(job_line)
+    return {key: _latin1(name) for key, name in _core.job_files(line, int(run_mode)).items()}
 
 
 class IonexMaps:
@@ -1023,7 +1073,7 @@ def _minute(value, name: str) -> str:
     seconds = float(seconds_since_2000(value))
     if seconds % 60 != 0:
         raise ValueError(f"{name} must be a whole minute")
-    return str(datetimes(seconds, "s").astype("datetime64[m]"))
+    return _core.iso_minute(seconds)
 
 
 def _bundled_models() -> str:

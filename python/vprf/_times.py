@@ -7,6 +7,8 @@ import datetime as _dt
 
 import numpy as np
 
+from . import _core
+
 _UTC = _dt.timezone.utc
 
 
@@ -72,24 +74,13 @@ def datetimes(seconds, unit: str) -> np.ndarray:
 
 def record_times(time) -> dict[str, np.ndarray]:
     """Year, month, day, hour and minute (int32 arrays of time's shape) of
-    UTC times. Seconds and fractions are dropped, as a station series has
-    none: the time is floored to its minute. Raises ValueError for NaT, an
-    unreadable string or a year outside 1-9999, TypeError for values that
-    are not times."""
+    UTC times, by the library's calendar. Seconds and fractions are dropped,
+    as a station series has none: the time is floored to its minute. Raises
+    ValueError for NaT, an unreadable string or a year outside 1-9999,
+    TypeError for values that are not times."""
     times = _utc_times(time)
     if np.isnat(times).any():
         raise ValueError("invalid time: NaT")
-    years = times.astype("datetime64[Y]").astype(np.int64) + 1970
-    if years.size and (years.min() < 1 or years.max() > 9999):
-        raise ValueError("invalid time: years 1 to 9999 only")
-    minutes = times.astype("datetime64[m]")
-    months = minutes.astype("datetime64[M]")
-    days = minutes.astype("datetime64[D]")
-    of_day = (minutes - days).astype(np.int64)
-    return {
-        "year": years.astype(np.int32),
-        "month": ((months - minutes.astype("datetime64[Y]")).astype(np.int64) + 1).astype(np.int32),
-        "day": ((days - months).astype(np.int64) + 1).astype(np.int32),
-        "hour": (of_day // 60).astype(np.int32),
-        "minute": (of_day % 60).astype(np.int32),
-    }
+    minutes = (times.astype("datetime64[m]") - EPOCH_2000.astype("datetime64[m]")).astype(np.int64)
+    fields = _core.civil_minutes(minutes.ravel())
+    return {name: values.reshape(times.shape) for name, values in fields.items()}

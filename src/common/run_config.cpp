@@ -102,6 +102,7 @@ LoadedConfig readRunConfig(TextUnit& file, RunConfig& config, TextSlots& slots) 
   readList(file, {&c.mapXMin, &c.mapXMax, &c.mapYMin, &c.mapYMax}, false, false);
   readList(file, {&c.coarseNx, &c.coarseNy, &c.fineNx, &c.fineNy}, false, false);
   std::string line;
+  loaded.firstSlotLine = file.linesRead() + 1;
   for (int slot = 1; slot <= 32; ++slot) {
     readLine(file, line, false, false);
     slots.set(slot, line);

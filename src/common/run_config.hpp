@@ -1,6 +1,7 @@
 #pragma once
 // The run's numeric configuration, its 32 text slots and the run mode digits.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ RunMode modeDigits(std::int32_t runMode);
 struct LoadedConfig {
   std::int32_t runMode = 0;        // effective mode (0 when the file is absent)
   std::int32_t auxUnitsDigit = 0;  // dipConversion switch (0 when absent)
+  // Line of the file (from 1) holding text slot 1; slot k is on the line
+  // firstSlotLine + k - 1 (0 when the file is absent).
+  std::size_t firstSlotLine = 0;
 };
 
 // Reads the configuration file named by slot 1, or reports it missing on the

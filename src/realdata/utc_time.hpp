@@ -1,6 +1,7 @@
 #pragma once
 // Instants written and read as text: the ISO minutes of the command line and
-// the stamps of the job file names (the calendar itself is vprf/time.hpp).
+// the stamps of the job file names (the calendar itself is vprf/time.hpp,
+// computed in common/calendar).
 #include <optional>
 #include <string>
 #include <string_view>

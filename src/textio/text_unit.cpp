@@ -1,5 +1,6 @@
 #include "textio/text_unit.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -195,6 +196,14 @@ std::optional<std::string_view> TextUnit::nextLine() {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   }
   return line;
+}
+
+std::size_t TextUnit::linesRead() const {
+  if (state_ == nullptr || !state_->loaded) return 0;
+  const std::string_view read = std::string_view(state_->content).substr(0, state_->position);
+  const auto feeds = static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
+  // A last line without a line feed counts once it has been handed out.
+  return feeds + (!read.empty() && read.back() != '\n' ? 1 : 0);
 }
 
 void TextUnit::writeRecord(std::string_view text) {

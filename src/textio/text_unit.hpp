@@ -73,6 +73,9 @@ class TextUnit {
   // Next line without its line end, or nullopt at the end of the file (and
   // on an unconnected unit). The view is valid until the next call.
   std::optional<std::string_view> nextLine();
+  // How many lines nextLine has handed out since the file was opened or
+  // rewound (the number of the last line read, counted from 1).
+  std::size_t linesRead() const;
 
   // Writes one record (text plus a line feed). A console unit writes to its
   // stream unless a file is connected; an unconnected file unit throws.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <utility>
+
 namespace vprf {
 namespace {
 
@@ -83,6 +87,75 @@ TEST(CalendarTest, ValidStampLimits) {
   EXPECT_FALSE(isValidStamp(1, 1, 0, 0, 60));
   EXPECT_FALSE(isValidStamp(1, 1, 0, 0, 0, 1000));
   EXPECT_FALSE(isValidStamp(1, 1, 0, 0, 0, -1));
+}
+
+// Instants of the real-data files: civil time to seconds since 2000 and
+// back, across century and leap days, month ends and the years before 2000.
+struct CivilCase {
+  CivilTime civil;
+  double seconds;
+};
+
+TEST(CivilTimeTest, ConvertsBothWays) {
+  const CivilCase cases[] = {
+      {{2000, 1, 1, 0, 0, 0.0}, 0.0},
+      {{1999, 12, 31, 23, 59, 59.0}, -1.0},
+      {{1999, 12, 31, 23, 59, 59.5}, -0.5},
+      {{1900, 2, 28, 12, 0, 0.0}, -3150619200.0},  // 1900 is no leap year
+      {{1900, 3, 1, 0, 0, 0.0}, -3150576000.0},
+      {{2000, 2, 29, 0, 0, 0.0}, 5097600.0},  // 2000 is one
+      {{2000, 3, 1, 0, 0, 0.0}, 5184000.0},
+      {{2024, 2, 29, 23, 59, 0.0}, 762566340.0},
+      {{2024, 12, 31, 23, 59, 0.0}, 789004740.0},
+      {{1970, 1, 1, 0, 0, 0.0}, -946684800.0},
+      {{1, 1, 1, 0, 0, 0.0}, -63082281600.0},
+      {{9999, 12, 31, 23, 59, 0.0}, 252455615940.0},
+  };
+  for (const CivilCase& c : cases) {
+    const CivilTime& t = c.civil;
+    SCOPED_TRACE(testing::Message() << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":"
+                                    << t.minute << ":" << t.second);
+    EXPECT_TRUE(isValidCivilTime(t));
+    EXPECT_EQ(secondsSince2000(t), c.seconds);
+    const CivilTime back = civilTime(c.seconds);
+    EXPECT_EQ((std::array{back.year, back.month, back.day, back.hour, back.minute}),
+              (std::array{t.year, t.month, t.day, t.hour, t.minute}));
+    EXPECT_EQ(back.second, t.second);
+  }
+}
+
+TEST(CivilTimeTest, ValidDates) {
+  const std::pair<CivilTime, bool> cases[] = {
+      {{1900, 2, 29}, false}, {{2000, 2, 29}, true},  {{2023, 2, 29}, false},
+      {{2024, 2, 29}, true},  {{2024, 4, 31}, false}, {{2024, 12, 31}, true},
+      {{2024, 13, 1}, false}, {{0, 1, 1}, false},     {{10000, 1, 1}, false},
+      {{2024, 1, 1, 24, 0, 0.0}, true},  // the end of a day, as IONEX writes it
+      {{2024, 1, 1, 24, 0, 1.0}, false}, {{2024, 1, 1, 23, 59, 60.0}, false},
+  };
+  for (const auto& [t, valid] : cases) {
+    EXPECT_EQ(isValidCivilTime(t), valid) << t.year << "-" << t.month << "-" << t.day << " " << t.hour;
+  }
+}
+
+// Every day from year 1 to 9999: dateOfDay inverts daysSince2000, and the
+// dates follow one another without a gap.
+TEST(CivilTimeTest, DayCountsInvertEachOther) {
+  const std::int64_t first = daysSince2000(1, 1, 1), last = daysSince2000(9999, 12, 31);
+  CivilTime previous;
+  dateOfDay(first - 1, previous);
+  EXPECT_EQ((std::array{previous.year, previous.month, previous.day}), (std::array{0, 12, 31}));
+  for (std::int64_t days = first; days <= last; ++days) {
+    CivilTime date;
+    dateOfDay(days, date);
+    ASSERT_EQ(daysSince2000(date.year, date.month, date.day), days);
+    const bool nextDay = date.year == previous.year && date.month == previous.month && date.day == previous.day + 1;
+    const bool nextMonth = date.year == previous.year && date.month == previous.month + 1 && date.day == 1 &&
+                           previous.day == daysInMonth(previous.year, previous.month);
+    const bool nextYear = date.year == previous.year + 1 && date.month == 1 && date.day == 1 &&
+                          previous.month == 12 && previous.day == 31;
+    ASSERT_TRUE(nextDay || nextMonth || nextYear) << date.year << "-" << date.month << "-" << date.day;
+    previous = date;
+  }
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ else
   fi
   refused profile_record_beyond_end "does not exist" \
     profile "${series[0]}" --record 100000
-  refused grids_of_a_sounding_file "expected 'DSAA'" grids "${soundings[0]}"
+  refused grids_of_a_sounding_file "node counts outside 2..101" grids "${soundings[0]}"
 
   # Six single-grid files that put together give the stack back.
   if ! "$python" "$script" split "${grids[0]}" "$work/split" > "$work/split.log" 2>&1; then

@@ -27,6 +27,10 @@ def load(path):
     return module
 
 
+# The plotting tool reads grid files through the vprf Python module
+# (PYTHONPATH=build/release/python); its cases need it.
+HAVE_VPRF = load(PLOT).importable("vprf")
+
 # One grid stack of six 3 x 2 grids.
 GRID = "DSAA\n 3 2\n-30 50\n30 72.5\n1 6\n1 2 3\n4 5 6\n"
 SUMMARY = b"        1       2       0       2"
@@ -116,6 +120,8 @@ class CommandTest(unittest.TestCase):
         cases = [
             ("split, a grid file", [PLOT, "split", self.stack, os.path.join(self.d, "tile")],
              1, f"No space left on device: '{full_tile}'"),
+        ] if HAVE_VPRF else []
+        cases += [
             ("gather, the run report", [SHARDS, "gather", root, dest, "--console",
                                         os.path.join(self.d, "console.log")],
              2, f"No space left on device: '{os.path.join(dest, 'VPRF.OUT')}'"),
@@ -131,6 +137,8 @@ class CommandTest(unittest.TestCase):
         result = run([PLOT, "grids", self.stack, FULL])
         if result.returncode == 3:
             self.skipTest("no matplotlib")
+        if not HAVE_VPRF:
+            self.skipTest("no vprf Python module")
         self.expect_failure(result, 1, f"No space left on device: '{FULL}'")
 
     def test_standard_output(self):
@@ -139,6 +147,8 @@ class CommandTest(unittest.TestCase):
         root = shard_root(self.d)
         commands = [
             ("split", [PLOT, "split", self.stack, os.path.join(self.d, "tile")], 1),
+        ] if HAVE_VPRF else []
+        commands += [
             ("gather", [SHARDS, "gather", root, os.path.join(self.d, "dest")], 2),
         ]
         for label, command, status in commands:

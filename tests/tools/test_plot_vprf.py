@@ -1,5 +1,7 @@
-"""Readers and the grid splitter of tools/plot_vprf.py (standard library
-only; the pictures themselves are checked by check_plots.sh)."""
+"""Readers and the grid splitter of tools/plot_vprf.py (the pictures
+themselves are checked by check_plots.sh). The splitter cuts grid files
+where the program's reader, in the vprf Python module, ends each grid: its
+tests need the module (PYTHONPATH=build/release/python)."""
 
 import math
 import os
@@ -11,6 +13,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 import plot_vprf  # noqa: E402
+
+HAVE_VPRF = plot_vprf.importable("vprf")
 
 # Two 3 x 2 grids.  Row 1 of the first grid continues on a second line, row 2
 # carries a stray value after its third one (ignored: the rest of the line
@@ -28,7 +32,7 @@ DSAA
     -30.000    50.000
      30.000    72.500
   -0.25000E+01  0.12346-119
-   -1.50 ******* -2.50
+   -1.50    2.00 -2.50
     0.00    0.00    0.00
 """
 
@@ -63,6 +67,7 @@ class ParseRealTest(unittest.TestCase):
                 self.assertTrue(math.isnan(plot_vprf.parse_real(text)))
 
 
+@unittest.skipUnless(HAVE_VPRF, "no vprf Python module (PYTHONPATH=build/release/python)")
 class GridStackTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory()
@@ -71,16 +76,12 @@ class GridStackTest(unittest.TestCase):
     def tearDown(self):
         self.directory.cleanup()
 
-    def test_rows_span_lines_and_ignore_the_rest(self):
-        first, second = plot_vprf.read_grid_stack(self.path)
-        self.assertEqual((first.nx, first.ny), (3, 2))
-        self.assertEqual(first.x_range, (-30.0, 50.0))
-        self.assertEqual(first.y_range, (30.0, 72.5))
-        self.assertEqual(first.values, [[1.0, 2.0, 3.0], [4.0, 5.0, 6.0]])
-        self.assertEqual(first.xs(), [-30.0, 10.0, 50.0])
-        self.assertEqual(second.value_range, (-2.5, 0.12346e-119))
-        self.assertEqual(second.values[0][0], -1.5)
-        self.assertTrue(math.isnan(second.values[0][1]))
+    def test_grids_end_after_their_last_row(self):
+        """A row continued on a second line and a stray value after a row's
+        last one stay with their grid."""
+        pieces = plot_vprf.grid_pieces(self.path)
+        self.assertEqual([len(piece) for piece in pieces], [8, 7])
+        self.assertEqual(pieces[0][-1], b"    4.00    5.00    6.00   99.00\n")
 
     def test_split_writes_each_grid_unchanged(self):
         prefix = os.path.join(self.directory.name, "part")
@@ -91,7 +92,7 @@ class GridStackTest(unittest.TestCase):
         for path in written:
             with open(path) as stream:
                 pieces.append(stream.read())
-            self.assertEqual(len(plot_vprf.read_grid_stack(path)), 1)
+            self.assertEqual(len(plot_vprf.grid_pieces(path)), 1)
         self.assertEqual("".join(pieces), STACK)
 
     def test_six_grids_are_named_by_layer(self):
@@ -102,20 +103,22 @@ class GridStackTest(unittest.TestCase):
                          ["G_foF2.grd", "G_hmF2.grd", "G_Hs.grd",
                           "G_tH.grd", "G_Hp.grd", "G_TEC.grd"])
 
-    def test_faults_name_the_place(self):
+    def test_faults_are_the_readers(self):
         cases = [
-            ("cut in a row", STACK.splitlines(True)[:7], "ends in row 2"),
-            ("not a grid", ["DSAB\n"] + STACK.splitlines(True)[1:],
-             "expected 'DSAA'"),
+            ("cut in a row", STACK.splitlines(True)[:7], "End of file"),
+            ("a value of asterisks", STACK.replace("    2.00 -2.50", " ******* -2.50"),
+             "list input"),
             ("bad counts", ["DSAA\n", " x 2\n", "0 1\n", "0 1\n", "0 1\n"],
-             "unreadable grid header"),
+             "Bad integer"),
+            ("one node", ["DSAA\n", " 1 2\n", "0 1\n", "0 1\n", "0 1\n", "1\n", "2\n"],
+             "node counts outside 2..101"),
             ("empty", [], "no grid"),
         ]
         for name, lines, message in cases:
             with self.subTest(name):
                 path = write(self.directory.name, "bad.dat", "".join(lines))
                 with self.assertRaisesRegex(plot_vprf.InputError, message):
-                    plot_vprf.read_grid_stack(path)
+                    plot_vprf.grid_pieces(path)
 
 
 class OutputFileTest(unittest.TestCase):

@@ -14,6 +14,10 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 vprf=$(realpath "${1:-$repo/build/release/vprf}")
 tool="$repo/tools/vprf_shards.py"
+# The splitter reads VPRF.INI through the vprf Python module: Debian's python3
+# and the module of the build tree beside the binary; run and gather need
+# neither.
+split_python=(env "PYTHONPATH=$(dirname "$vprf")/python${PYTHONPATH:+:$PYTHONPATH}" /usr/bin/python3)
 [ -x "$vprf" ] || { echo "test_sharding: no vprf binary at $vprf" >&2; exit 2; }
 
 work=$(mktemp -d)
@@ -59,7 +63,7 @@ compare_step() {
   source_before=$(tree_sums "$source")
 
   local log="$work/$name.log"
-  python3 "$tool" split "$source" "$root" --shards "$shards" > "$log" 2>&1
+  "${split_python[@]}" "$tool" split "$source" "$root" --shards "$shards" > "$log" 2>&1
   run_shards "$root" "$@" >> "$log" 2>&1 || problems+=("a shard run failed")
   python3 "$tool" gather "$root" "$gathered" >> "$log" 2>&1 || problems+=("gather reported problems")
 

@@ -127,7 +127,8 @@ start=$(date +%s)
 echo "single run: $(($(date +%s) - start)) s"
 
 echo "== sharded run on the cluster"
-python3 "$tool" split "$base" "$tmp/shards" --shards 2
+# The splitter reads VPRF.INI through the vprf Python module of the build tree.
+PYTHONPATH="$(dirname "$vprf")/python${PYTHONPATH:+:$PYTHONPATH}" /usr/bin/python3 "$tool" split "$base" "$tmp/shards" --shards 2
 start=$(date +%s)
 read -r array gather < <(bash "$repo/tools/slurm/submit_shards.sh" "$tmp/shards" "$tmp/gathered" \
   "$vprf" --chdir="$tmp/jobs-out")
