@@ -104,7 +104,7 @@ void BM_FitTopsideFullSearch(benchmark::State& state) {
   const StationRecord in = inputs(1e6);
   const double trials = 1.0 + w.config.fit.searchRounds * (2.0 * w.config.fit.searchStepsMax + 1.0);
   trialCounts(scratch) = {};
-  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
+  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config.fit, scratch));
   state.counters["trial"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
   TrialCounts counts;
@@ -121,16 +121,16 @@ double typicalTec() {
   FitWorkspace scratch;
   RunConfig start = w.config;
   start.fit.searchRounds = 0;
-  return 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit;
+  return 1.02 * fitTopside(inputs(0.0), *w.tables, start.fit, scratch).misfit;
 }
 
 void BM_FitTopsideTypical(benchmark::State& state) {
   const World& w = world();
   FitWorkspace scratch;
   const StationRecord in = inputs(typicalTec());
-  const FitResult fit = fitTopside(in, *w.tables, w.config, scratch);
+  const FitResult fit = fitTopside(in, *w.tables, w.config.fit, scratch);
   trialCounts(scratch) = {};
-  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
+  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config.fit, scratch));
   TrialCounts counts;
   bench::collectTrialCounts(std::span<FitWorkspace>(&scratch, 1), counts);
   bench::reportTrialCounts(state, counts);
@@ -145,7 +145,7 @@ void referenceFit(benchmark::State& state, double tec) {
   reference::Scratch plain;
   const StationRecord in = inputs(tec);
   if (!reference::sameFit(reference::fitTopside(in, *w.tables, w.config, plain),
-                          fitTopside(in, *w.tables, w.config, scratch))) {
+                          fitTopside(in, *w.tables, w.config.fit, scratch))) {
     state.SkipWithError("the reference fit differs from the program's");
     return;
   }

@@ -51,7 +51,7 @@ inline FitResult fitTopside(const StationRecord& in, const ModelTables& tables, 
     return t;
   };
   double bestMisfit = 0.0;
-  const TopsideTrial best = searchScaleHeight(config.fit.bottomsideRatio * start.hs0, config, evaluate, bestMisfit);
+  const TopsideTrial best = searchScaleHeight(config.fit.bottomsideRatio * start.hs0, config.fit, evaluate, bestMisfit);
   return finishFit(start, best, bestMisfit);
 }
 

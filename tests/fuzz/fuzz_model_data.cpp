@@ -77,7 +77,7 @@ void exercise(World& w, int loader) {
   in.year = 2017;
   in.month = 3;
   in.day = 15;
-  (void)fitTopside(in, t, config, w.fit);
+  (void)fitTopside(in, t, config.fit, w.fit);
 }
 
 }  // namespace
