@@ -66,7 +66,7 @@ void buildInMemory(ModelTables& t) {
 
 struct World {
   std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
-  RunConfig config;
+  FitConfig config;
   std::string source;
   World() {
     if (bench::loadDemoModels(*tables)) {
@@ -102,9 +102,9 @@ void BM_FitTopsideFullSearch(benchmark::State& state) {
   const World& w = world();
   FitWorkspace scratch;
   const StationRecord in = inputs(1e6);
-  const double trials = 1.0 + w.config.fit.searchRounds * (2.0 * w.config.fit.searchStepsMax + 1.0);
+  const double trials = 1.0 + w.config.searchRounds * (2.0 * w.config.searchStepsMax + 1.0);
   trialCounts(scratch) = {};
-  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config.fit, scratch));
+  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   state.counters["trial"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
   TrialCounts counts;
@@ -119,18 +119,18 @@ BENCHMARK(BM_FitTopsideFullSearch)->Unit(benchmark::kMillisecond);
 double typicalTec() {
   const World& w = world();
   FitWorkspace scratch;
-  RunConfig start = w.config;
-  start.fit.searchRounds = 0;
-  return 1.02 * fitTopside(inputs(0.0), *w.tables, start.fit, scratch).misfit;
+  FitConfig start = w.config;
+  start.searchRounds = 0;
+  return 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit;
 }
 
 void BM_FitTopsideTypical(benchmark::State& state) {
   const World& w = world();
   FitWorkspace scratch;
   const StationRecord in = inputs(typicalTec());
-  const FitResult fit = fitTopside(in, *w.tables, w.config.fit, scratch);
+  const FitResult fit = fitTopside(in, *w.tables, w.config, scratch);
   trialCounts(scratch) = {};
-  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config.fit, scratch));
+  for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   TrialCounts counts;
   bench::collectTrialCounts(std::span<FitWorkspace>(&scratch, 1), counts);
   bench::reportTrialCounts(state, counts);
@@ -145,7 +145,7 @@ void referenceFit(benchmark::State& state, double tec) {
   reference::Scratch plain;
   const StationRecord in = inputs(tec);
   if (!reference::sameFit(reference::fitTopside(in, *w.tables, w.config, plain),
-                          fitTopside(in, *w.tables, w.config.fit, scratch))) {
+                          fitTopside(in, *w.tables, w.config, scratch))) {
     state.SkipWithError("the reference fit differs from the program's");
     return;
   }

@@ -139,7 +139,7 @@ void BM_ReferenceMapJob(benchmark::State& state) {
         in.hour = job.stamp.hour;
         in.minute = job.stamp.minute;
         hs[static_cast<std::size_t>((i - 1) * ny + (j - 1))] =
-            reference::fitTopside(in, *job.tables, job.config, plain).hs;
+            reference::fitTopside(in, *job.tables, job.config.fit, plain).hs;
       }
     }
   }

@@ -124,7 +124,7 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
       in.day = s.day;
       in.hour = s.hour;
       in.minute = s.minute;
-      const FitResult fit = reference::fitTopside(in, *run->tables, run->config, plain);
+      const FitResult fit = reference::fitTopside(in, *run->tables, run->config.fit, plain);
       v(1) = fit.magneticLatitude;
       v(3) = fit.longitude;
       v(6) = fit.hs;

@@ -42,6 +42,31 @@ constexpr std::array<std::int32_t DateStamp::*, 7> kStampFields{
     &DateStamp::year,   &DateStamp::month,  &DateStamp::day,        &DateStamp::hour,
     &DateStamp::minute, &DateStamp::second, &DateStamp::millisecond};
 
+// What a sounding record observed, from the layout's value numbers.
+struct SoundingObservation {
+  double latitude = 0.0, longitude = 0.0;  // degrees north, east
+  double height = 0.0;                     // km
+  double observed = 0.0;                   // electrons per cm^3
+};
+SoundingObservation observationOf(const SoundingValues& values, const SoundingLayout& layout) {
+  const auto at = [&values](std::int32_t k) { return values(static_cast<std::size_t>(k)); };
+  return {at(layout.latitude), at(layout.longitude), at(layout.height), at(layout.observed)};
+}
+
+// The model against the observation, stored at the layout's value numbers.
+struct SoundingComparison {
+  double model = 0.0;               // electrons per cm^3
+  double logRatio = 0.0;            // log10(observed / model)
+  double relativeDifference = 0.0;  // 50 (observed - model) / (model + observed)
+};
+void storeComparison(const SoundingComparison& comparison, const SoundingLayout& layout,
+                     SoundingValues& values) {
+  const auto at = [&values](std::int32_t k) -> double& { return values(static_cast<std::size_t>(k)); };
+  at(layout.model) = comparison.model;
+  at(layout.logRatio) = comparison.logRatio;
+  at(layout.relativeDifference) = comparison.relativeDifference;
+}
+
 // Soundings fitted ahead per worker before a block is written.
 constexpr std::size_t kSoundingsPerWorker = 16;
 
@@ -76,11 +101,9 @@ void modelSounding(PendingSounding& sounding, const SoundingLayout& layout, bool
   convertCalendar(date, time, seconds);
   const double utHour = time.secondsOfDay / 3600.0;
 
-  const auto value = [&sounding](std::int32_t k) -> double& {
-    return sounding.values(static_cast<std::size_t>(k));
-  };
-  const double latitude = value(layout.latitude);
-  const double longitude = value(layout.longitude);
+  const SoundingObservation observation = observationOf(sounding.values, layout);
+  const double latitude = observation.latitude;
+  const double longitude = observation.longitude;
   // One point for both fits: the profile's fit starts from the magnetic
   // latitude and longitude the first fit left in it.
   ProfilePoint point;
@@ -90,21 +113,20 @@ void modelSounding(PendingSounding& sounding, const SoundingLayout& layout, bool
 
   double m = 0.0;
   if (fromMaps) {
-    m = soundingFromMap(longitude, latitude, value(layout.height), geometry, layers, point,
+    m = soundingFromMap(longitude, latitude, observation.height, geometry, layers, point,
                         pointStamp, fitter, sounding.parameters, sounding.converged);
     soundingProfileFromMap(longitude, latitude, geometry, layers, point, pointStamp, fitter,
                            sounding.parameters, sounding.profile);
   } else {
-    m = soundingFromStations(longitude, latitude, value(layout.height), utHour, table, point,
+    m = soundingFromStations(longitude, latitude, observation.height, utHour, table, point,
                              pointStamp, fitter, sounding.parameters, sounding.converged);
     soundingProfileFromStations(longitude, latitude, utHour, table, point, pointStamp, fitter,
                                 sounding.parameters, sounding.profile);
   }
 
-  const double o = value(layout.observed);
-  value(layout.model) = m;
-  value(layout.logRatio) = (std::log(o) - std::log(m)) / kLn10;
-  value(layout.relativeDifference) = 50.0 * (o - m) / (m + o);
+  const double o = observation.observed;
+  storeComparison({m, (std::log(o) - std::log(m)) / kLn10, 50.0 * (o - m) / (m + o)}, layout,
+                  sounding.values);
 }
 
 void writeListing(TextUnit& out, const Format& format, const SoundingProfile& profile) {
