@@ -133,11 +133,7 @@ void BM_ReferenceMapJob(benchmark::State& state) {
         in.foF2 = job.layers->layer(1)(i, j);
         in.hmF2 = job.layers->layer(2)(i, j);
         in.tec = job.layers->layer(6)(i, j);
-        in.year = job.stamp.year;
-        in.month = job.stamp.month;
-        in.day = job.stamp.day;
-        in.hour = job.stamp.hour;
-        in.minute = job.stamp.minute;
+        setRecordDate(in, job.stamp);
         hs[static_cast<std::size_t>((i - 1) * ny + (j - 1))] =
             reference::fitTopside(in, *job.tables, job.config.fit, plain).hs;
       }

@@ -89,11 +89,7 @@ ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, DateStamp&
 SeriesRecord seriesRecord(const DateStamp& stamp, const RecordLineValues& v) {
   SeriesRecord record;
   StationRecord& station = record.station;
-  station.year = stamp.year;
-  station.month = stamp.month;
-  station.day = stamp.day;
-  station.hour = stamp.hour;
-  station.minute = stamp.minute;
+  setRecordDate(station, stamp);
   station.magneticLatitude = kFromLatitudeMap;
   station.latitude = v(2);
   station.longitude = v(3);

@@ -87,11 +87,7 @@ FitResult fitPoint(const DateStamp& stamp, ProfilePoint& point, const ModelTable
   in.foF2 = point.foF2;
   in.hmF2 = point.hmF2;
   in.tec = point.tec;
-  in.year = stamp.year;
-  in.month = stamp.month;
-  in.day = stamp.day;
-  in.hour = stamp.hour;
-  in.minute = stamp.minute;
+  setRecordDate(in, stamp);
   const FitResult fit = fitTopside(in, tables, config, scratch);
   point.magneticLatitude = fit.magneticLatitude;
   point.longitude = fit.longitude;

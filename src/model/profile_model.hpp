@@ -22,6 +22,15 @@ struct DateStamp {
   friend bool operator==(const DateStamp&, const DateStamp&) = default;
 };
 
+// Gives the record the stamp's date and time, year to minute.
+inline void setRecordDate(StationRecord& record, const DateStamp& stamp) {
+  record.year = stamp.year;
+  record.month = stamp.month;
+  record.day = stamp.day;
+  record.hour = stamp.hour;
+  record.minute = stamp.minute;
+}
+
 // A station record of a series as the record profiler takes and gives it.
 // The record's own values are in `station` (the magnetic latitude
 // kFromLatitudeMap, the TEC as read); carriedA and carriedB are two values

@@ -61,8 +61,8 @@ bool soundingUsesMaps(double mapSwitch);
 // profile listing. The output layout (slot 7 or 8) is parsed at its first use;
 // a malformed one throws FatalError. lastStamp is left holding the last
 // sounding's date and time as its fits used it (second and millisecond 0 in
-// layout B), for the run to carry on to the next job; `fits` counts the soundings written and those
-// whose fit did not converge. The soundings are modelled side by side, one per
+// layout B), which the run keeps after the job; `fits` counts the soundings
+// written and those whose fit did not converge. The soundings are modelled side by side, one per
 // scratch in `scratches` (at least one), and written in file order with the
 // out-of-range lines of their fits, so nothing depends on the number of
 // scratches.
