@@ -66,7 +66,7 @@ void buildInMemory(ModelTables& t) {
 
 struct World {
   std::unique_ptr<ModelTables> tables = std::make_unique<ModelTables>();
-  RunConfig config;
+  FitConfig config;
   std::string source;
   World() {
     if (bench::loadDemoModels(*tables)) {
@@ -102,7 +102,7 @@ void BM_FitTopsideFullSearch(benchmark::State& state) {
   const World& w = world();
   FitWorkspace scratch;
   const StationRecord in = inputs(1e6);
-  const double trials = 1.0 + w.config.fit.searchRounds * (2.0 * w.config.fit.searchStepsMax + 1.0);
+  const double trials = 1.0 + w.config.searchRounds * (2.0 * w.config.searchStepsMax + 1.0);
   trialCounts(scratch) = {};
   for (auto _ : state) benchmark::DoNotOptimize(fitTopside(in, *w.tables, w.config, scratch));
   state.counters["trial"] = benchmark::Counter(trials, benchmark::Counter::kIsIterationInvariantRate |
@@ -119,8 +119,8 @@ BENCHMARK(BM_FitTopsideFullSearch)->Unit(benchmark::kMillisecond);
 double typicalTec() {
   const World& w = world();
   FitWorkspace scratch;
-  RunConfig start = w.config;
-  start.fit.searchRounds = 0;
+  FitConfig start = w.config;
+  start.searchRounds = 0;
   return 1.02 * fitTopside(inputs(0.0), *w.tables, start, scratch).misfit;
 }
 

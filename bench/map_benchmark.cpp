@@ -57,7 +57,7 @@ struct MapJob {
       std::filesystem::temp_directory_path() / "vprf_map_benchmark_tec.dat";
   RunConfig config;  // the default box, 17 x 18 coarse and 81 x 86 fine nodes
   std::unique_ptr<BatchTable> table = std::make_unique<BatchTable>();
-  PointStamp stamp;
+  DateStamp stamp;
   MapGeometry geometry;
   std::unique_ptr<MapLayers> layers = std::make_unique<MapLayers>();
   std::unique_ptr<MapWork> work = std::make_unique<MapWork>();
@@ -72,17 +72,14 @@ struct MapJob {
     for (const auto& s : kStations) {
       table->count += 1;
       BatchRow& row = table->row(table->count);
-      row(1) = -100.0;
-      row(2) = s[0];
-      row(3) = s[1];
-      row(4) = s[2];
-      row(5) = s[3];
-      row(9) = 25.0;
+      row.magneticLatitude = -100.0;
+      row.latitude = s[0];
+      row.longitude = s[1];
+      row.foF2 = s[2];
+      row.hmF2 = s[3];
+      row.tec = 25.0;
     }
-    stamp(1) = 2017;
-    stamp(2) = 3;
-    stamp(3) = 15;
-    stamp(4) = 12;
+    stamp = DateStamp{2017, 3, 15, 12, 0};
     tecMap.open(tecName.string());
     ready = true;
   }
@@ -136,13 +133,9 @@ void BM_ReferenceMapJob(benchmark::State& state) {
         in.foF2 = job.layers->layer(1)(i, j);
         in.hmF2 = job.layers->layer(2)(i, j);
         in.tec = job.layers->layer(6)(i, j);
-        in.year = job.stamp(1);
-        in.month = job.stamp(2);
-        in.day = job.stamp(3);
-        in.hour = job.stamp(4);
-        in.minute = job.stamp(5);
+        setRecordDate(in, job.stamp);
         hs[static_cast<std::size_t>((i - 1) * ny + (j - 1))] =
-            reference::fitTopside(in, *job.tables, job.config, plain).hs;
+            reference::fitTopside(in, *job.tables, job.config.fit, plain).hs;
       }
     }
   }
@@ -169,7 +162,7 @@ struct SoundingJob {
       std::filesystem::temp_directory_path() / "vprf_map_benchmark_soundings.out";
   UnitTable units{maps.console};
   TextSlots slots;
-  PointStamp pointStamp;
+  DateStamp pointStamp;
   static constexpr int kSoundings = 2000;
   bool ready = false;
 

@@ -26,7 +26,7 @@ inline double chapman(double h, double hm, double scaleHeight) {
 
 // The fit with the same start and search as the program's; each trial is
 // evaluated plainly.
-inline FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+inline FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
                              Scratch& scratch) {
   const FitStart start = startFit(in, tables, scratch.tensor);
   const double hmF2 = start.hmF2;
@@ -35,7 +35,7 @@ inline FitResult fitTopside(const StationRecord& in, const ModelTables& tables, 
   const auto& h = heightGrid();
   const auto w = trapezoidWeights();
   auto evaluate = [&](double hs) {
-    TopsideTrial t{hs, std::max(config.fit.transitionHeightRatio * hmF2, hs / start.ratio), 0.0, 0.0, 0.0};
+    TopsideTrial t{hs, std::max(config.transitionHeightRatio * hmF2, hs / start.ratio), 0.0, 0.0, 0.0};
     t.nT = nmF2 * chapman(t.tH, hmF2, hs);
     const ModelValue plasma = evaluateTermModel(
         tables.plasmaModel, {start.season, start.lt, start.magneticLatitude, std::log(t.nT), 0.0, 0.0},
@@ -43,15 +43,15 @@ inline FitResult fitTopside(const StationRecord& in, const ModelTables& tables, 
     t.hp = (plasma.clampCount != 0 ? 9.0 * (cosLatitude * cosLatitude) + 4.0 : plasma.value) * hs;
     double content = 0.0;
     for (int i = 0; i < kHeightGridSize; ++i) {
-      const double hb = h[i] < hmF2 ? config.fit.bottomsideRatio * hs : hs;
+      const double hb = h[i] < hmF2 ? config.bottomsideRatio * hs : hs;
       const double n = nmF2 * chapman(h[i], hmF2, hb) + t.nT * chapman(h[i], t.tH, t.hp);
       content += w[i] * n / 2.0;
     }
-    t.misfit = content * kContentToElectronsPerM2 * config.fit.tecUnitFactor - in.tec;
+    t.misfit = content * kContentToElectronsPerM2 * config.tecUnitFactor - in.tec;
     return t;
   };
   double bestMisfit = 0.0;
-  const TopsideTrial best = searchScaleHeight(config.fit.bottomsideRatio * start.hs0, config, evaluate, bestMisfit);
+  const TopsideTrial best = searchScaleHeight(config.bottomsideRatio * start.hs0, config, evaluate, bestMisfit);
   return finishFit(start, best, bestMisfit);
 }
 

@@ -101,15 +101,15 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
       return;
     }
     reference::Scratch plain;
-    RecordStamp& s = run->recordStamp;
-    RecordValues& v = run->recordValues;
+    DateStamp& s = run->recordStamp;
+    RecordLineValues& v = run->recordLine;
     TextUnit& input = run->units[kJobInputUnit];
     while (true) {
       const ReadOutcome outcome =
-          readList(input, {&s(1), &s(2), &s(3), &s(4), &s(5), &v(2), &v(3), &v(4), &v(5), &v(6), &v(7), &v(8)},
+          readList(input, {&s.year, &s.month, &s.day, &s.hour, &s.minute, &v(2), &v(3), &v(4), &v(5), &v(6), &v(7), &v(8)},
                    true, true);
       if (outcome.status == ReadStatus::EndOfFile) break;
-      if (!outcome.ok() || !isValidStamp(s(2), s(3), s(4), s(5))) continue;
+      if (!outcome.ok() || !isValidStamp(s.month, s.day, s.hour, s.minute)) continue;
       v(10) = v(6);
       v(11) = v(8);
       v(6) = std::max(v(7), 0.7);
@@ -119,12 +119,12 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
       in.foF2 = v(4);
       in.hmF2 = v(5);
       in.tec = v(6);
-      in.year = s(1);
-      in.month = s(2);
-      in.day = s(3);
-      in.hour = s(4);
-      in.minute = s(5);
-      const FitResult fit = reference::fitTopside(in, *run->tables, run->config, plain);
+      in.year = s.year;
+      in.month = s.month;
+      in.day = s.day;
+      in.hour = s.hour;
+      in.minute = s.minute;
+      const FitResult fit = reference::fitTopside(in, *run->tables, run->config.fit, plain);
       v(1) = fit.magneticLatitude;
       v(3) = fit.longitude;
       v(6) = fit.hs;
@@ -137,7 +137,8 @@ void BM_ReferenceStationSeries(benchmark::State& state) {
         v(13 + static_cast<std::size_t>(k)) =
             std::max(profileDensity(50.0 + 50.0 * k, profileParameters(fit), run->config.fit.bottomsideRatio), 1e-71);
       std::array<FormatItem, 35> items;
-      for (int k = 1; k <= 5; ++k) items[static_cast<std::size_t>(k - 1)] = s(static_cast<std::size_t>(k));
+      std::size_t item = 0;
+      for (std::int32_t field : {s.year, s.month, s.day, s.hour, s.minute}) items[item++] = field;
       for (int k = 1; k <= 30; ++k) items[static_cast<std::size_t>(k + 4)] = v(static_cast<std::size_t>(k));
       writeFormatted(run->units[kJobOutputUnit], run->recordFormat(), items);
     }

@@ -57,13 +57,6 @@ void requireValidValues(const FitConfig& config) {
   requireSearchSetting(config.searchRounds, "searchRounds");
 }
 
-// The run configuration a fit reads, from the library's.
-RunConfig runConfigOf(const FitConfig& from) {
-  RunConfig to;
-  to.fit = from;
-  return to;
-}
-
 void requireDirectory(const std::filesystem::path& directory) {
   if (!std::filesystem::is_directory(directory)) {
     throw std::filesystem::filesystem_error(
@@ -120,7 +113,7 @@ double longitudeOnOneTurn(double longitude) {
 
 // The fit of a checked record as the series driver makes it: the longitude
 // on one turn, the TEC floored at kRecordTecFloor.
-FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const RunConfig& config,
+FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const FitConfig& config,
                      FitWorkspace& workspace) {
   StationRecord prepared = r;
   prepared.longitude = longitudeOnOneTurn(r.longitude);
@@ -180,7 +173,7 @@ std::int32_t Models::indexDays() const { return tables_->tables.indexRecordCount
 
 FitResult Models::fit(const StationRecord& record, FitWorkspace& workspace) const {
   checkRecord(record, 0);
-  return fitChecked(record, tables_->tables, runConfigOf(config_), workspace);
+  return fitChecked(record, tables_->tables, config_, workspace);
 }
 
 void Models::fit(std::span<const StationRecord> records, std::span<FitResult> results,
@@ -194,11 +187,10 @@ void Models::fit(std::span<const StationRecord> records, std::span<FitResult> re
   if (workers == 0 || workers > cpus) workers = cpus;
   workers = std::min(workers, std::max<std::size_t>(records.size(), 1));
   std::vector<FitWorkspace> workspaces(workers);
-  const RunConfig config = runConfigOf(config_);
   auto fitRange = [&](std::size_t first, std::size_t count) {
     parallelFor(count, workers, [&](std::size_t index, std::size_t worker) {
       results[first + index] = fitChecked(records[first + index], tables_->tables,
-                                          config, workspaces[worker]);
+                                          config_, workspaces[worker]);
     });
   };
   if (!progress) {

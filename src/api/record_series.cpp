@@ -32,20 +32,25 @@ enum class ReadResult { Record, Unreadable, End };
 constexpr std::size_t kRecordTargetCount = 12;
 constexpr std::uint64_t kAllTargets = (std::uint64_t{1} << kRecordTargetCount) - 1;
 
-// The read targets of a record: kind 1 twelve reals into values 1-12, kind 0
-// stamp fields 1-5 and values 2-8.
-std::array<ListTarget, kRecordTargetCount> recordTargets(int inputKind, RecordStamp& stamp,
-                                                         RecordValues& v) {
+// The date and time fields of a record in their order: year, month, day,
+// hour, minute.
+constexpr std::array<std::int32_t DateStamp::*, 5> kRecordStampFields{
+    &DateStamp::year, &DateStamp::month, &DateStamp::day, &DateStamp::hour, &DateStamp::minute};
+
+// The read targets of a record: kind 1 twelve reals into values 1-12 of the
+// line, kind 0 the five stamp fields and values 2-8.
+std::array<ListTarget, kRecordTargetCount> recordTargets(int inputKind, DateStamp& stamp,
+                                                         RecordLineValues& v) {
   if (inputKind == 1) {
     return {&v(1), &v(2), &v(3), &v(4), &v(5), &v(6), &v(7), &v(8), &v(9), &v(10), &v(11), &v(12)};
   }
-  return {&stamp(1), &stamp(2), &stamp(3), &stamp(4), &stamp(5), &v(2),
-          &v(3),     &v(4),     &v(5),     &v(6),     &v(7),     &v(8)};
+  return {&stamp.year, &stamp.month, &stamp.day, &stamp.hour, &stamp.minute, &v(2),
+          &v(3),       &v(4),        &v(5),      &v(6),       &v(7),         &v(8)};
 }
 
 // Copies the targets marked in `assigned` from one record to another.
-void copyAssigned(int inputKind, std::uint64_t assigned, RecordStamp& fromStamp,
-                  RecordValues& fromValues, RecordStamp& toStamp, RecordValues& toValues) {
+void copyAssigned(int inputKind, std::uint64_t assigned, DateStamp& fromStamp,
+                  RecordLineValues& fromValues, DateStamp& toStamp, RecordLineValues& toValues) {
   const auto from = recordTargets(inputKind, fromStamp, fromValues);
   const auto to = recordTargets(inputKind, toStamp, toValues);
   for (std::size_t k = 0; k < kRecordTargetCount; ++k) {
@@ -62,33 +67,75 @@ void copyAssigned(int inputKind, std::uint64_t assigned, RecordStamp& fromStamp,
 // What a read record means: kind 1 has its first five values truncated
 // toward zero into the stamp and values 6-12 moved down to 2-8. A record
 // that could not be read, or whose date or time is impossible, is Unreadable.
-ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, RecordStamp& stamp,
-                           RecordValues& v) {
+ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, DateStamp& stamp,
+                           RecordLineValues& v) {
   if (inputKind == 1 && outcome.ok()) {
-    for (int k = 1; k <= 5; ++k) {
+    for (std::size_t k = 1; k <= kRecordStampFields.size(); ++k) {
       // A date field beyond the integer range (or NaN) cannot be truncated.
       if (!(v(k) > -2147483649.0 && v(k) < 2147483648.0)) return ReadResult::Unreadable;
-      stamp(k) = static_cast<std::int32_t>(v(k));
+      stamp.*kRecordStampFields[k - 1] = static_cast<std::int32_t>(v(k));
     }
-    for (int k = 2; k <= 8; ++k) v(k) = v(k + 4);
+    for (std::size_t k = 2; k <= 8; ++k) v(k) = v(k + 4);
   }
   if (outcome.status == ReadStatus::EndOfFile) return ReadResult::End;
   if (outcome.status == ReadStatus::Error) return ReadResult::Unreadable;
-  if (!isValidStamp(stamp(2), stamp(3), stamp(4), stamp(5))) return ReadResult::Unreadable;
+  if (!isValidStamp(stamp.month, stamp.day, stamp.hour, stamp.minute)) return ReadResult::Unreadable;
   return ReadResult::Record;
 }
 
-// A record read and prepared, then fitted, waiting for its turn to be written.
-struct PendingRecord {
-  RecordStamp stamp;
-  RecordValues values;
-  FitResult fit;
-};
+// The record profiler's input from a record as read: the stamp, and line
+// values 2-8 holding latitude, longitude, foF2, hmF2, the carried value A,
+// the TEC and the carried value B. The magnetic latitude comes from the map.
+SeriesRecord seriesRecord(const DateStamp& stamp, const RecordLineValues& v) {
+  SeriesRecord record;
+  StationRecord& station = record.station;
+  setRecordDate(station, stamp);
+  station.magneticLatitude = kFromLatitudeMap;
+  station.latitude = v(2);
+  station.longitude = v(3);
+  station.foF2 = v(4);
+  station.hmF2 = v(5);
+  record.carriedA = v(6);
+  station.tec = v(7);
+  record.carriedB = v(8);
+  return record;
+}
 
-void writeWarnings(TextUnit& console, std::int32_t status, const RecordStamp& stamp) {
+// The thirty values of a fitted record's line: 1 magnetic latitude and
+// 3 longitude as the fit used them, 2 latitude, 4 foF2 and 5 hmF2 as read,
+// 6 Hs, 7 tH, 8 Hp, 9 the fit's TEC, 10 and 11 the carried values A and B,
+// 12 the misfit, 13 the UT hour and 14-30 the densities at 100..900 km.
+RecordLineValues lineValues(const SeriesRecord& record) {
+  const StationRecord& station = record.station;
+  const FitResult& fit = record.fit;
+  RecordLineValues v;
+  v(1) = fit.magneticLatitude;
+  v(2) = station.latitude;
+  v(3) = fit.longitude;
+  v(4) = station.foF2;
+  v(5) = station.hmF2;
+  v(6) = fit.hs;
+  v(7) = fit.tH;
+  v(8) = fit.hp;
+  v(9) = fit.tec;
+  v(10) = record.carriedA;
+  v(11) = record.carriedB;
+  v(12) = fit.misfit;
+  v(13) = fit.ut;
+  for (std::size_t k = 0; k < record.densities.size(); ++k) v(14 + k) = record.densities[k];
+  return v;
+}
+
+// The stamp a fitted record leaves behind: its date and time, no seconds.
+DateStamp recordStamp(const StationRecord& station) {
+  return {station.year, station.month, station.day, station.hour, station.minute, 0, 0};
+}
+
+void writeWarnings(TextUnit& console, std::int32_t status, const DateStamp& stamp) {
   static const Format layout = Format::parse("(1x,A,5I5)");
   auto warn = [&](std::string_view text) {
-    writeFormatted(console, layout, {text, stamp(1), stamp(2), stamp(3), stamp(4), stamp(5)});
+    writeFormatted(console, layout,
+                   {text, stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute});
   };
   if (status % 10 > 0) warn(kFoF2Warning);
   if (status % 100 > 9) warn(kHmF2Warning);
@@ -101,8 +148,8 @@ void writeWarnings(TextUnit& console, std::int32_t status, const RecordStamp& st
 
 void writeOutputLine(RunState& run) {
   std::array<FormatItem, 35> items;
-  for (int k = 1; k <= 5; ++k) items[static_cast<std::size_t>(k - 1)] = run.recordStamp(k);
-  for (int k = 1; k <= 30; ++k) items[static_cast<std::size_t>(k + 4)] = run.recordValues(k);
+  for (std::size_t k = 0; k < kRecordStampFields.size(); ++k) items[k] = run.recordStamp.*kRecordStampFields[k];
+  for (std::size_t k = 1; k <= 30; ++k) items[k + 4] = run.recordLine(k);
   writeFormatted(run.units[kJobOutputUnit], run.recordFormat(), items);
 }
 
@@ -117,7 +164,10 @@ void writeTableListing(RunState& run) {
     const RowStamp& stamp = run.batch.stamps[static_cast<std::size_t>(r - 1)];
     const BatchRow& row = run.batch.row(r);
     for (std::size_t k = 0; k < 5; ++k) items[k] = stamp[k];
-    for (int k = 1; k <= 9; ++k) items[static_cast<std::size_t>(k + 4)] = row(k);
+    std::size_t k = 5;
+    for (double value : {row.magneticLatitude, row.latitude, row.longitude, row.foF2, row.hmF2,
+                         row.hs, row.tH, row.hp, row.tec})
+      items[k++] = value;
     writeFormatted(run.units[kJobOutputUnit], layout, items);
   }
 }
@@ -133,32 +183,35 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
   TextUnit& input = run.units[kJobInputUnit];
   TextUnit& output = run.units[kJobOutputUnit];
   TextUnit& console = run.units.console();
-  RecordStamp& stamp = run.recordStamp;
-  RecordValues& v = run.recordValues;
+  // The record the reads start from: a field a record leaves out keeps what
+  // the record before left at its place of the line.
+  DateStamp& stamp = run.recordStamp;
+  RecordLineValues& v = run.recordLine;
   const bool storeRows = run.mode.units >= 1;
 
   const std::size_t blockSize = kRecordsPerWorker * run.scratches.size();
-  std::vector<PendingRecord> block;
+  // Records read and prepared, then fitted, waiting for their turn to be
+  // written.
+  std::vector<SeriesRecord> block;
   block.reserve(blockSize);
 
   // Fits the block, then writes its records in order: false when the row
   // limit ends the job.
   auto writeBlock = [&]() {
     parallelFor(block.size(), run.scratches.size(), [&](std::size_t index, std::size_t worker) {
-      PendingRecord& record = block[index];
-      record.fit = fitRecord(record.stamp, record.values, *run.tables, run.config,
-                             run.scratches[worker]);
+      fitRecord(block[index], *run.tables, run.config.fit, run.scratches[worker]);
     });
-    for (const PendingRecord& record : block) {
-      stamp = record.stamp;
-      v = record.values;
+    for (const SeriesRecord& record : block) {
+      const StationRecord& station = record.station;
+      stamp = recordStamp(station);
+      v = lineValues(record);
       run.batch.count += 1;
       if (peakStatus(record.fit) != 0)
         writePeakLimitLine(console, peakStatus(record.fit), kRecordTag);
       if (record.fit.status != 0) writeWarnings(console, record.fit.status, stamp);
 
-      CalendarDate date{stamp(1), stamp(2), stamp(3)};
-      ClockTime time{stamp(4), stamp(5), stamp(6), 0};
+      CalendarDate date{stamp.year, stamp.month, stamp.day};
+      ClockTime time{stamp.hour, stamp.minute, 0, 0};
       double seconds = 0.0;
       convertCalendar(date, time, seconds);
       const double hourOfDay = time.secondsOfDay / 3600.0;
@@ -166,15 +219,19 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
 
       if (!storeRows) {
         writeOutputLine(run);
-        if (run.mode.hundreds >= 1) printProfile(output, run.config, v(4), v(5), v(6), v(7), v(8));
+        if (run.mode.hundreds >= 1) {
+          printProfile(output, run.config, station.foF2, station.hmF2, record.fit.hs, record.fit.tH,
+                       record.fit.hp);
+        }
       } else {
         if (run.batch.count > kSeriesRowLimit) return false;
-        BatchRow& row = run.batch.row(run.batch.count);
-        for (int k = 1; k <= 9; ++k) row(k) = v(k);
-        row(10) = hourOfDay;
-        row(11) = days;
+        const FitResult& fit = record.fit;
+        run.batch.row(run.batch.count) = {fit.magneticLatitude, station.latitude, fit.longitude,
+                                          station.foF2,         station.hmF2,     fit.hs,
+                                          fit.tH,               fit.hp,           fit.tec,
+                                          hourOfDay,            days};
         run.batch.stamps[static_cast<std::size_t>(run.batch.count - 1)] = {
-            stamp(1), stamp(2), stamp(3), stamp(4), stamp(5)};
+            stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute};
       }
       run.recordsProfiled += 1;
       run.recordFits.add(record.fit);
@@ -183,8 +240,8 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
     return true;
   };
 
-  RecordStamp readStamp;
-  RecordValues readValues;
+  DateStamp readStamp;
+  RecordLineValues readValues;
   for (;;) {
     // The record that passes the row limit is the last one read.
     if (block.size() == blockSize ||
@@ -197,13 +254,12 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
     const auto targets = recordTargets(inputKind, readStamp, readValues);
     const ReadOutcome outcome = readList(input, targets, true, true);
     if (outcome.ok() && outcome.assigned == kAllTargets) {
-      block.push_back(PendingRecord{readStamp, readValues, FitResult{}});
-      PendingRecord& record = block.back();
-      if (interpretRecord(inputKind, outcome, record.stamp, record.values) == ReadResult::Record) {
-        prepareRecord(record.stamp, record.values);
+      DateStamp interpretedStamp = readStamp;
+      RecordLineValues interpretedValues = readValues;
+      if (interpretRecord(inputKind, outcome, interpretedStamp, interpretedValues) == ReadResult::Record) {
+        block.push_back(seriesRecord(interpretedStamp, interpretedValues));
         continue;
       }
-      block.pop_back();
     }
     // This read depends on (or leaves its fields in) the state the records
     // before it leave behind.
@@ -211,11 +267,7 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
     copyAssigned(inputKind, outcome.assigned, readStamp, readValues, stamp, v);
     const ReadResult result = interpretRecord(inputKind, outcome, stamp, v);
     if (result == ReadResult::End) break;
-    if (result == ReadResult::Record) {
-      block.push_back(PendingRecord{stamp, v, FitResult{}});
-      PendingRecord& record = block.back();
-      prepareRecord(record.stamp, record.values);
-    }
+    if (result == ReadResult::Record) block.push_back(seriesRecord(stamp, v));
   }
 
   if (run.mode.units <= 0) {

@@ -3,9 +3,15 @@
 // written as an output line, or kept in the station table.
 #include <cstdint>
 
+#include "common/one_based.hpp"
+
 namespace vprf {
 
 struct RunState;
+
+// The thirty values of a record line, numbered as the line lists them. It is
+// also the state the reads of a series start from.
+using RecordLineValues = OneBased<double, 30>;
 
 enum class SeriesEnd {
   EndOfInput,  // the input was read to its end

@@ -35,9 +35,9 @@ void writeBatchError(RunState& run, std::int32_t status) {
 }
 
 void copyStampToPoint(RunState& run) {
-  for (int k = 1; k <= 5; ++k) run.pointStamp(k) = run.recordStamp(k);
-  run.pointStamp(6) = 0;
-  run.pointStamp(7) = 0;
+  run.pointStamp = run.recordStamp;
+  run.pointStamp.second = 0;
+  run.pointStamp.millisecond = 0;
 }
 
 void runSoundings(RunState& run) {

@@ -12,6 +12,7 @@
 #include "common/parallel_for.hpp"
 #include "common/run_config.hpp"
 #include "common/unit_numbers.hpp"
+#include "api/record_series.hpp"
 #include "batch/batch_profiler.hpp"
 #include "batch/batch_tables.hpp"
 #include "model/profile_model.hpp"
@@ -41,9 +42,14 @@ struct RunState {
   MapLayers layers;
   MapWork mapWork;
 
-  RecordStamp recordStamp;
-  RecordValues recordValues;
-  PointStamp pointStamp;
+  // The last station record read, by a series or a station table: its date
+  // and time, and (series) its record line. A series record's left-out
+  // fields keep what is at their place here.
+  DateStamp recordStamp;
+  RecordLineValues recordLine;
+  // The date and time of the point fits: set from recordStamp for the map
+  // nodes; the sounding pass leaves the last sounding's in it.
+  DateStamp pointStamp;
 
   std::int32_t jobNumber = 0;
   std::int32_t recordsProfiled = 0;

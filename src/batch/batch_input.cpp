@@ -32,31 +32,43 @@ void buildGridAxes(const RunConfig& config, MapGeometry& geometry) {
   fillAxis(geometry.yFine, config.fineNy, config.mapYMin, config.mapYMax);
 }
 
+namespace {
+
+// The read targets of a station table row: the five integers into the stamp,
+// then values 1-9 into the row's magnetic latitude, latitude, longitude,
+// foF2, hmF2, Hs, tH, Hp and TEC. A tenth value (the sounding tables) is
+// read into the UT hour's place, which the row's own time fills after it.
+std::array<ListTarget, 15> tableRowTargets(DateStamp& stamp, BatchRow& row) {
+  return {&stamp.year, &stamp.month, &stamp.day, &stamp.hour, &stamp.minute,
+          &row.magneticLatitude, &row.latitude, &row.longitude, &row.foF2, &row.hmF2,
+          &row.hs, &row.tH, &row.hp, &row.tec, &row.utHour};
+}
+
+}  // namespace
+
 void readBatchTable(TextUnit& input, int valueCount, double mapSwitch, BatchTable& table,
-                    RecordStamp& stamp) {
-  valueCount = std::clamp(valueCount, 0, 10);  // value 11 is always derived
-  std::array<ListTarget, 15> targets{};
-  for (int k = 1; k <= 5; ++k) targets[static_cast<std::size_t>(k - 1)] = &stamp(k);
-  const std::span<const ListTarget> request(targets.data(), static_cast<std::size_t>(5 + valueCount));
+                    DateStamp& stamp) {
+  valueCount = std::clamp(valueCount, 0, 10);  // the days are always derived
 
   while (table.count < BatchTable::capacity) {
     table.count += 1;
     BatchRow& row = table.row(table.count);
-    for (int v = 1; v <= valueCount; ++v) targets[static_cast<std::size_t>(4 + v)] = &row(v);
+    const std::array<ListTarget, 15> targets = tableRowTargets(stamp, row);
+    const std::span<const ListTarget> request(targets.data(), static_cast<std::size_t>(5 + valueCount));
     const ReadOutcome outcome = readList(input, request, true, true);
-    if (!outcome.ok() || !isValidStamp(stamp(2), stamp(3), stamp(4), stamp(5))) {
+    if (!outcome.ok() || !isValidStamp(stamp.month, stamp.day, stamp.hour, stamp.minute)) {
       table.count -= 1;
       return;
     }
-    CalendarDate date{stamp(1), stamp(2), stamp(3)};
-    ClockTime time{stamp(4), stamp(5), 0, 0};
+    CalendarDate date{stamp.year, stamp.month, stamp.day};
+    ClockTime time{stamp.hour, stamp.minute, 0, 0};
     double seconds = 0.0;
     convertCalendar(date, time, seconds);
-    if (valueCount == 10 && mapSwitch <= -2.0) row(9) = row(10);
-    row(10) = time.secondsOfDay / 3600.0;
-    row(11) = seconds / 86400.0;
-    table.stamps[static_cast<std::size_t>(table.count - 1)] = {stamp(1), stamp(2), stamp(3), stamp(4),
-                                                               stamp(5)};
+    if (valueCount == 10 && mapSwitch <= -2.0) row.tec = row.utHour;
+    row.utHour = time.secondsOfDay / 3600.0;
+    row.days = seconds / 86400.0;
+    table.stamps[static_cast<std::size_t>(table.count - 1)] = {stamp.year, stamp.month, stamp.day,
+                                                               stamp.hour, stamp.minute};
   }
 }
 

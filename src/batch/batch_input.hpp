@@ -21,15 +21,16 @@ void buildGridAxes(const RunConfig& config, MapGeometry& geometry);
 
 // Reads station rows from the job input to its end, appending them to the
 // table: each row is five integers (year, month, day, hour, minute, into
-// stamp 1-5) and valueCount reals (9, or 10 for the sounding tables), over
+// the stamp) and valueCount reals (9, or 10 for the sounding tables), over
 // as many lines as it needs. The end of the file, an unreadable value or an
 // invalid date or time ends the table without a message; that row is not
 // counted, though the stamp keeps what was read of it. At most
-// BatchTable::capacity rows are read. Value 10 of a row becomes its UT hour
-// and value 11 its time in days since 2000-01-01; with valueCount 10 and
-// mapSwitch -2 or less the tenth value read replaces the ninth (the TEC).
+// BatchTable::capacity rows are read. The row's time gives its UT hour and
+// its days since 2000-01-01; with valueCount 10 and mapSwitch -2 or less the
+// tenth value read replaces the ninth (the TEC). A value left out of a row
+// (a null value) keeps what that row of the table held before.
 void readBatchTable(TextUnit& input, int valueCount, double mapSwitch, BatchTable& table,
-                    RecordStamp& stamp);
+                    DateStamp& stamp);
 
 // Reads a stack of six grid files into the map layers. The first grid's
 // header sets fineNx, fineNy and the map box; every grid has five header

@@ -14,10 +14,10 @@ namespace vprf {
 
 namespace {
 
-// Station value fitted into layers 1..5: foF2, hmF2, Hs, tH, Hp.
-constexpr std::array<int, 5> layerField{4, 5, 6, 7, 8};
-constexpr int xField = 3;  // longitude
-constexpr int yField = 2;  // latitude
+// Station value fitted into layers 1..5; the stations lie at x = longitude,
+// y = latitude.
+constexpr std::array<double BatchRow::*, 5> layerField{&BatchRow::foF2, &BatchRow::hmF2,
+                                                      &BatchRow::hs, &BatchRow::tH, &BatchRow::hp};
 // TEC map files hold tenths of a TEC unit.
 constexpr double tecMapScale = 0.1;
 
@@ -80,7 +80,7 @@ MapOptions mapOptions(std::int32_t auxMode) {
   return {hundreds <= 4 ? 5 : hundreds, (auxMode - 100 * hundreds) / 10};
 }
 
-std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
+std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const DateStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
                               MapWork& work, const ModelTables& tables,
                               std::span<FitWorkspace> scratches, TextUnit& console, TextUnit& report) {
@@ -107,10 +107,10 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const P
   for (int k = 1; k <= kLayerCount; ++k) {
     const LayerRange& range = layerRange[static_cast<std::size_t>(k - 1)];
     if (k <= 5) {
-      const int field = layerField[static_cast<std::size_t>(k - 1)];
+      const auto field = layerField[static_cast<std::size_t>(k - 1)];
       for (int r = 1; r <= n; ++r) {
         const BatchRow& row = table.row(r);
-        work.points.set(r, row(xField), row(yField), row(field));
+        work.points.set(r, row.longitude, row.latitude, row.*field);
       }
       if (fitCoarseGrid(options.minFitPoints, n, config, geometry, work.points, work.coarseGrid) > 0)
         return failedLocalFit;
@@ -136,17 +136,19 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const P
   parallelFor(nodeCount, scratches.size(), [&](std::size_t node, std::size_t worker) {
     const int i = static_cast<int>(node / static_cast<std::size_t>(fineNy)) + 1;
     const int j = static_cast<int>(node % static_cast<std::size_t>(fineNy)) + 1;
-    PointValues point;
-    point(1) = kFromLatitudeMap;
-    point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
-    point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
-    for (int k = 1; k <= kLayerCount; ++k) point(3 + k) = layers.layer(k)(i, j);
-    const FitResult fit = fitPoint(stamp, point, tables, config, scratches[worker]);
+    ProfilePoint point;
+    point.magneticLatitude = kFromLatitudeMap;
+    point.latitude = geometry.yFine[static_cast<std::size_t>(j - 1)];
+    point.longitude = geometry.xFine[static_cast<std::size_t>(i - 1)];
+    point.foF2 = layers.layer(1)(i, j);
+    point.hmF2 = layers.layer(2)(i, j);
+    point.tec = layers.layer(6)(i, j);
+    const FitResult fit = fitPoint(stamp, point, tables, config.fit, scratches[worker]);
     work.nodePeakStatus[node] = peakStatus(fit);
     work.nodeConverged[node] = fit.converged ? 1 : 0;
-    layers.layer(3)(i, j) = point(6);
-    layers.layer(4)(i, j) = point(7);
-    layers.layer(5)(i, j) = point(8);
+    layers.layer(3)(i, j) = point.hs;
+    layers.layer(4)(i, j) = point.tH;
+    layers.layer(5)(i, j) = point.hp;
   });
   work.nodeFits = {};
   for (std::size_t node = 0; node < nodeCount; ++node) {

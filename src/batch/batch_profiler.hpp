@@ -47,7 +47,7 @@ struct MapWork {
   FitTally nodeFits;
 };
 
-// Builds all six layers for the date and time in stamp (fields 1-5) and
+// Builds all six layers for the date and time in stamp (year to minute) and
 // returns batchOk or a BatchStatus:
 // - negativeRecordCount, negativeLayerCount: also written with the count as a
 //   list-directed line on the report unit;
@@ -63,7 +63,7 @@ struct MapWork {
 // scratches. work.nodeFits counts the refits and those that did not
 // converge. The TEC map is read from its start; a short or malformed one
 // throws FatalError.
-std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const PointStamp& stamp,
+std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const DateStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,
                               MapWork& work, const ModelTables& tables,
                               std::span<FitWorkspace> scratches, TextUnit& console, TextUnit& report);

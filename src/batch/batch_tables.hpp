@@ -5,13 +5,20 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/one_based.hpp"
 
 namespace vprf {
 
-// One station row: 1 magnetic latitude, 2 latitude, 3 longitude, 4 foF2,
-// 5 hmF2, 6 Hs, 7 tH, 8 Hp, 9 TEC, 10 UT hour, 11 days since 2000-01-01.
-using BatchRow = OneBased<double, 11>;
+// One station of a station table: where it is, its fitted profile and when.
+struct BatchRow {
+  double magneticLatitude = 0.0;       // degrees
+  double latitude = 0.0;               // degrees north
+  double longitude = 0.0;              // degrees east
+  double foF2 = 0.0;                   // MHz
+  double hmF2 = 0.0, hs = 0.0, tH = 0.0, hp = 0.0;  // km
+  double tec = 0.0;                    // TEC units
+  double utHour = 0.0;                 // hour of the day, UT
+  double days = 0.0;                   // days since 2000-01-01 0 UT
+};
 // The date and time a row was read with: year, month, day, hour, minute.
 using RowStamp = std::array<std::int32_t, 5>;
 

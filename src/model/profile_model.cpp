@@ -59,80 +59,47 @@ void writePeakLimitLine(TextUnit& console, std::int32_t status, std::string_view
   writeList(console, {status, tag});
 }
 
-namespace {
-
-// The fit's record from the values of a record or a point: values 1-5, the
-// TEC from the given value, the date and time from stamp 1-5.
-template <class Stamp, class Values>
-StationRecord stationRecord(const Stamp& stamp, const Values& values, int tecValue) {
-  StationRecord in;
-  in.magneticLatitude = values(1);
-  in.latitude = values(2);
-  in.longitude = values(3);
-  in.foF2 = values(4);
-  in.hmF2 = values(5);
-  in.tec = values(static_cast<std::size_t>(tecValue));
-  in.year = stamp(1);
-  in.month = stamp(2);
-  in.day = stamp(3);
-  in.hour = stamp(4);
-  in.minute = stamp(5);
-  return in;
-}
-
-// Magnetic latitude and longitude used, Hs, tH and Hp into values 1, 3, 6-8.
-template <class Values>
-void storeShape(Values& values, const FitResult& fit) {
-  values(1) = fit.magneticLatitude;
-  values(3) = fit.longitude;
-  values(6) = fit.hs;
-  values(7) = fit.tH;
-  values(8) = fit.hp;
-}
-
-}  // namespace
-
-void prepareRecord(RecordStamp& stamp, RecordValues& v) {
-  stamp(6) = 0;
-  stamp(7) = 0;
-  stamp(8) = 0;
-  v(10) = v(6);
-  v(11) = v(8);
-  v(1) = kFromLatitudeMap;
-  v(6) = std::max(v(7), kRecordTecFloor);
-}
-
-FitResult fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                     const RunConfig& config, FitWorkspace& scratch) {
-  const FitResult fit = fitTopside(stationRecord(stamp, values, 6), tables, config, scratch);
-  storeShape(values, fit);
-  values(9) = fit.tec;
-  values(12) = fit.misfit;
-  values(13) = fit.ut;
-  const ProfileParameters p = profileParameters(fit);
-  for (int k = 1; k <= 17; ++k) {
-    values(13 + static_cast<std::size_t>(k)) = flooredDensity(50.0 + 50.0 * k, p, config.fit.bottomsideRatio);
+FitResult fitRecord(SeriesRecord& record, const ModelTables& tables, const FitConfig& config,
+                    FitWorkspace& scratch) {
+  StationRecord in = record.station;
+  in.tec = std::max(in.tec, kRecordTecFloor);
+  record.fit = fitTopside(in, tables, config, scratch);
+  const ProfileParameters p = profileParameters(record.fit);
+  for (int k = 1; k <= kRecordDensityCount; ++k) {
+    record.densities[static_cast<std::size_t>(k - 1)] = flooredDensity(50.0 + 50.0 * k, p, config.bottomsideRatio);
   }
-  return fit;
+  return record.fit;
 }
 
-std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                           const RunConfig& config, FitWorkspace& scratch, TextUnit& console) {
-  const FitResult fit = fitRecord(stamp, values, tables, config, scratch);
+std::int32_t profileRecord(SeriesRecord& record, const ModelTables& tables, const FitConfig& config,
+                           FitWorkspace& scratch, TextUnit& console) {
+  const FitResult fit = fitRecord(record, tables, config, scratch);
   if (peakStatus(fit) != 0) writePeakLimitLine(console, peakStatus(fit), kRecordTag);
   return fit.status;
 }
 
-FitResult fitPoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
-                    const RunConfig& config, FitWorkspace& scratch) {
-  const FitResult fit = fitTopside(stationRecord(stamp, values, 9), tables, config, scratch);
-  storeShape(values, fit);
+FitResult fitPoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
+                   const FitConfig& config, FitWorkspace& scratch) {
+  StationRecord in;
+  in.magneticLatitude = point.magneticLatitude;
+  in.latitude = point.latitude;
+  in.longitude = point.longitude;
+  in.foF2 = point.foF2;
+  in.hmF2 = point.hmF2;
+  in.tec = point.tec;
+  setRecordDate(in, stamp);
+  const FitResult fit = fitTopside(in, tables, config, scratch);
+  point.magneticLatitude = fit.magneticLatitude;
+  point.longitude = fit.longitude;
+  point.hs = fit.hs;
+  point.tH = fit.tH;
+  point.hp = fit.hp;
   return fit;
 }
 
-std::int32_t profilePoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
-                          const RunConfig& config, FitWorkspace& scratch, TextUnit& console) {
-  const FitResult fit = fitPoint(stamp, values, tables, config, scratch);
+std::int32_t profilePoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
+                          const FitConfig& config, FitWorkspace& scratch, TextUnit& console) {
+  const FitResult fit = fitPoint(stamp, point, tables, config, scratch);
   if (peakStatus(fit) != 0) writePeakLimitLine(console, peakStatus(fit), kPointTag);
   return fit.status;
 }

@@ -8,24 +8,55 @@
 
 #include <vprf/models.hpp>
 
-#include "common/one_based.hpp"
-#include "common/run_config.hpp"
 #include "modeldata/model_tables.hpp"
 
 namespace vprf {
 
 class TextUnit;
 
-// One station record of a series: year, month, day, hour, minute, second and
-// two further fields (set to 0 by the per-record driver).
-using RecordStamp = OneBased<std::int32_t, 8>;
-// Values 1..30 of a station record (see the per-record modes).
-using RecordValues = OneBased<double, 30>;
-// Point profiler parameters: 1 magnetic latitude, 2 latitude, 3 longitude,
-// 4 foF2, 5 hmF2, 6 Hs, 7 tH, 8 Hp, 9 TEC.
-using PointValues = OneBased<double, 9>;
-// Year, month, day, hour, minute, second, millisecond (only the first five are read).
-using PointStamp = OneBased<std::int32_t, 7>;
+// The date and time a fit is made for (UT). The fit reads year to minute;
+// a sounding's second and millisecond travel with it, a station record has
+// none (both 0).
+struct DateStamp {
+  std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+  friend bool operator==(const DateStamp&, const DateStamp&) = default;
+};
+
+// Gives the record the stamp's date and time, year to minute.
+inline void setRecordDate(StationRecord& record, const DateStamp& stamp) {
+  record.year = stamp.year;
+  record.month = stamp.month;
+  record.day = stamp.day;
+  record.hour = stamp.hour;
+  record.minute = stamp.minute;
+}
+
+// A station record of a series as the record profiler takes and gives it.
+// The record's own values are in `station` (the magnetic latitude
+// kFromLatitudeMap, the TEC as read); carriedA and carriedB are two values
+// of the record that the record line lists unchanged. The profiler fills
+// `fit` and `densities`.
+inline constexpr int kRecordDensityCount = 17;  // 100, 150, ..., 900 km
+struct SeriesRecord {
+  StationRecord station;
+  double carriedA = 0.0, carriedB = 0.0;
+  FitResult fit;
+  // Electrons per cm^3 at 50 + 50 k km (k = 1..17), floored as flooredDensity.
+  std::array<double, kRecordDensityCount> densities{};
+};
+
+// A point fitted by the point profiler: a map node or a sounding. The caller
+// sets the position and foF2, hmF2 and TEC; the fit writes the magnetic
+// latitude and longitude it used and the topside Hs, tH and Hp. A point that
+// is fitted again starts from what the fit before left in it.
+struct ProfilePoint {
+  double magneticLatitude = kFromLatitudeMap;  // degrees; outside -90..90: from the latitude map
+  double latitude = 0.0, longitude = 0.0;      // degrees north, east
+  double foF2 = 0.0;                           // MHz
+  double hmF2 = 0.0;                           // km
+  double hs = 0.0, tH = 0.0, hp = 0.0;         // km, written by the fit
+  double tec = 0.0;                            // TEC units
+};
 
 // Layer shape exp(0.5 (1 - z - exp(-z))), z = (h - hm) / (0.5 H); 1 at h = hm.
 double chapmanShape(double h, double hm, double scaleHeight);
@@ -76,7 +107,7 @@ struct FitTally {
 // solver (topside_fit.hpp). Pure function of its arguments (re-entrant); it
 // writes nothing. The caller writes the out-of-range line (writePeakLimitLine) when
 // peakStatus(fit) is not 0, at the point where the fit starts.
-FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
                       FitWorkspace& scratch);
 
 // " " + status in 11 columns + " " + tag, on the console.
@@ -88,27 +119,23 @@ inline constexpr std::string_view kPointTag = " P0VPR-err";
 // Smallest TEC (TEC units) a station record is fitted with.
 inline constexpr double kRecordTecFloor = 0.7;
 
-// The record profiler's inputs from a station record as read (stamp 1-5;
-// values 2-8 latitude, longitude, foF2, hmF2, carried value A, TEC, carried
-// value B): no seconds, A and B into values 10 and 11, the magnetic latitude
-// from the map, the TEC at least kRecordTecFloor into value 6.
-void prepareRecord(RecordStamp& stamp, RecordValues& values);
-
-// Record profiler: reads stamp 1-6 and values 1-6, writes values 1, 3, 6-9,
-// 12, 13 and 14-30; returns the status. Writes the out-of-range line.
-std::int32_t profileRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                           const RunConfig& config, FitWorkspace& scratch, TextUnit& console);
+// Record profiler: fits record.station with its TEC at least
+// kRecordTecFloor, stores the fit and the densities at 100..900 km in the
+// record and returns the status. Writes the out-of-range line.
+std::int32_t profileRecord(SeriesRecord& record, const ModelTables& tables, const FitConfig& config,
+                           FitWorkspace& scratch, TextUnit& console);
 // The record profiler without the out-of-range line, which the caller writes
 // from the returned fit; re-entrant, for records fitted side by side.
-FitResult fitRecord(const RecordStamp& stamp, RecordValues& values, const ModelTables& tables,
-                     const RunConfig& config, FitWorkspace& scratch);
+FitResult fitRecord(SeriesRecord& record, const ModelTables& tables, const FitConfig& config,
+                    FitWorkspace& scratch);
 
-// Point profiler: reads stamp 1-5 and values 1-5 and 9, writes values 1, 3, 6,
-// 7, 8; returns the status. Writes the out-of-range line.
-std::int32_t profilePoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
-                          const RunConfig& config, FitWorkspace& scratch, TextUnit& console);
+// Point profiler: fits the point at the date and time of the stamp (year to
+// minute), writes back the magnetic latitude, longitude, Hs, tH and Hp and
+// returns the status. Writes the out-of-range line.
+std::int32_t profilePoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
+                          const FitConfig& config, FitWorkspace& scratch, TextUnit& console);
 // The point profiler without the out-of-range line; re-entrant.
-FitResult fitPoint(const PointStamp& stamp, PointValues& values, const ModelTables& tables,
-                    const RunConfig& config, FitWorkspace& scratch);
+FitResult fitPoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
+                   const FitConfig& config, FitWorkspace& scratch);
 
 }  // namespace vprf

@@ -152,7 +152,7 @@ FitResult finishFit(const FitStart& start, const TopsideTrial& best, double best
 
 TrialCounts& trialCounts(FitWorkspace& scratch) { return scratch.storage().counts; }
 
-FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
                           FitWorkspace& scratch, TrialPath path) {
   FitWorkspace::Storage& work = scratch.storage();
   const FitStart start = startFit(in, tables, work.tensor);
@@ -164,9 +164,9 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
   const double cosLatitude = std::cos(start.magneticLatitude * kRadiansPerDegree);
   const double fallbackRatio = 9.0 * (cosLatitude * cosLatitude) + 4.0;
   const double nmF2 = 12400.0 * (start.foF2 * start.foF2);
-  const double lowestTransition = config.fit.transitionHeightRatio * hmF2;
+  const double lowestTransition = config.transitionHeightRatio * hmF2;
   const double measured = in.tec;
-  const double contentToTec = kContentToElectronsPerM2 * config.fit.tecUnitFactor;
+  const double contentToTec = kContentToElectronsPerM2 * config.tecUnitFactor;
   const auto& heights = heightGrid();
   static const std::array<double, kHeightGridSize> weights = trapezoidWeights();
   // Heights below the peak take the bottomside scale height (none when hmF2
@@ -194,7 +194,7 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
   auto exactTec = [&](const TopsideTrial& t) {
     ++counts.exact;
     const double halfTop = 0.5 * t.hs;
-    const double halfBottom = 0.5 * (config.fit.bottomsideRatio * t.hs);
+    const double halfBottom = 0.5 * (config.bottomsideRatio * t.hs);
     const double halfUpper = 0.5 * t.hp;
     // The Chapman shapes of both layers at all heights: the F2 layer's, with
     // the bottomside scale height below the peak, then the upper layer's.
@@ -207,7 +207,7 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
       const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
       content += weights[i] * n / 2.0;
     }
-    return content * kContentToElectronsPerM2 * config.fit.tecUnitFactor;
+    return content * kContentToElectronsPerM2 * config.tecUnitFactor;
   };
   auto exact = [&](double hs) {
     TopsideTrial t = withExactHp(transitionOf(hs));
@@ -217,9 +217,9 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
   };
 
   double bestMisfit = 0.0;
-  const double startHs = config.fit.bottomsideRatio * start.hs0;
+  const double startHs = config.bottomsideRatio * start.hs0;
   TopsideTrial best;
-  if (config.fit.solver == Solver::root) {
+  if (config.solver == Solver::root) {
     best = solveScaleHeight(startHs, [&](double hs) {
       ++counts.trials;
       return exact(hs);
@@ -254,13 +254,13 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
       ++counts.trials;
       BoundedTrial b{estimatedShapeOf(hs), 0.0, false};
       ContentEstimate content;
-      if (!estimateContent(work.layout, 0.5 * (config.fit.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
+      if (!estimateContent(work.layout, 0.5 * (config.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
                            0.5 * b.trial.hp, b.trial.nT, content)) {
         b.trial = exact(hs);
         b.exact = true;
         return b;
       }
-      const double modelled = content.content * kContentToElectronsPerM2 * config.fit.tecUnitFactor;
+      const double modelled = content.content * kContentToElectronsPerM2 * config.tecUnitFactor;
       b.trial.tec = modelled;
       b.trial.misfit = modelled - measured;
       b.error = 1.0001 * (std::abs(contentToTec) * content.error) +
@@ -272,7 +272,7 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
   return finishFit(start, best, bestMisfit);
 }
 
-FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
                       FitWorkspace& scratch) {
   return fitTopsideWith(in, tables, config, scratch,
                         contentEstimateActive() ? TrialPath::bounded : TrialPath::exact);

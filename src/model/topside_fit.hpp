@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "common/run_config.hpp"
 #include "model/expansions.hpp"
 #include "model/profile_model.hpp"
 #include "modeldata/model_tables.hpp"
@@ -84,18 +83,18 @@ struct TopsideTrial {
 // leaves the best misfit below 0.01. `evaluate(hs)` gives a TopsideTrial.
 // Returns the best trial; bestMisfit receives its |misfit|.
 template <class Evaluate>
-TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate&& evaluate,
+TopsideTrial searchScaleHeight(double startHs, const FitConfig& config, Evaluate&& evaluate,
                                double& bestMisfit) {
   TopsideTrial best = evaluate(startHs);
   bestMisfit = std::abs(best.misfit);
   double lastMisfit = best.misfit;  // of the last trial evaluated
   double center = best.hs;
-  for (std::int32_t pass = 1; pass <= config.fit.searchRounds; ++pass) {
+  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
     double remembered = 0.0;
     const double divisor = pass / 2 + 1;
-    const std::int64_t top = config.fit.searchStepsMax;
+    const std::int64_t top = config.searchStepsMax;
     for (std::int64_t m = top;; --m) {
-      const double hs = static_cast<double>(m) * config.fit.searchStep / divisor + center;
+      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
       if (hs <= kSmallestTrialHs) {
         // Before the pass's first evaluation this is the previous pass's last
         // misfit; after it, remembered already equals lastMisfit.
@@ -116,7 +115,7 @@ TopsideTrial searchScaleHeight(double startHs, const RunConfig& config, Evaluate
       }
       if (m <= -top) break;
     }
-    if (bestMisfit < kConverged || pass == config.fit.searchRounds) break;
+    if (bestMisfit < kConverged || pass == config.searchRounds) break;
     center = best.hs;
   }
   return best;
@@ -291,7 +290,7 @@ inline constexpr double kSmallestSettledProduct = 0x1p-1000;
 // estimate), `exact(hs)` the exact TopsideTrial; both are pure functions of
 // hs, so a trial at the best trial's Hs is the best trial itself.
 template <class Estimate, class Exact>
-TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, Estimate&& estimate,
+TopsideTrial searchScaleHeightBounded(double startHs, const FitConfig& config, Estimate&& estimate,
                                       Exact&& exact, double& bestMisfit) {
   auto makeExact = [&](BoundedTrial& b) {
     if (b.exact) return;
@@ -346,13 +345,13 @@ TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, E
   BoundedTrial best = evaluate(startHs);
   BoundedTrial last = best;  // the last trial evaluated
   double center = best.trial.hs;
-  for (std::int32_t pass = 1; pass <= config.fit.searchRounds; ++pass) {
+  for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
     BoundedTrial remembered;
     bool rememberedSet = false;  // unset: the misfit 0
     const double divisor = pass / 2 + 1;
-    const std::int64_t top = config.fit.searchStepsMax;
+    const std::int64_t top = config.searchStepsMax;
     for (std::int64_t m = top;; --m) {
-      const double hs = static_cast<double>(m) * config.fit.searchStep / divisor + center;
+      const double hs = static_cast<double>(m) * config.searchStep / divisor + center;
       if (hs <= kSmallestTrialHs) {
         remembered = last;
         rememberedSet = true;
@@ -369,7 +368,7 @@ TopsideTrial searchScaleHeightBounded(double startHs, const RunConfig& config, E
       }
       if (m <= -top) break;
     }
-    if (pass == config.fit.searchRounds || converged(best)) break;
+    if (pass == config.searchRounds || converged(best)) break;
     center = best.trial.hs;
   }
   makeExact(best);
@@ -384,7 +383,7 @@ enum class TrialPath { bounded, exact };
 
 // fitTopside with the trial path of the search chosen by the caller (the
 // root solver evaluates every trial exactly on either path).
-FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const RunConfig& config,
+FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
                           FitWorkspace& scratch, TrialPath path);
 
 // Trials the fits on a scratch have evaluated (the bounded search does not

@@ -24,47 +24,56 @@ std::int32_t cellIndex(double v, const std::array<double, kMaxNodes>& axis, std:
 }
 
 double squaredDistance(const BatchRow& row, double x, double y) {
-  const double dx = row(3) - x;
-  const double dy = row(2) - y;
+  const double dx = row.longitude - x;
+  const double dy = row.latitude - y;
   return dx * dx + dy * dy;
 }
 
-// Values 4-9 of the point from the fine maps at (x, y).
+// The point's foF2, hmF2, Hs, tH, Hp and TEC from the fine maps at (x, y).
 void pointFromMap(double x, double y, const MapGeometry& geometry, const MapLayers& layers,
-                  const RunConfig& config, PointValues& point) {
+                  const RunConfig& config, ProfilePoint& point) {
   const MapCell c = findMapCell(x, y, geometry, config.fineNx, config.fineNy);
-  for (int k = 1; k <= kLayerCount; ++k) {
+  const auto interpolate = [&c, &layers](int k) {
     const GridArray& l = layers.layer(k);
-    point(static_cast<std::size_t>(k + 3)) =
-        (1.0 - c.fy) * ((1.0 - c.fx) * l(c.b, c.d) + c.fx * l(c.b + 1, c.d)) +
-        c.fy * ((1.0 - c.fx) * l(c.b, c.d + 1) + c.fx * l(c.b + 1, c.d + 1));
-  }
-  point(9) = point(9) * config.soundingScale;
+    return (1.0 - c.fy) * ((1.0 - c.fx) * l(c.b, c.d) + c.fx * l(c.b + 1, c.d)) +
+           c.fy * ((1.0 - c.fx) * l(c.b, c.d + 1) + c.fx * l(c.b + 1, c.d + 1));
+  };
+  point.foF2 = interpolate(1);
+  point.hmF2 = interpolate(2);
+  point.hs = interpolate(3);
+  point.tH = interpolate(4);
+  point.hp = interpolate(5);
+  point.tec = interpolate(6) * config.soundingScale;
 }
 
-// Values 4-9 of the point from the station record chosen for (x, y, t).
+// The point's foF2, hmF2, Hs, tH, Hp and TEC from the station record chosen
+// for (x, y, t).
 void pointFromStations(double x, double y, double t, const BatchTable& table,
-                       const RunConfig& config, PointValues& point) {
+                       const RunConfig& config, ProfilePoint& point) {
   const BatchRow& row = table.row(chooseStationRecord(x, y, t, table));
-  for (std::size_t k = 4; k <= 8; ++k) point(k) = row(k);
-  point(9) = row(9) * config.soundingScale;
+  point.foF2 = row.foF2;
+  point.hmF2 = row.hmF2;
+  point.hs = row.hs;
+  point.tH = row.tH;
+  point.hp = row.hp;
+  point.tec = row.tec * config.soundingScale;
 }
 
-// The point fit; the parameters are values 4-9 as the profiler leaves them.
-// Returns whether the fit converged.
-bool fitPoint(PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
+// The point fit; the parameters are the point's foF2 to TEC as the profiler
+// leaves them. Returns whether the fit converged.
+bool fitPoint(ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
               SoundingParameters& parameters) {
-  const FitResult fit = vprf::fitPoint(stamp, point, fitter.tables, fitter.config, fitter.scratch);
+  const FitResult fit = vprf::fitPoint(stamp, point, fitter.tables, fitter.config.fit, fitter.scratch);
   if (peakStatus(fit) != 0) writePeakLimitLine(fitter.console, peakStatus(fit), kPointTag);
-  for (std::size_t k = 1; k <= 6; ++k) parameters(k) = point(k + 3);
+  parameters = {point.foF2, point.hmF2, point.hs, point.tH, point.hp, point.tec};
   return fit.converged;
 }
 
 void listProfile(const SoundingParameters& parameters, SoundingProfile& profile) {
   const auto& heights = heightGrid();
-  for (std::size_t i = 1; i <= heights.size(); ++i) {
-    profile.heights(i) = heights[i - 1];
-    profile.densities(i) = soundingDensity(heights[i - 1], parameters);
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    profile.heights[i] = heights[i];
+    profile.densities[i] = soundingDensity(heights[i], parameters);
   }
   profile.count = kHeightGridSize;
 }
@@ -72,8 +81,8 @@ void listProfile(const SoundingParameters& parameters, SoundingProfile& profile)
 }  // namespace
 
 double soundingDensity(double h, const SoundingParameters& parameters) {
-  const ProfileParameters p = makeProfileParameters(parameters(1), parameters(2), parameters(3),
-                                                    parameters(4), parameters(5));
+  const ProfileParameters p = makeProfileParameters(parameters.foF2, parameters.hmF2, parameters.hs,
+                                                    parameters.tH, parameters.hp);
   return p.nmF2() * chapmanShape(h, p.hmF2, p.hs) + p.nT * chapmanShape(h, p.tH, p.hp);
 }
 
@@ -113,9 +122,9 @@ std::int32_t chooseStationRecord(double x, double y, double t, const BatchTable&
     nearest = squaredDistance(table.row(1), x, y);
   }
 
-  double closestHour = std::abs(table.row(choice)(10) - t);
+  double closestHour = std::abs(table.row(choice).utHour - t);
   for (std::int32_t r = 1; r <= n; ++r) {
-    const double hourDifference = std::abs(table.row(r)(10) - t);
+    const double hourDifference = std::abs(table.row(r).utHour - t);
     if (std::abs(squaredDistance(table.row(r), x, y) - nearest) <= kSameStation &&
         hourDifference < closestHour) {
       closestHour = hourDifference;
@@ -126,7 +135,7 @@ std::int32_t chooseStationRecord(double x, double y, double t, const BatchTable&
 }
 
 double soundingFromMap(double x, double y, double height, const MapGeometry& geometry,
-                       const MapLayers& layers, PointValues& point, const PointStamp& stamp,
+                       const MapLayers& layers, ProfilePoint& point, const DateStamp& stamp,
                        const PointFitter& fitter, SoundingParameters& parameters,
                        bool& converged) {
   pointFromMap(x, y, geometry, layers, fitter.config, point);
@@ -135,7 +144,7 @@ double soundingFromMap(double x, double y, double height, const MapGeometry& geo
 }
 
 void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
-                            const MapLayers& layers, PointValues& point, const PointStamp& stamp,
+                            const MapLayers& layers, ProfilePoint& point, const DateStamp& stamp,
                             const PointFitter& fitter, SoundingParameters& parameters,
                             SoundingProfile& profile) {
   pointFromMap(x, y, geometry, layers, fitter.config, point);
@@ -144,7 +153,7 @@ void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
 }
 
 double soundingFromStations(double x, double y, double height, double t, const BatchTable& table,
-                            PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
+                            ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
                             SoundingParameters& parameters, bool& converged) {
   pointFromStations(x, y, t, table, fitter.config, point);
   converged = fitPoint(point, stamp, fitter, parameters);
@@ -152,7 +161,7 @@ double soundingFromStations(double x, double y, double height, double t, const B
 }
 
 void soundingProfileFromStations(double x, double y, double t, const BatchTable& table,
-                                 PointValues& point, const PointStamp& stamp,
+                                 ProfilePoint& point, const DateStamp& stamp,
                                  const PointFitter& fitter, SoundingParameters& parameters,
                                  SoundingProfile& profile) {
   pointFromStations(x, y, t, table, fitter.config, point);

@@ -2,9 +2,9 @@
 // The model at a sounding: profile parameters taken from the fine maps or
 // from the nearest station, refitted by the point profiler, and the model
 // electron density at the observation height or over the whole height grid.
+#include <array>
 #include <cstdint>
 
-#include "common/one_based.hpp"
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
 #include "model/profile_model.hpp"
@@ -14,17 +14,19 @@ namespace vprf {
 
 class TextUnit;
 
-// Profile parameters at a sounding after the point fit: 1 foF2 (MHz),
-// 2 hmF2 (km), 3 Hs (km), 4 tH (km), 5 Hp (km), 6 TEC (TEC units, already
-// multiplied by soundingScale).
-using SoundingParameters = OneBased<double, 6>;
+// Profile parameters at a sounding after the point fit.
+struct SoundingParameters {
+  double foF2 = 0.0;                                // MHz
+  double hmF2 = 0.0, hs = 0.0, tH = 0.0, hp = 0.0;  // km
+  double tec = 0.0;  // TEC units, already multiplied by soundingScale
+};
 
 // The model profile listed under a sounding: heights (km) and densities
-// (electrons per cm^3), entries 1..count.
+// (electrons per cm^3), entries 0..count-1.
 struct SoundingProfile {
   static constexpr std::int32_t capacity = 1002;
-  OneBased<double, capacity> heights;
-  OneBased<double, capacity> densities;
+  std::array<double, capacity> heights{};
+  std::array<double, capacity> densities{};
   std::int32_t count = 0;
 };
 
@@ -65,31 +67,34 @@ MapCell findMapCell(double x, double y, const MapGeometry& geometry, std::int32_
 // empty table.
 std::int32_t chooseStationRecord(double x, double y, double t, const BatchTable& table);
 
-// The four model operations. The caller has set values 1-3 of the point
-// (-100, latitude, longitude) and its stamp; each operation fills values 4-9
-// from its source (TEC times soundingScale), runs the point profiler (its
-// out-of-range line to the fitter's console) and returns
-// values 4-9 afterwards in parameters. The profile variants repeat the
-// parameter step and the fit of their partner and list the density on the
-// 344 heights of heightGrid().
+// The four model operations. The caller has set the point's magnetic
+// latitude (kFromLatitudeMap), latitude and longitude and the stamp; each
+// operation sets the point's foF2, hmF2, Hs, tH, Hp and TEC from its source
+// (TEC times soundingScale), runs the point profiler (its out-of-range line
+// to the fitter's console) and returns the point's foF2 to TEC afterwards
+// in parameters. The profile variants repeat the parameter step and the fit
+// of their partner and list the density on the 344 heights of heightGrid().
+// The point is passed on from one operation to the next on purpose: a
+// repeated fit starts from the magnetic latitude and longitude the fit
+// before it left in the point, not from the caller's.
 
 // Returns the model density at the observation height; `converged` tells
 // whether the fit converged (the profile variants repeat the same fit).
 double soundingFromMap(double x, double y, double height, const MapGeometry& geometry,
-                       const MapLayers& layers, PointValues& point, const PointStamp& stamp,
+                       const MapLayers& layers, ProfilePoint& point, const DateStamp& stamp,
                        const PointFitter& fitter, SoundingParameters& parameters,
                        bool& converged);
 void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
-                            const MapLayers& layers, PointValues& point, const PointStamp& stamp,
+                            const MapLayers& layers, ProfilePoint& point, const DateStamp& stamp,
                             const PointFitter& fitter, SoundingParameters& parameters,
                             SoundingProfile& profile);
 
 // Returns the model density at the observation height; t is the UT hour.
 double soundingFromStations(double x, double y, double height, double t, const BatchTable& table,
-                            PointValues& point, const PointStamp& stamp, const PointFitter& fitter,
+                            ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
                             SoundingParameters& parameters, bool& converged);
 void soundingProfileFromStations(double x, double y, double t, const BatchTable& table,
-                                 PointValues& point, const PointStamp& stamp,
+                                 ProfilePoint& point, const DateStamp& stamp,
                                  const PointFitter& fitter, SoundingParameters& parameters,
                                  SoundingProfile& profile);
 

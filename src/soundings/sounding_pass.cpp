@@ -32,9 +32,39 @@ constexpr std::size_t kMaxItems = 7 + 19 + 6;
 // The values of the output line: up to the relative difference.
 std::int32_t writtenValueCount(const SoundingLayout& layout) { return layout.relativeDifference; }
 
-bool hasValidDate(const SoundingStamp& s, const SoundingLayout& layout) {
-  return layout.secondCounts ? isValidStamp(s(2), s(3), s(4), s(5), s(6), s(7))
-                             : isValidStamp(s(2), s(3), s(4), s(5));
+bool hasValidDate(const DateStamp& s, const SoundingLayout& layout) {
+  return layout.secondCounts ? isValidStamp(s.month, s.day, s.hour, s.minute, s.second, s.millisecond)
+                             : isValidStamp(s.month, s.day, s.hour, s.minute);
+}
+
+// The integers of a sounding record in their order in the file.
+constexpr std::array<std::int32_t DateStamp::*, 7> kStampFields{
+    &DateStamp::year,   &DateStamp::month,  &DateStamp::day,        &DateStamp::hour,
+    &DateStamp::minute, &DateStamp::second, &DateStamp::millisecond};
+
+// What a sounding record observed, from the layout's value numbers.
+struct SoundingObservation {
+  double latitude = 0.0, longitude = 0.0;  // degrees north, east
+  double height = 0.0;                     // km
+  double observed = 0.0;                   // electrons per cm^3
+};
+SoundingObservation observationOf(const SoundingValues& values, const SoundingLayout& layout) {
+  const auto at = [&values](std::int32_t k) { return values(static_cast<std::size_t>(k)); };
+  return {at(layout.latitude), at(layout.longitude), at(layout.height), at(layout.observed)};
+}
+
+// The model against the observation, stored at the layout's value numbers.
+struct SoundingComparison {
+  double model = 0.0;               // electrons per cm^3
+  double logRatio = 0.0;            // log10(observed / model)
+  double relativeDifference = 0.0;  // 50 (observed - model) / (model + observed)
+};
+void storeComparison(const SoundingComparison& comparison, const SoundingLayout& layout,
+                     SoundingValues& values) {
+  const auto at = [&values](std::int32_t k) -> double& { return values(static_cast<std::size_t>(k)); };
+  at(layout.model) = comparison.model;
+  at(layout.logRatio) = comparison.logRatio;
+  at(layout.relativeDifference) = comparison.relativeDifference;
 }
 
 // Soundings fitted ahead per worker before a block is written.
@@ -42,9 +72,9 @@ constexpr std::size_t kSoundingsPerWorker = 16;
 
 // A sounding read, then modelled, waiting for its turn to be written.
 struct PendingSounding {
-  SoundingStamp stamp;
+  DateStamp stamp;        // as read
   SoundingValues values;  // as read, then with the computed values
-  PointStamp pointStamp;
+  DateStamp pointStamp;   // the date and time its fits use
   SoundingParameters parameters;
   SoundingProfile profile;
   bool converged = false;          // whether its fit converged
@@ -58,53 +88,52 @@ struct PendingSounding {
 void modelSounding(PendingSounding& sounding, const SoundingLayout& layout, bool fromMaps,
                    const BatchTable& table, const MapGeometry& geometry, const MapLayers& layers,
                    const PointFitter& fitter) {
-  const SoundingStamp& stamp = sounding.stamp;
-  PointStamp& pointStamp = sounding.pointStamp;
-  for (std::size_t k = 1; k <= 5; ++k) pointStamp(k) = stamp(k);
-  pointStamp(6) = layout.secondCounts ? stamp(6) : 0;
-  pointStamp(7) = layout.secondCounts ? stamp(7) : 0;
+  DateStamp& pointStamp = sounding.pointStamp;
+  pointStamp = sounding.stamp;
+  if (!layout.secondCounts) {
+    pointStamp.second = 0;
+    pointStamp.millisecond = 0;
+  }
 
-  CalendarDate date{pointStamp(1), pointStamp(2), pointStamp(3)};
-  ClockTime time{pointStamp(4), pointStamp(5), pointStamp(6), pointStamp(7)};
+  CalendarDate date{pointStamp.year, pointStamp.month, pointStamp.day};
+  ClockTime time{pointStamp.hour, pointStamp.minute, pointStamp.second, pointStamp.millisecond};
   double seconds = 0.0;
   convertCalendar(date, time, seconds);
   const double utHour = time.secondsOfDay / 3600.0;
 
-  const auto value = [&sounding](std::int32_t k) -> double& {
-    return sounding.values(static_cast<std::size_t>(k));
-  };
-  const double latitude = value(layout.latitude);
-  const double longitude = value(layout.longitude);
-  PointValues point;
-  point(1) = kFromLatitudeMap;
-  point(2) = latitude;
-  point(3) = longitude;
+  const SoundingObservation observation = observationOf(sounding.values, layout);
+  const double latitude = observation.latitude;
+  const double longitude = observation.longitude;
+  // One point for both fits: the profile's fit starts from the magnetic
+  // latitude and longitude the first fit left in it.
+  ProfilePoint point;
+  point.magneticLatitude = kFromLatitudeMap;
+  point.latitude = latitude;
+  point.longitude = longitude;
 
   double m = 0.0;
   if (fromMaps) {
-    m = soundingFromMap(longitude, latitude, value(layout.height), geometry, layers, point,
+    m = soundingFromMap(longitude, latitude, observation.height, geometry, layers, point,
                         pointStamp, fitter, sounding.parameters, sounding.converged);
     soundingProfileFromMap(longitude, latitude, geometry, layers, point, pointStamp, fitter,
                            sounding.parameters, sounding.profile);
   } else {
-    m = soundingFromStations(longitude, latitude, value(layout.height), utHour, table, point,
+    m = soundingFromStations(longitude, latitude, observation.height, utHour, table, point,
                              pointStamp, fitter, sounding.parameters, sounding.converged);
     soundingProfileFromStations(longitude, latitude, utHour, table, point, pointStamp, fitter,
                                 sounding.parameters, sounding.profile);
   }
 
-  const double o = value(layout.observed);
-  value(layout.model) = m;
-  value(layout.logRatio) = (std::log(o) - std::log(m)) / kLn10;
-  value(layout.relativeDifference) = 50.0 * (o - m) / (m + o);
+  const double o = observation.observed;
+  storeComparison({m, (std::log(o) - std::log(m)) / kLn10, 50.0 * (o - m) / (m + o)}, layout,
+                  sounding.values);
 }
 
 void writeListing(TextUnit& out, const Format& format, const SoundingProfile& profile) {
-  for (std::int32_t i = 1; i <= profile.count; ++i) {
-    writeFormatted(out, format, {profile.heights(static_cast<std::size_t>(i)),
-                                 profile.densities(static_cast<std::size_t>(i))});
+  for (std::size_t i = 0; i < static_cast<std::size_t>(profile.count); ++i) {
+    writeFormatted(out, format, {profile.heights[i], profile.densities[i]});
   }
-  writeFormatted(out, format, {-profile.heights(1), profile.densities(1)});
+  writeFormatted(out, format, {-profile.heights[0], profile.densities[0]});
 }
 
 }  // namespace
@@ -119,7 +148,7 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
                              const ModelTables& tables, std::span<FitWorkspace> scratches,
-                             PointStamp& pointStamp, FitTally& fits) {
+                             DateStamp& lastStamp, FitTally& fits) {
   std::int32_t soundingsProcessed = 0;
   TextUnit& console = units.console();
   const bool fromMaps = soundingUsesMaps(config.mapSwitch);
@@ -139,12 +168,12 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
   TextUnit& out = units[kJobOutputUnit];
 
   const SoundingLayout& layout = soundingLayout(config.soundingLayoutSwitch);
-  SoundingStamp stamp;
+  DateStamp stamp;
   SoundingValues values;
   std::array<ListTarget, kMaxTargets> targets{};
   std::size_t targetCount = 0;
-  for (std::int32_t i = 1; i <= layout.integerCount; ++i) {
-    targets[targetCount++] = &stamp(static_cast<std::size_t>(i));
+  for (std::int32_t i = 0; i < layout.integerCount; ++i) {
+    targets[targetCount++] = &(stamp.*kStampFields[static_cast<std::size_t>(i)]);
   }
   for (std::int32_t v = 1; v <= layout.realCount; ++v) {
     targets[targetCount++] = &values(static_cast<std::size_t>(v));
@@ -185,17 +214,18 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
         lines.remove_prefix(end + 1);
       }
       if (sounding.failure) std::rethrow_exception(sounding.failure);
-      pointStamp = sounding.pointStamp;
+      lastStamp = sounding.pointStamp;
 
       std::array<FormatItem, kMaxItems> items{};
       std::size_t itemCount = 0;
-      for (std::int32_t i = 1; i <= layout.integerCount; ++i) {
-        items[itemCount++] = sounding.stamp(static_cast<std::size_t>(i));
+      for (std::int32_t i = 0; i < layout.integerCount; ++i) {
+        items[itemCount++] = sounding.stamp.*kStampFields[static_cast<std::size_t>(i)];
       }
       for (std::int32_t v = 1; v <= writtenValueCount(layout); ++v) {
         items[itemCount++] = sounding.values(static_cast<std::size_t>(v));
       }
-      for (std::size_t k = 1; k <= 6; ++k) items[itemCount++] = sounding.parameters(k);
+      const SoundingParameters& p = sounding.parameters;
+      for (double parameter : {p.foF2, p.hmF2, p.hs, p.tH, p.hp, p.tec}) items[itemCount++] = parameter;
       if (!lineFormat) lineFormat = Format::parse(slots[layout.formatSlot]);
       writeFormatted(out, *lineFormat, std::span<const FormatItem>(items.data(), itemCount));
 

@@ -16,11 +16,10 @@ namespace vprf {
 
 class UnitTable;
 
-// The integers of a sounding record: year, month, day, hour, minute, second,
-// millisecond (layout B reads the first six).
-using SoundingStamp = OneBased<std::int32_t, 7>;
-// The reals of a sounding record, read from value 1 on; the computed values
-// are stored in the slots of the layout.
+// The reals of a sounding record, numbered from 1 as the layout counts them;
+// the computed values are stored at the layout's numbers. The record's
+// integers (year, month, day, hour, minute, second, millisecond; layout B
+// reads the first six) are a DateStamp.
 using SoundingValues = OneBased<double, 30>;
 
 // One record layout of a sounding file: how many numbers a record holds,
@@ -60,9 +59,10 @@ bool soundingUsesMaps(double mapSwitch);
 // Records that cannot be read or carry an invalid date or time are skipped.
 // With hundredsDigit >= 1 every sounding line is followed by its 345-line
 // profile listing. The output layout (slot 7 or 8) is parsed at its first use;
-// a malformed one throws FatalError. pointStamp is left holding the last
-// sounding's date and time; `fits` counts the soundings written and those
-// whose fit did not converge. The soundings are modelled side by side, one per
+// a malformed one throws FatalError. lastStamp is left holding the last
+// sounding's date and time as its fits used it (second and millisecond 0 in
+// layout B), which the run keeps after the job; `fits` counts the soundings
+// written and those whose fit did not converge. The soundings are modelled side by side, one per
 // scratch in `scratches` (at least one), and written in file order with the
 // out-of-range lines of their fits, so nothing depends on the number of
 // scratches.
@@ -70,6 +70,6 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
                              std::int32_t hundredsDigit, const BatchTable& table,
                              const MapGeometry& geometry, const MapLayers& layers,
                              const ModelTables& tables, std::span<FitWorkspace> scratches,
-                             PointStamp& pointStamp, FitTally& fits);
+                             DateStamp& lastStamp, FitTally& fits);
 
 }  // namespace vprf

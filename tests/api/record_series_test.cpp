@@ -29,8 +29,8 @@ struct SeriesRun {
   SeriesEnd end{};
   std::int32_t count = 0, profiled = 0;
   std::vector<BatchRow> rows;
-  RecordStamp stamp;
-  RecordValues values;
+  DateStamp stamp;
+  RecordLineValues values;
 };
 
 SeriesRun runSeries(const std::string& input, int inputKind, std::int32_t mode,
@@ -58,7 +58,7 @@ SeriesRun runSeries(const std::string& input, int inputKind, std::int32_t mode,
   for (std::int32_t r = 1; r <= run->batch.count && r <= BatchTable::capacity; ++r)
     result.rows.push_back(run->batch.row(r));
   result.stamp = run->recordStamp;
-  result.values = run->recordValues;
+  result.values = run->recordLine;
   return result;
 }
 
@@ -96,9 +96,14 @@ void expectSameRun(const SeriesRun& got, const SeriesRun& serial) {
   EXPECT_EQ(got.count, serial.count);
   EXPECT_EQ(got.profiled, serial.profiled);
   ASSERT_EQ(got.rows.size(), serial.rows.size());
+  constexpr double BatchRow::* kRowFields[] = {
+      &BatchRow::magneticLatitude, &BatchRow::latitude, &BatchRow::longitude, &BatchRow::foF2,
+      &BatchRow::hmF2,             &BatchRow::hs,       &BatchRow::tH,        &BatchRow::hp,
+      &BatchRow::tec,              &BatchRow::utHour,   &BatchRow::days};
   for (std::size_t r = 0; r < got.rows.size(); ++r)
-    for (std::size_t k = 1; k <= 11; ++k) EXPECT_EQ(got.rows[r](k), serial.rows[r](k)) << r << " " << k;
-  for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(got.stamp(k), serial.stamp(k)) << k;
+    for (std::size_t k = 0; k < std::size(kRowFields); ++k)
+      EXPECT_EQ(got.rows[r].*kRowFields[k], serial.rows[r].*kRowFields[k]) << r << " " << k;
+  EXPECT_EQ(got.stamp, serial.stamp);
   for (std::size_t k = 1; k <= 30; ++k) EXPECT_EQ(got.values(k), serial.values(k)) << k;
 }
 

@@ -51,14 +51,22 @@ class ReadBatchTableTest : public ::testing::Test {
     TextUnit input(12);
     input.open(files.write("table.dat", text));
     table = std::make_unique<BatchTable>();
-    stamp = RecordStamp{};
+    stamp = DateStamp{};
     readBatchTable(input, valueCount, mapSwitch, *table, stamp);
   }
-  double value(int r, int v) const { return table->row(r)(static_cast<std::size_t>(v)); }
+  // Value v of row r as the table file numbers a row's values, then 10 the
+  // UT hour and 11 the days.
+  double value(int r, int v) const {
+    constexpr double BatchRow::* fields[] = {
+        &BatchRow::magneticLatitude, &BatchRow::latitude, &BatchRow::longitude, &BatchRow::foF2,
+        &BatchRow::hmF2,             &BatchRow::hs,       &BatchRow::tH,        &BatchRow::hp,
+        &BatchRow::tec,              &BatchRow::utHour,   &BatchRow::days};
+    return table->row(r).*fields[v - 1];
+  }
 
   ScratchDir files;
   std::unique_ptr<BatchTable> table;
-  RecordStamp stamp;
+  DateStamp stamp;
 };
 
 TEST_F(ReadBatchTableTest, RowsOverSeveralLinesAndExtraValues) {
@@ -88,16 +96,16 @@ TEST_F(ReadBatchTableTest, IncompleteLastRowIsDropped) {
        9);
   EXPECT_EQ(table->count, 1);
   // The stamp holds the integers of the last record read.
-  EXPECT_EQ(stamp(1), 2017);
-  EXPECT_EQ(stamp(5), 30);
+  EXPECT_EQ(stamp.year, 2017);
+  EXPECT_EQ(stamp.minute, 30);
 }
 
 TEST_F(ReadBatchTableTest, StampKeepsTheIntegersReadBeforeTheEnd) {
   read("2000 1 2 6 0 -100 50 10 6 280 1 2 3 15\n2017 3\n", 9);
   EXPECT_EQ(table->count, 1);
-  EXPECT_EQ(stamp(1), 2017);
-  EXPECT_EQ(stamp(2), 3);
-  EXPECT_EQ(stamp(3), 2);  // from the first row
+  EXPECT_EQ(stamp.year, 2017);
+  EXPECT_EQ(stamp.month, 3);
+  EXPECT_EQ(stamp.day, 2);  // from the first row
 }
 
 TEST_F(ReadBatchTableTest, UnreadableValueOrInvalidDateEndsTheTable) {

@@ -63,11 +63,7 @@ class BatchProfilerTest : public ::testing::Test {
     config.fineNy = 7;
     config.fit.searchRounds = 3;
     config.fit.searchStepsMax = 10;
-    stamp(1) = 2001;
-    stamp(2) = 6;
-    stamp(3) = 15;
-    stamp(4) = 12;
-    stamp(5) = 0;
+    stamp = DateStamp{2001, 6, 15, 12, 0};
     report.open(files.name("report.out"));
     setTecMap(tecMapText(3, 3, 0.0, 20.0, 40.0, 52.0, flat123));
   }
@@ -80,15 +76,15 @@ class BatchProfilerTest : public ::testing::Test {
     table->count += 1;
     BatchRow& row = table->row(table->count);
     row = BatchRow{};
-    row(1) = -100.0;
-    row(2) = latitude;
-    row(3) = longitude;
-    row(4) = foF2;
-    row(5) = hmF2;
-    row(6) = 200.0;
-    row(7) = 1000.0;
-    row(8) = 900.0;
-    row(9) = 20.0;
+    row.magneticLatitude = -100.0;
+    row.latitude = latitude;
+    row.longitude = longitude;
+    row.foF2 = foF2;
+    row.hmF2 = hmF2;
+    row.hs = 200.0;
+    row.tH = 1000.0;
+    row.hp = 900.0;
+    row.tec = 20.0;
   }
   std::int32_t run(bool withTecMap = true) {
     return runBatchProfiler(*table, withTecMap ? &tecMap : nullptr, stamp, config, geometry, *layers,
@@ -106,7 +102,7 @@ class BatchProfilerTest : public ::testing::Test {
 
   ScratchDir files;
   RunConfig config;
-  PointStamp stamp;
+  DateStamp stamp;
   std::unique_ptr<BatchTable> table = std::make_unique<BatchTable>();
   MapGeometry geometry;
   std::unique_ptr<MapLayers> layers = std::make_unique<MapLayers>();
@@ -137,15 +133,18 @@ TEST_F(BatchProfilerTest, ShapeLayersComeFromThePointProfilerAtEachNode) {
   addStation(46.0, 10.0, 7.5, 300.0);
   ASSERT_EQ(run(), batchOk);
   for (auto [i, j] : {std::pair{1, 1}, std::pair{5, 4}, std::pair{9, 7}}) {
-    PointValues point;
-    point(1) = -100.0;
-    point(2) = geometry.yFine[static_cast<std::size_t>(j - 1)];
-    point(3) = geometry.xFine[static_cast<std::size_t>(i - 1)];
-    for (int k = 1; k <= 6; ++k) point(3 + k) = layers->layer(k)(i, j);
-    profilePoint(stamp, point, *tables, config, scratches[0], console);
+    ProfilePoint point;
+    point.magneticLatitude = -100.0;
+    point.latitude = geometry.yFine[static_cast<std::size_t>(j - 1)];
+    point.longitude = geometry.xFine[static_cast<std::size_t>(i - 1)];
+    point.foF2 = layers->layer(1)(i, j);
+    point.hmF2 = layers->layer(2)(i, j);
+    point.tec = layers->layer(6)(i, j);
+    profilePoint(stamp, point, *tables, config.fit, scratches[0], console);
+    const double shapes[] = {point.hs, point.tH, point.hp};  // layers 3-5
     for (int k = 3; k <= 5; ++k) {
       const LayerRange& range = layerRange[static_cast<std::size_t>(k - 1)];
-      const double expected = std::min(std::max(point(3 + k), range.low), range.high);
+      const double expected = std::min(std::max(shapes[k - 3], range.low), range.high);
       EXPECT_EQ(layers->layer(k)(i, j), expected) << k << " " << i << " " << j;
     }
   }
@@ -205,7 +204,7 @@ TEST_F(BatchProfilerTest, PeakLayersAreTheClampedFitCarriedBySplines) {
 
   // The same steps one by one: fit, clamp, splines, clamp.
   ScatterPoints points;
-  for (int r = 1; r <= 4; ++r) points.set(r, table->row(r)(3), table->row(r)(2), table->row(r)(4));
+  for (int r = 1; r <= 4; ++r) points.set(r, table->row(r).longitude, table->row(r).latitude, table->row(r).foF2);
   GridArray coarse, fine;
   RegridWork regrid;
   ASSERT_EQ(fitCoarseGrid(7, 4, config, geometry, points, coarse), 0);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader < 3) {
     // A table may start where an earlier job left the count.
     w.table.count = static_cast<std::int32_t>(bytes.rest().size() % 3);
-    RecordStamp stamp;
+    DateStamp stamp;
     readBatchTable(input, reader == 0 ? 9 : 10, reader == 2 ? -2.0 : 0.0, w.table, stamp);
     if (w.table.count < 0 || w.table.count > BatchTable::capacity) __builtin_trap();
     return 0;

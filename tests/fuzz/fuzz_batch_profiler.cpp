@@ -70,14 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextUnit& input = w.units[12];
   input.open(fuzz::writeScratch(tableText));
   w.table.count = 0;
-  RecordStamp stamp;
+  DateStamp stamp;
   readBatchTable(input, 9, 0.0, w.table, stamp);
   input.close();
 
   TextUnit& tecMap = w.units[13];
   if (haveTecMap) tecMap.open(fuzz::writeScratch(rest.substr(split + 4)));
-  PointStamp pointStamp;
-  for (int k = 1; k <= 5; ++k) pointStamp(static_cast<std::size_t>(k)) = stamp(static_cast<std::size_t>(k));
+  const DateStamp pointStamp{stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute};
   try {
     runBatchProfiler(w.table, haveTecMap ? &tecMap : nullptr, pointStamp, config, w.geometry,
                      w.layers, w.work, w.tables, std::span<FitWorkspace>(&w.scratch, 1), w.units.console(),

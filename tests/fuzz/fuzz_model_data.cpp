@@ -65,9 +65,9 @@ void exercise(World& w, int loader) {
     }
   }
   // One short fit on whatever is loaded (the other models stay empty).
-  RunConfig config;
-  config.fit.searchRounds = 2;
-  config.fit.searchStepsMax = 3;
+  FitConfig config;
+  config.searchRounds = 2;
+  config.searchStepsMax = 3;
   StationRecord in;
   in.latitude = 50.0;
   in.longitude = 10.0;

@@ -40,13 +40,13 @@ struct World {
           layers.layer(k)(i, j) = nodes[static_cast<std::size_t>(k - 1)] * (1.0 + 0.01 * (i - j));
     for (int r = 1; r <= 4; ++r) {
       BatchRow& row = table.row(r);
-      row(1) = -100.0;
-      row(2) = 30.0 + 10.0 * r;
-      row(3) = -20.0 + 15.0 * r;
-      row(4) = 4.0 + r;
-      row(5) = 250.0 + 20.0 * r;
-      row(9) = 10.0 * r;
-      row(10) = 6.0 * r - 3.0;
+      row.magneticLatitude = -100.0;
+      row.latitude = 30.0 + 10.0 * r;
+      row.longitude = -20.0 + 15.0 * r;
+      row.foF2 = 4.0 + r;
+      row.hmF2 = 250.0 + 20.0 * r;
+      row.tec = 10.0 * r;
+      row.utHour = 6.0 * r - 3.0;
     }
   }
   UnitTable units{fuzz::nullConsole()};
@@ -56,7 +56,7 @@ struct World {
   MapLayers layers;
   std::unique_ptr<ModelTables> tables;
   FitWorkspace scratch;
-  PointStamp pointStamp;
+  DateStamp pointStamp;
 };
 
 }  // namespace

@@ -61,15 +61,15 @@ TEST_F(BoundedSearchTest, RandomFitsMatchTheExactSearch) {
   const TermModel richPlasma = testing::richPlasmaModel();
   for (int k = 0; k < 300; ++k) {
     world.tables->plasmaModel = k % 2 == 0 ? constantPlasma : richPlasma;
-    world.config = RunConfig{};
+    world.config = FitConfig{};
     if (k % 4 == 1) {
-      world.config.fit.searchStep = 0.01 + 2.0 * unit(rng);
-      world.config.fit.searchStepsMax = 1 + static_cast<std::int32_t>(rng() % 30);
-      world.config.fit.searchRounds = static_cast<std::int32_t>(rng() % 8);
+      world.config.searchStep = 0.01 + 2.0 * unit(rng);
+      world.config.searchStepsMax = 1 + static_cast<std::int32_t>(rng() % 30);
+      world.config.searchRounds = static_cast<std::int32_t>(rng() % 8);
     }
-    if (k % 8 == 3) world.config.fit.bottomsideRatio = 0.5 + 4.0 * unit(rng);
-    if (k % 8 == 5) world.config.fit.transitionHeightRatio = 0.5 + 4.0 * unit(rng);
-    if (k % 16 == 7) world.config.fit.tecUnitFactor = 1e-16 * std::exp(8.0 * unit(rng) - 4.0);
+    if (k % 8 == 3) world.config.bottomsideRatio = 0.5 + 4.0 * unit(rng);
+    if (k % 8 == 5) world.config.transitionHeightRatio = 0.5 + 4.0 * unit(rng);
+    if (k % 16 == 7) world.config.tecUnitFactor = 1e-16 * std::exp(8.0 * unit(rng) - 4.0);
     StationRecord in = typicalInputs();
     in.magneticLatitude = k % 3 == 0 ? -100.0 : -90.0 + 180.0 * unit(rng);
     in.latitude = -90.0 + 180.0 * unit(rng);
@@ -88,9 +88,9 @@ TEST_F(BoundedSearchTest, RandomFitsMatchTheExactSearch) {
 // (misfits of equal size and opposite sign): the start, trials of the first
 // pass and of the second.
 TEST_F(BoundedSearchTest, MisfitsOnTheDecisionThresholdsMatchTheExactSearch) {
-  world.config.fit.searchStep = 0.5;
-  world.config.fit.searchStepsMax = 8;
-  world.config.fit.searchRounds = 4;
+  world.config.searchStep = 0.5;
+  world.config.searchStepsMax = 8;
+  world.config.searchRounds = 4;
   std::uint64_t exactEvaluations = 0;
   const StationRecord probe = typicalInputs();
   const double start = 100.0;  // the default tables' Hs0 times the bottomside ratio
@@ -115,11 +115,11 @@ TEST_F(BoundedSearchTest, MisfitsOnTheDecisionThresholdsMatchTheExactSearch) {
 // Steps so small that neighbouring misfits differ by less than the bound:
 // nearly every comparison of sizes goes to exact trials.
 TEST_F(BoundedSearchTest, NearlyEqualMisfitsMatchTheExactSearch) {
-  world.config.fit.searchStepsMax = 6;
-  world.config.fit.searchRounds = 3;
+  world.config.searchStepsMax = 6;
+  world.config.searchRounds = 3;
   std::uint64_t exactEvaluations = 0;
   for (double step : {1e-9, 1e-7, 1e-5}) {
-    world.config.fit.searchStep = step;
+    world.config.searchStep = step;
     for (double tec : {5.0, 20.0, 60.0}) {
       exactEvaluations += expectSameFit(typicalInputs(tec), "step " + std::to_string(step));
     }

@@ -86,10 +86,10 @@ bool isDay(double lt) { return lt >= 10.0 && lt < 16.0; }
 std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource source,
                                Solver solver) {
   ModelTables tables = bundled;
-  RunConfig config;
-  config.fit.solver = solver;
-  RunConfig startOnly;
-  startOnly.fit.searchRounds = 0;
+  FitConfig config;
+  config.solver = solver;
+  FitConfig startOnly;
+  startOnly.searchRounds = 0;
   FitWorkspace scratch;
   Draw draw;
   const int monthStart[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
@@ -128,7 +128,7 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource 
       // NmF2 (cm^-3) x slab (km) x 1e9 in electrons per m^2, then TEC units.
       const double nmF2 = 12400.0 * (in.foF2 * in.foF2);
       const double slab = 350.0 - 150.0 * daylight + draw(0.0, 100.0);
-      in.tec = nmF2 * slab * 1e9 * config.fit.tecUnitFactor;
+      in.tec = nmF2 * slab * 1e9 * config.tecUnitFactor;
     }
 
     SweepRecord r{};
@@ -148,13 +148,13 @@ std::vector<SweepRecord> sweep(const ModelTables& bundled, int count, TecSource 
     r.hp = fit.hp;
     r.misfit = fit.misfit;
     const ProfileParameters p = profileParameters(fit);
-    r.density20000 = profileDensity(20000.0, p, config.fit.bottomsideRatio);
+    r.density20000 = profileDensity(20000.0, p, config.bottomsideRatio);
     const auto& h = heightGrid();
     double all = 0.0, above = 0.0;
     for (int i = 0; i + 1 < kHeightGridSize; ++i) {
       const double part = 0.5 * (h[i + 1] - h[i]) *
-                          (profileDensity(h[i], p, config.fit.bottomsideRatio) +
-                           profileDensity(h[i + 1], p, config.fit.bottomsideRatio));
+                          (profileDensity(h[i], p, config.bottomsideRatio) +
+                           profileDensity(h[i + 1], p, config.bottomsideRatio));
       all += part;
       if (h[i] >= 1000.0) above += part;
     }

@@ -51,7 +51,7 @@ struct FitWorld {
                                                        .latitudeSlope = 0.5,
                                                        .inputRanges = InputRanges::realistic}
                                             .build();
-  RunConfig config;
+  FitConfig config;
   FitWorkspace scratch;
 
   FitResult fit(const StationRecord& in) { return fitTopside(in, *tables, config, scratch); }
@@ -78,13 +78,13 @@ struct ReferenceTrial {
   double tH, nT, hp, misfit;
 };
 
-inline ReferenceTrial referenceTrial(const ModelTables& tables, const RunConfig& config,
+inline ReferenceTrial referenceTrial(const ModelTables& tables, const FitConfig& config,
                                      const StationRecord& in, double hs, double r) {
   const double ut = universalTime(in.hour, in.minute, 0);
   const double longitude = in.longitude > 180.0 ? in.longitude - 360.0 : in.longitude;
   const double lt = localTime(longitude, ut);
   const double season = seasonMonths(in.year, in.month, in.day, ut);
-  const double tH = std::max(config.fit.transitionHeightRatio * in.hmF2, hs / r);
+  const double tH = std::max(config.transitionHeightRatio * in.hmF2, hs / r);
   ProfileParameters p = makeProfileParameters(in.foF2, in.hmF2, hs, tH, 0.0);
   TermScratch scratch;
   const ModelValue ratio =
@@ -93,11 +93,11 @@ inline ReferenceTrial referenceTrial(const ModelTables& tables, const RunConfig&
   p.hp = (ratio.clampCount != 0 ? 9.0 * (c * c) + 4.0 : ratio.value) * hs;
   const auto& h = heightGrid();
   std::array<double, kHeightGridSize> n{};
-  for (int i = 0; i < kHeightGridSize; ++i) n[i] = profileDensity(h[i], p, config.fit.bottomsideRatio);
+  for (int i = 0; i < kHeightGridSize; ++i) n[i] = profileDensity(h[i], p, config.bottomsideRatio);
   double s = (h[1] - h[0]) * n[0] / 2;
   for (int i = 1; i < kHeightGridSize - 1; ++i) s += (h[i + 1] - h[i - 1]) * n[i] / 2;
   s += (h[kHeightGridSize - 1] - h[kHeightGridSize - 2]) * n[kHeightGridSize - 1] / 2;
-  return {tH, p.nT, p.hp, s * 1e9 * config.fit.tecUnitFactor - in.tec};
+  return {tH, p.nT, p.hp, s * 1e9 * config.tecUnitFactor - in.tec};
 }
 
 }  // namespace vprf::testing

@@ -23,7 +23,7 @@ const double kLowestHs = std::nextafter(4.0, 5.0);
 
 class RootSolverTest : public ::testing::Test {
  protected:
-  RootSolverTest() { world.config.fit.solver = Solver::root; }
+  RootSolverTest() { world.config.solver = Solver::root; }
   FitWorld world;
   double ratio = 0.1;  // transition ratio of the tables
 

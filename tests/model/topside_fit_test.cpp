@@ -65,7 +65,7 @@ class FitTest : public ::testing::Test {
 };
 
 TEST_F(FitTest, PeakLimitsSetStatusDigits) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   struct Case {
     double foF2, hmF2;
     int status;
@@ -89,7 +89,7 @@ TEST_F(FitTest, PeakLimitsSetStatusDigits) {
 // Each clamped input of the scale-height model adds 1000 and sets Hs0 to
 // 150 km; each of the transition model adds 2000 while its value is kept.
 TEST_F(FitTest, ModelClampsAddToTheStatus) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   StationRecord in = typicalInputs();
   in.foF2 = 0.5;
   {
@@ -109,7 +109,7 @@ TEST_F(FitTest, ModelClampsAddToTheStatus) {
 }
 
 TEST_F(FitTest, TransitionRatioIsLimited) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   struct Case {
     double r, tH;
   };
@@ -123,7 +123,7 @@ TEST_F(FitTest, TransitionRatioIsLimited) {
 }
 
 TEST_F(FitTest, PlasmaRatioFallsBackWhenClamped) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   const double c = std::cos(45.0 * kRadiansPerDegree);
   struct Case {
     double modelRatio;
@@ -147,7 +147,7 @@ TEST_F(FitTest, PlasmaRatioFallsBackWhenClamped) {
 }
 
 TEST_F(FitTest, LongitudeWrapsAndUnknownLatitudeComesFromTheMap) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   struct Case {
     double magneticLatitude, longitude, usedLongitude, usedLatitude;
   };
@@ -170,7 +170,7 @@ TEST_F(FitTest, LongitudeWrapsAndUnknownLatitudeComesFromTheMap) {
 // The five inputs reach the models in the order season, local time, magnetic
 // latitude, daily index, three-hourly index.
 TEST_F(FitTest, ModelInputsArriveInOrder) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   world.tables->indexTable.store(2020, 3, 1, {10, 13, 17, 20, 23, 27, 30, 33, 705});
   TensorModel& m = world.tables->scaleHeightModel;
   for (auto& a : m.axes) a.n = 2;
@@ -197,7 +197,7 @@ TEST_F(FitTest, ModelInputsArriveInOrder) {
 // agree bit for bit with the plain formulas (profileDensity on heightGrid and
 // the plain term-model evaluator), here for several starting heights.
 TEST_F(FitTest, StartingTrialMatchesPlainFormulasExactly) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   world.tables->plasmaModel = testing::richPlasmaModel();
   for (double hs0 : {12.0, 25.0, 40.0, 61.5, 95.0}) {
     world.tables->scaleHeightModel = testing::constantTensorModel(hs0, InputRanges::realistic);
@@ -218,8 +218,8 @@ TEST_F(FitTest, StartingTrialMatchesPlainFormulasExactly) {
 class SearchTest : public FitTest {
  protected:
   void SetUp() override {
-    world.config.fit.searchStep = 1.0;
-    world.config.fit.searchStepsMax = 5;
+    world.config.searchStep = 1.0;
+    world.config.searchStepsMax = 5;
   }
   // Modelled TEC for a trial Hs (r = 0.1 of the default tables).
   double content(const StationRecord& in, double hs) {
@@ -231,7 +231,7 @@ class SearchTest : public FitTest {
 };
 
 TEST_F(SearchTest, NoRoundsReturnsTheStartingTrial) {
-  world.config.fit.searchRounds = 0;
+  world.config.searchRounds = 0;
   const StationRecord in = typicalInputs(20.0);
   const FitResult fit = world.fit(in);
   EXPECT_EQ(fit.hs, 100.0);
@@ -242,7 +242,7 @@ TEST_F(SearchTest, NoRoundsReturnsTheStartingTrial) {
 // overestimates slightly and 102 underestimates by more, yet the sign change
 // makes 102 the best and ends the pass.
 TEST_F(SearchTest, SignChangeEndsThePassAtTheSecondTrial) {
-  world.config.fit.searchRounds = 1;
+  world.config.searchRounds = 1;
   const StationRecord probe = typicalInputs();
   const StationRecord in = typicalInputs(content(probe, 102.9));
   ASSERT_GT(misfit(in, 103.0), 0.0);
@@ -256,7 +256,7 @@ TEST_F(SearchTest, SignChangeEndsThePassAtTheSecondTrial) {
 // A start already within 0.01 TEC units still runs the first pass, whose sign
 // change one step below the start moves the result.
 TEST_F(SearchTest, StartingMisfitBelowThresholdStillSearches) {
-  world.config.fit.searchRounds = 1;
+  world.config.searchRounds = 1;
   const StationRecord probe = typicalInputs();
   const StationRecord in = typicalInputs(content(probe, 100.0) - 0.005);
   ASSERT_LT(std::abs(misfit(in, 100.0)), 0.01);
@@ -268,7 +268,7 @@ TEST_F(SearchTest, StartingMisfitBelowThresholdStillSearches) {
 // to 103.5. It runs only when the misfit after pass 1 is 0.01 or more, which
 // is set through the TEC unit factor.
 TEST_F(SearchTest, SearchEndsAfterAPassBelowThreshold) {
-  world.config.fit.searchRounds = 2;
+  world.config.searchRounds = 2;
   const StationRecord probe = typicalInputs();
   const double gap = content(probe, 103.6) - content(probe, 103.0);  // at the default factor
   struct Case {
@@ -276,7 +276,7 @@ TEST_F(SearchTest, SearchEndsAfterAPassBelowThreshold) {
     double hs;
   };
   for (const Case& c : {Case{0.005, 103.0}, Case{0.05, 103.5}}) {
-    world.config.fit.tecUnitFactor = 1e-16 * c.misfitAt103 / gap;
+    world.config.tecUnitFactor = 1e-16 * c.misfitAt103 / gap;
     const StationRecord in = typicalInputs(content(probe, 103.6));
     EXPECT_NEAR(std::abs(misfit(in, 103.0)), c.misfitAt103, 1e-9);
     EXPECT_EQ(world.fit(in).hs, c.hs) << c.misfitAt103;
@@ -288,8 +288,8 @@ TEST_F(SearchTest, SearchEndsAfterAPassBelowThreshold) {
 // evaluated trial (5 km) ends the pass by its sign change even though the
 // start (6 km) fits better.
 TEST_F(SearchTest, SkippedTrialsRememberTheLastMisfit) {
-  world.config.fit.searchRounds = 1;
-  world.config.fit.searchStep = -1.0;
+  world.config.searchRounds = 1;
+  world.config.searchStep = -1.0;
   world.tables->scaleHeightModel = testing::constantTensorModel(2.4, InputRanges::realistic);
   ASSERT_EQ(2.5 * 2.4, 6.0);
   const StationRecord probe = typicalInputs();
@@ -303,7 +303,7 @@ TEST_F(SearchTest, SkippedTrialsRememberTheLastMisfit) {
 }
 
 TEST_F(SearchTest, ConvergesTowardTheMeasuredContent) {
-  world.config = RunConfig{};
+  world.config = FitConfig{};
   const StationRecord probe = typicalInputs();
   const StationRecord in = typicalInputs(content(probe, 104.37));
   const FitResult fit = world.fit(in);

@@ -75,13 +75,13 @@ class SoundingPass : public ::testing::Test {
   void addStation(double latitude, double longitude, double foF2, double hour) {
     BatchRow& row = table.row(++table.count);
     row = BatchRow{};
-    row(1) = -100.0;
-    row(2) = latitude;
-    row(3) = longitude;
-    row(4) = foF2;
-    row(5) = 300.0;
-    row(9) = 20.0;
-    row(10) = hour;
+    row.magneticLatitude = -100.0;
+    row.latitude = latitude;
+    row.longitude = longitude;
+    row.foF2 = foF2;
+    row.hmF2 = 300.0;
+    row.tec = 20.0;
+    row.utHour = hour;
   }
 
   std::int32_t run(std::int32_t hundredsDigit = 0) {
@@ -111,7 +111,7 @@ class SoundingPass : public ::testing::Test {
   MapLayers layers;
   std::unique_ptr<ModelTables> tables = testing::ConstantModels{.plasmaRatio = 3.0}.build();
   std::vector<FitWorkspace> scratches = std::vector<FitWorkspace>(1);  // one per worker
-  PointStamp pointStamp;
+  DateStamp pointStamp;
   FitTally fits;
 };
 
@@ -353,7 +353,7 @@ TEST_F(SoundingPass, SameOutputForAnyNumberOfWorkers) {
   ASSERT_EQ(run(1), 144);
   const std::vector<std::string> serialLines = outputLines();
   const std::string serialConsole = console.str();
-  const PointStamp serialStamp = pointStamp;
+  const DateStamp serialStamp = pointStamp;
   ASSERT_NE(serialConsole, "");
 
   for (std::size_t workers : {2u, 3u}) {
@@ -361,12 +361,12 @@ TEST_F(SoundingPass, SameOutputForAnyNumberOfWorkers) {
     units.close(kSoundingUnit);
     units.open(kJobOutputUnit, dir.name("out.dat"));
     console.str("");
-    pointStamp = PointStamp{};
+    pointStamp = DateStamp{};
     scratches = std::vector<FitWorkspace>(workers);
     EXPECT_EQ(run(1), 144);
     EXPECT_EQ(outputLines(), serialLines);
     EXPECT_EQ(console.str(), serialConsole);
-    for (std::size_t k = 1; k <= 7; ++k) EXPECT_EQ(pointStamp(k), serialStamp(k)) << k;
+    EXPECT_EQ(pointStamp, serialStamp);
   }
 }
 
@@ -391,7 +391,7 @@ TEST_F(SoundingPass, LayoutBKeepsAnySecond) {
   const std::vector<std::string> lines = outputLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 20), "2017,03,15,12,00,75,");
-  EXPECT_EQ(pointStamp(6), 0);
+  EXPECT_EQ(pointStamp.second, 0);
 }
 
 TEST_F(SoundingPass, MissingSoundingFile) {
