@@ -30,7 +30,7 @@ done
 demo=build/demo-check
 bash tools/run_demo.sh build/release/vprf "$demo"
 PYTHONPATH=$python_path bash tests/tools/check_plots.sh "$demo/out"
-bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/G*.dat
+PYTHONPATH=$python_path bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/G*.dat
 PYTHONPATH=$python_path /usr/bin/python3 -m unittest discover -s tests/tools -p 'test_*.py'
 bash tests/tools/test_sharding.sh build/release/vprf
 bash tests/tools/test_workers.sh build/release/vprf "$demo"

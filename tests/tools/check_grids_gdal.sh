@@ -13,8 +13,10 @@
 #     upper-right pixel,
 #   - and, when gdal_translate is present, that the grid becomes a GeoTIFF in
 #     EPSG:4326 with the same size and extent.
-# Skips (exit 0) when gdalinfo is not installed (Debian: gdal-bin).
-# Usage: check_grids_gdal.sh <grid file>...
+# The grids are read with the vprf Python module (PYTHONPATH names it in a
+# checkout, e.g. build/release/python). Skips (exit 0) when gdalinfo is not
+# installed (Debian: gdal-bin).
+# Usage: [PYTHONPATH=build/release/python] check_grids_gdal.sh <grid file>...
 set -euo pipefail
 if [ $# -eq 0 ]; then
   echo "usage: $0 <grid file>..." >&2
@@ -24,21 +26,21 @@ if ! command -v gdalinfo >/dev/null 2>&1; then
   echo "check_grids_gdal: gdalinfo not found, skipped (apt-get install gdal-bin)"
   exit 0
 fi
-tools_dir=$(cd "$(dirname "$0")/../../tools" && pwd)
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$tools_dir" "$work" "$@" <<'EOF'
+"$python" - "$work" "$@" <<'EOF'
 import json
 import os
 import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, sys.argv[1])
-import plot_vprf  # noqa: E402
+import vprf
 
-work = sys.argv[2]
+work = sys.argv[1]
 translate = shutil.which("gdal_translate")
 
 
@@ -54,17 +56,21 @@ def close(a, b, tolerance):
 def check(path):
     """Fault messages for one grid file; empty when it passes."""
     faults = []
-    grid = plot_vprf.read_grid_stack(path)[0]
+    grid = vprf.read_grid(path)
+    values = next(iter(grid.layers.values()))  # the first grid of a stack
+    nx, ny = grid.lon.size, grid.lat.size
+    # Line 5 of the header: the value range as written.
+    with open(path) as header:
+        low, high = (float(v) for v in [next(header) for _ in range(5)][4].split())
     info = json.loads(run("gdalinfo", "-json", "-mm", path))
     if info.get("driverShortName") != "GSAG":
         faults.append(f"driver {info.get('driverShortName')}, expected GSAG")
-    if info.get("size") != [grid.nx, grid.ny]:
-        faults.append(f"size {info.get('size')}, expected "
-                      f"[{grid.nx}, {grid.ny}]")
+    if info.get("size") != [nx, ny]:
+        faults.append(f"size {info.get('size')}, expected [{nx}, {ny}]")
         return faults
-    (x0, x1), (y0, y1) = grid.x_range, grid.y_range
-    half_x = 0.5 * (x1 - x0) / (grid.nx - 1)
-    half_y = 0.5 * (y1 - y0) / (grid.ny - 1)
+    (x0, x1), (y0, y1) = (grid.lon[0], grid.lon[-1]), (grid.lat[0], grid.lat[-1])
+    half_x = 0.5 * (x1 - x0) / (nx - 1)
+    half_y = 0.5 * (y1 - y0) / (ny - 1)
     corners = info["cornerCoordinates"]
     for corner, expected in (("lowerLeft", (x0 - half_x, y0 - half_y)),
                              ("upperRight", (x1 + half_x, y1 + half_y))):
@@ -73,8 +79,7 @@ def check(path):
             faults.append(f"{corner} corner {got}, expected {expected}")
 
     band = info["bands"][0]
-    low, high = grid.value_range
-    nodes = [v for row in grid.values for v in row]
+    nodes = values.ravel().tolist()
     # gdalinfo prints ranges with 3 decimals.
     if not (close(band["min"], low, 5e-4) and close(band["max"], high, 5e-4)):
         faults.append(f"header range {band['min']} {band['max']}, "
@@ -91,8 +96,8 @@ def check(path):
                           f"{written}")
 
     for (column, row), expected, name in (
-            ((0, grid.ny - 1), grid.values[0][0], "first node"),
-            ((grid.nx - 1, 0), grid.values[-1][-1], "last node")):
+            ((0, ny - 1), values[0, 0], "first node"),
+            ((nx - 1, 0), values[-1, -1], "last node")):
         got = float(run("gdallocationinfo", "-valonly", path, str(column),
                         str(row)))
         if not close(got, expected, 1e-9):
@@ -103,7 +108,7 @@ def check(path):
         tif = os.path.join(work, "grid.tif")
         run(translate, "-q", "-of", "GTiff", "-a_srs", "EPSG:4326", path, tif)
         geo = json.loads(run("gdalinfo", "-json", tif))
-        if geo.get("size") != [grid.nx, grid.ny]:
+        if geo.get("size") != [nx, ny]:
             faults.append(f"GeoTIFF size {geo.get('size')}")
         if geo["cornerCoordinates"] != corners:
             faults.append("GeoTIFF extent differs from the grid's")
@@ -114,10 +119,10 @@ def check(path):
 
 
 passed = failed = 0
-for path in sys.argv[3:]:
+for path in sys.argv[2:]:
     try:
         faults = check(path)
-    except (plot_vprf.InputError, OSError, subprocess.CalledProcessError,
+    except (vprf.InputError, OSError, subprocess.CalledProcessError,
             ValueError, KeyError) as error:
         faults = [f"{type(error).__name__}: {error}"]
     if faults:
