@@ -22,6 +22,11 @@ mkdir "$work/bin"
 printf '#!/bin/sh\nexec "%s" --solver root "$@"\n' "$vprf" > "$work/bin/vprf"
 chmod +x "$work/bin/vprf"
 [ -x "$(dirname "$vprf")/vprf-prep" ] && ln -s "$(dirname "$vprf")/vprf-prep" "$work/bin/vprf-prep"
+# The pictures read the maps with the build tree's Python module, which the
+# wrapper's folder does not hold.
+if [ -d "$(dirname "$vprf")/python/vprf" ]; then
+  export PYTHONPATH="$(dirname "$vprf")/python${PYTHONPATH:+:$PYTHONPATH}"
+fi
 
 if bash "$repo/tools/run_demo.sh" "$work/bin/vprf" "$work/all" > "$work/all.log" 2>&1; then
   ok "the demo runs with --solver root"
