@@ -97,11 +97,11 @@ FitResult fitPoint(const DateStamp& stamp, ProfilePoint& point, const ModelTable
   return fit;
 }
 
-std::int32_t profilePoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
-                          const FitConfig& config, FitWorkspace& scratch, TextUnit& console) {
+FitResult profilePoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
+                       const FitConfig& config, FitWorkspace& scratch, TextUnit& console) {
   const FitResult fit = fitPoint(stamp, point, tables, config, scratch);
   if (peakStatus(fit) != 0) writePeakLimitLine(console, peakStatus(fit), kPointTag);
-  return fit.status;
+  return fit;
 }
 
 }  // namespace vprf

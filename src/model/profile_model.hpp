@@ -131,9 +131,9 @@ FitResult fitRecord(SeriesRecord& record, const ModelTables& tables, const FitCo
 
 // Point profiler: fits the point at the date and time of the stamp (year to
 // minute), writes back the magnetic latitude, longitude, Hs, tH and Hp and
-// returns the status. Writes the out-of-range line.
-std::int32_t profilePoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
-                          const FitConfig& config, FitWorkspace& scratch, TextUnit& console);
+// returns the fit. Writes the out-of-range line.
+FitResult profilePoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
+                       const FitConfig& config, FitWorkspace& scratch, TextUnit& console);
 // The point profiler without the out-of-range line; re-entrant.
 FitResult fitPoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
                    const FitConfig& config, FitWorkspace& scratch);

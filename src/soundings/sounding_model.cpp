@@ -63,8 +63,8 @@ void pointFromStations(double x, double y, double t, const BatchTable& table,
 // leaves them. Returns whether the fit converged.
 bool fitPoint(ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
               SoundingParameters& parameters) {
-  const FitResult fit = vprf::fitPoint(stamp, point, fitter.tables, fitter.config.fit, fitter.scratch);
-  if (peakStatus(fit) != 0) writePeakLimitLine(fitter.console, peakStatus(fit), kPointTag);
+  const FitResult fit =
+      profilePoint(stamp, point, fitter.tables, fitter.config.fit, fitter.scratch, fitter.console);
   parameters = {point.foF2, point.hmF2, point.hs, point.tH, point.hp, point.tec};
   return fit.converged;
 }

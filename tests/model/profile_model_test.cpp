@@ -172,7 +172,8 @@ TEST_F(ProfilerTest, PointProfilerIgnoresSecondsAndKeepsInputs) {
   point.hp = 33.0;
   point.tec = 25.0;
   const DateStamp stamp{2018, 6, 15, 12, 30, 45, 999};
-  const std::int32_t status = profilePoint(stamp, point, *world.tables, world.config, world.scratch, console);
+  const std::int32_t status =
+      profilePoint(stamp, point, *world.tables, world.config, world.scratch, console).status;
 
   StationRecord in;
   in.latitude = 50.0;
