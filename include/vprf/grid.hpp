@@ -30,6 +30,12 @@ struct Grid {
 // InputError for a malformed one, with the reader's diagnostic.
 Grid readGridFile(const std::filesystem::path& path);
 
+// Where each grid of a grid file ends: the number (from 1) of the last line
+// the reader takes for each grid, grid after grid until only blank lines are
+// left, for tools that cut a stack into its grids line for line. Throws as
+// readGridFile.
+std::vector<std::size_t> gridEndLines(const std::filesystem::path& path);
+
 // How writeGridFile lays out the values of a grid row: lines of at most
 // valuesPerLine values, each line starting with a blank, each value
 // right-aligned in `width` columns with `decimals` digits after the point,

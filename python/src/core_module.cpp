@@ -28,8 +28,6 @@
 #include <vprf/run.hpp>
 
 #include "api/job_files.hpp"
-#include "batch/batch_tables.hpp"
-#include "batch/grid_files.hpp"
 #include "common/calendar.hpp"
 #include "common/run_config.hpp"
 #include "common/version.hpp"
@@ -585,37 +583,10 @@ py::tuple orbitPositions(const vprf::Orbits& orbits, const std::string& satellit
   return py::make_tuple(out, status);
 }
 
-// Where each grid of a grid file ends: the number (from 1) of the last line
-// the program's grid reader takes for it, grid after grid until only blank
-// lines are left, so that a tool can cut a stack into its grids line for
-// line. A malformed grid raises InputError with the reader's diagnostic.
+// The grid ends of vprf::gridEndLines, with the interpreter free meanwhile.
 std::vector<std::size_t> gridEndLines(const std::string& path) {
-  if (!std::filesystem::is_regular_file(path)) {
-    throw std::filesystem::filesystem_error("grid file does not exist", path,
-                                            std::make_error_code(std::errc::no_such_file_or_directory));
-  }
-  std::vector<std::size_t> ends;
   py::gil_scoped_release unlocked;
-  try {
-    vprf::TextUnit input(12);
-    input.open(path);
-    std::size_t lastText = 0;
-    while (const auto line = input.nextLine()) {
-      if (line->find_first_not_of(" \t\r") != std::string_view::npos) lastText = input.linesRead();
-    }
-    input.rewind();
-    auto values = std::make_unique<vprf::GridArray>();
-    while (input.linesRead() < lastText) {
-      vprf::GridBox box;
-      if (vprf::readGrid(input, box, *values) != 0) {
-        throw vprf::InputError("Grid file '" + path + "': node counts outside 2..101");
-      }
-      ends.push_back(input.linesRead());
-    }
-  } catch (const vprf::FatalError& fault) {
-    throw vprf::InputError(fault.what());
-  }
-  return ends;
+  return vprf::gridEndLines(path);
 }
 
 // Year, month, day, hour and minute (int32 arrays) of instants given as

@@ -44,11 +44,20 @@ std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
   return values;
 }
 
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
 bool onlyBlankLinesFollow(TextUnit& input) {
   while (const auto line = input.nextLine()) {
-    if (line->find_first_not_of(" \t\r") != std::string_view::npos) return false;
+    if (!isBlank(*line)) return false;
   }
   return true;
+}
+
+void requireGridFile(const std::filesystem::path& path) {
+  if (!std::filesystem::is_regular_file(path)) {
+    throw std::filesystem::filesystem_error(
+        "grid file does not exist", path, std::make_error_code(std::errc::no_such_file_or_directory));
+  }
 }
 
 // A value the row layout cannot show comes out as asterisks and the file
@@ -94,10 +103,7 @@ std::string rowFormatText(const GridRowLayout& rows) {
 }  // namespace
 
 Grid readGridFile(const std::filesystem::path& path) {
-  if (!std::filesystem::is_regular_file(path)) {
-    throw std::filesystem::filesystem_error(
-        "grid file does not exist", path, std::make_error_code(std::errc::no_such_file_or_directory));
-  }
+  requireGridFile(path);
   Grid grid;
   try {
     TextUnit input(kJobInputUnit);
@@ -134,6 +140,29 @@ Grid readGridFile(const std::filesystem::path& path) {
     throw InputError(fault.what());
   }
   return grid;
+}
+
+std::vector<std::size_t> gridEndLines(const std::filesystem::path& path) {
+  requireGridFile(path);
+  std::vector<std::size_t> ends;
+  try {
+    TextUnit input(kJobInputUnit);
+    input.open(path.string());
+    std::size_t lastText = 0;
+    while (const auto line = input.nextLine()) {
+      if (!isBlank(*line)) lastText = input.linesRead();
+    }
+    input.rewind();
+    auto values = std::make_unique<GridArray>();
+    while (input.linesRead() < lastText) {
+      GridBox box;
+      if (readGrid(input, box, *values) != 0) throw InputError(nodeCountMessage(path));
+      ends.push_back(input.linesRead());
+    }
+  } catch (const FatalError& fault) {
+    throw InputError(fault.what());
+  }
+  return ends;
 }
 
 void writeGridFile(const std::filesystem::path& path, const Grid& grid, const GridRowLayout& rows) {

@@ -61,6 +61,17 @@ TEST(GridFileRows, NamedLayoutsWriteTheirNotationAndReadBack) {
   }
 }
 
+// Rows over two lines each, two grids in one file, blank lines after them:
+// each grid ends on its last row's last line.
+TEST(GridFileRows, GridEndLinesFollowTheRowsOverTheirLines) {
+  const ScratchDir dir;
+  writeGridFile(dir.name("one.dat"), threeByTwo(), GridRowLayout{2, 11, 3, Notation::exponent});
+  const std::string grid = dir.read("one.dat");
+  dir.write("two.dat", grid + grid + "\n  \n");
+  EXPECT_EQ(gridEndLines(dir.name("one.dat")), (std::vector<std::size_t>{9}));
+  EXPECT_EQ(gridEndLines(dir.name("two.dat")), (std::vector<std::size_t>{9, 18}));
+}
+
 TEST(GridFileRows, LayoutsOutsideTheirRangesAreRefused) {
   const GridRowLayout refused[] = {{0, 8, 2}, {1000, 8, 2}, {25, 0, 0}, {25, 100, 2},
                                    {25, 8, -1}, {25, 8, 8}};
