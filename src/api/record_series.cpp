@@ -32,11 +32,6 @@ enum class ReadResult { Record, Unreadable, End };
 constexpr std::size_t kRecordTargetCount = 12;
 constexpr std::uint64_t kAllTargets = (std::uint64_t{1} << kRecordTargetCount) - 1;
 
-// The date and time fields of a record in their order: year, month, day,
-// hour, minute.
-constexpr std::array<std::int32_t DateStamp::*, 5> kRecordStampFields{
-    &DateStamp::year, &DateStamp::month, &DateStamp::day, &DateStamp::hour, &DateStamp::minute};
-
 // The read targets of a record: kind 1 twelve reals into values 1-12 of the
 // line, kind 0 the five stamp fields and values 2-8.
 std::array<ListTarget, kRecordTargetCount> recordTargets(int inputKind, DateStamp& stamp,
@@ -70,10 +65,10 @@ void copyAssigned(int inputKind, std::uint64_t assigned, DateStamp& fromStamp,
 ReadResult interpretRecord(int inputKind, const ReadOutcome& outcome, DateStamp& stamp,
                            RecordLineValues& v) {
   if (inputKind == 1 && outcome.ok()) {
-    for (std::size_t k = 1; k <= kRecordStampFields.size(); ++k) {
+    for (std::size_t k = 1; k <= kRecordStampFieldCount; ++k) {
       // A date field beyond the integer range (or NaN) cannot be truncated.
       if (!(v(k) > -2147483649.0 && v(k) < 2147483648.0)) return ReadResult::Unreadable;
-      stamp.*kRecordStampFields[k - 1] = static_cast<std::int32_t>(v(k));
+      stamp.*kDateStampFields[k - 1] = static_cast<std::int32_t>(v(k));
     }
     for (std::size_t k = 2; k <= 8; ++k) v(k) = v(k + 4);
   }
@@ -148,7 +143,7 @@ void writeWarnings(TextUnit& console, std::int32_t status, const DateStamp& stam
 
 void writeOutputLine(RunState& run) {
   std::array<FormatItem, 35> items;
-  for (std::size_t k = 0; k < kRecordStampFields.size(); ++k) items[k] = run.recordStamp.*kRecordStampFields[k];
+  for (std::size_t k = 0; k < kRecordStampFieldCount; ++k) items[k] = run.recordStamp.*kDateStampFields[k];
   for (std::size_t k = 1; k <= 30; ++k) items[k + 4] = run.recordLine(k);
   writeFormatted(run.units[kJobOutputUnit], run.recordFormat(), items);
 }

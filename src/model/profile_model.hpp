@@ -22,6 +22,13 @@ struct DateStamp {
   friend bool operator==(const DateStamp&, const DateStamp&) = default;
 };
 
+// The stamp's fields in the order the files list them: year, month, day,
+// hour, minute (all a station record has), second, millisecond.
+inline constexpr std::array<std::int32_t DateStamp::*, 7> kDateStampFields{
+    &DateStamp::year,   &DateStamp::month,  &DateStamp::day,        &DateStamp::hour,
+    &DateStamp::minute, &DateStamp::second, &DateStamp::millisecond};
+inline constexpr std::size_t kRecordStampFieldCount = 5;
+
 // Gives the record the stamp's date and time, year to minute.
 inline void setRecordDate(StationRecord& record, const DateStamp& stamp) {
   record.year = stamp.year;

@@ -37,11 +37,6 @@ bool hasValidDate(const DateStamp& s, const SoundingLayout& layout) {
                              : isValidStamp(s.month, s.day, s.hour, s.minute);
 }
 
-// The integers of a sounding record in their order in the file.
-constexpr std::array<std::int32_t DateStamp::*, 7> kStampFields{
-    &DateStamp::year,   &DateStamp::month,  &DateStamp::day,        &DateStamp::hour,
-    &DateStamp::minute, &DateStamp::second, &DateStamp::millisecond};
-
 // What a sounding record observed, from the layout's value numbers.
 struct SoundingObservation {
   double latitude = 0.0, longitude = 0.0;  // degrees north, east
@@ -173,7 +168,7 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
   std::array<ListTarget, kMaxTargets> targets{};
   std::size_t targetCount = 0;
   for (std::int32_t i = 0; i < layout.integerCount; ++i) {
-    targets[targetCount++] = &(stamp.*kStampFields[static_cast<std::size_t>(i)]);
+    targets[targetCount++] = &(stamp.*kDateStampFields[static_cast<std::size_t>(i)]);
   }
   for (std::int32_t v = 1; v <= layout.realCount; ++v) {
     targets[targetCount++] = &values(static_cast<std::size_t>(v));
@@ -219,7 +214,7 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
       std::array<FormatItem, kMaxItems> items{};
       std::size_t itemCount = 0;
       for (std::int32_t i = 0; i < layout.integerCount; ++i) {
-        items[itemCount++] = sounding.stamp.*kStampFields[static_cast<std::size_t>(i)];
+        items[itemCount++] = sounding.stamp.*kDateStampFields[static_cast<std::size_t>(i)];
       }
       for (std::int32_t v = 1; v <= writtenValueCount(layout); ++v) {
         items[itemCount++] = sounding.values(static_cast<std::size_t>(v));
