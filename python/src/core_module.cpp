@@ -564,7 +564,7 @@ std::shared_ptr<vprf::Orbits> readSp3(const std::vector<std::string>& names) {
 }
 
 // Positions (n x 3, metres) of a satellite at times, and the status of each
-// (0 ok, 1 outside the span, 2 no value).
+// (0 ok, 1 outside the span, 2 no value, 3 in or next to a gap of the epochs).
 py::tuple orbitPositions(const vprf::Orbits& orbits, const std::string& satellite, const Doubles& time) {
   const std::size_t index = vprf::satelliteIndex(orbits, satellite);
   if (index == orbits.satellites.size()) throw std::invalid_argument("no satellite '" + satellite + "' in the orbits");

@@ -285,8 +285,10 @@ class Orbits:
     def position(self, satellite: str, time) -> np.ndarray:
         """ECEF position (metres, shape time's + (3,)) of a satellite: at an
         epoch the file's value, between epochs the 9th-order Lagrange
-        polynomial through the ten epochs around the time. NaN where a
-        position used has no value. Raises ValueError for an unknown
+        polynomial through ten epochs around the time, never across a gap
+        of the epochs (a step longer than the files' interval). NaN where a
+        position used has no value, in a gap and where fewer than ten
+        epochs lie between two gaps. Raises ValueError for an unknown
         satellite or a time outside the epochs."""
         t = np.asarray(seconds_since_2000(time), dtype=np.float64)
         values, status = self._core.position(str(satellite), np.ascontiguousarray(t.reshape(-1)))

@@ -1,40 +1,35 @@
 #include "field/cube_file.hpp"
 
 #include <netcdf.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "common/version.hpp"
+#include "textio/output_file.hpp"
 #include <vprf/errors.hpp>
 
 namespace vprf {
 
 namespace {
 
-// A NetCDF file open for writing; closed (and the temporary file removed)
-// unless committed.
+// A NetCDF file open for writing to the temporary file of an output; closed
+// (and the temporary file removed) unless committed.
 class NetcdfFile {
  public:
-  NetcdfFile(const std::string& name, const std::string& temporary) : name_(name), temporary_(temporary) {
-    check(nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_));
+  explicit NetcdfFile(const std::string& name) : output_(name) {
+    check(nc_create(output_.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &id_));
     open_ = true;
   }
   ~NetcdfFile() {
     if (open_) nc_close(id_);
-    if (!committed_) std::remove(temporary_.c_str());
   }
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
 
   void check(int status) const {
-    if (status != NC_NOERR) throw OutputError("Output error on file '" + name_ + "': " + nc_strerror(status));
+    if (status != NC_NOERR) throw output_.fault(nc_strerror(status));
   }
   int id() const { return id_; }
   void text(int variable, const char* attribute, const std::string& value) const {
@@ -43,20 +38,17 @@ class NetcdfFile {
   void number(int variable, const char* attribute, double value) const {
     check(nc_put_att_double(id_, variable, attribute, NC_DOUBLE, 1, &value));
   }
-  // Closes the file and renames it into place.
+  // Closes the file and puts it in place.
   void commit() {
     open_ = false;
     check(nc_close(id_));
-    std::error_code fault;
-    std::filesystem::rename(temporary_, name_, fault);
-    if (fault) throw OutputError("Output error on file '" + name_ + "': " + fault.message());
-    committed_ = true;
+    output_.commit();
   }
 
  private:
-  std::string name_, temporary_;
+  OutputFile output_;
   int id_ = -1;
-  bool open_ = false, committed_ = false;
+  bool open_ = false;
 };
 
 // A coordinate variable of its own dimension with its attributes.
@@ -80,16 +72,7 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 void writeCubeFile(const std::string& name, const DensityCube& cube) {
-  const std::filesystem::path path(name);
-  const std::string temporary =
-      (path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(getpid()))).string();
-  // netCDF reports a missing folder as a permission fault: name it first.
-  std::error_code fault;
-  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  if (!std::filesystem::is_directory(folder, fault)) {
-    throw OutputError("Output error on file '" + name + "': " + std::strerror(ENOENT));
-  }
-  NetcdfFile file(name, temporary);
+  NetcdfFile file(name);
   const int time = coordinate(file, "time", cube.times.size(), "seconds since 2000-01-01 00:00:00", "time (UTC)",
                               "time");
   file.text(time, "calendar", "proleptic_gregorian");

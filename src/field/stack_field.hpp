@@ -36,7 +36,9 @@ inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 class StackField {
  public:
   // Throws std::invalid_argument for a grid that is not a stack of six
-  // layers over ascending axes, or a ratio that is not finite and positive.
+  // layers over ascending axes (latitudes within -90..90, longitudes
+  // spanning at most 360 degrees within -360..360), or a ratio that is not
+  // finite and positive.
   StackField(const Grid& stack, double bottomsideRatio, double epoch);
 
   // The parameters at a place (degrees; longitudes also 360 degrees east or

@@ -178,6 +178,16 @@ def _fit(**changes):
     return lambda models: models.fit(**args)
 
 
+def _field(south=35.0, north=65.0):
+    """A field of a stack of six uniform 2 x 2 grids over 0..10 E and
+    south..north, written as text (write_grid keeps to -90..90)."""
+    text = "".join(f"DSAA\n 2 2\n 0 10\n {south} {north}\n {v} {v}\n {v} {v}\n {v} {v}\n"
+                   for v in (7.0, 280.0, 40.0, 800.0, 700.0, 20.0))
+    with open("G201703161200.dat", "w") as stream:
+        stream.write(text)
+    return vprf.Field("G201703161200.dat")
+
+
 @pytest.mark.parametrize("call, error, message", [
     (_fit(latitude=[1.0, 2.0], foF2=[1.0, 2.0, 3.0]), ValueError, "do not broadcast"),
     (_fit(TEC=np.nan), ValueError, "TEC holds NaN"),
@@ -235,6 +245,15 @@ def _fit(**changes):
      ValueError, r"grid value -10.5 does not fit the row format \(25F4.1\)"),
     (lambda m: vprf.write_tec_map("g.dat", [0, 1], [0, 1], [[0, 1], [20000.0, 2]]), ValueError,
      "grid value 200000 does not fit"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1e308], [0, 1], np.zeros((2, 2))), ValueError,
+     "a longitude lies outside -360..360"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1], [-100, 100], np.zeros((2, 2))), ValueError,
+     "a latitude lies outside -90..90"),
+    (lambda m: _field(-100.0, 100.0), ValueError, "latitudes must lie within -90..90"),
+    (lambda m: _field().slant_tec(50.0, 5.0, 0.0, satellite=[1.7e308] * 3), ValueError,
+     "a satellite lies beyond 100000 km of the Earth's centre"),
+    (lambda m: _field().slant_tec(50.0, 5.0, -1e9, azimuth=0.0, elevation=45.0), ValueError,
+     "a receiver height lies outside -10..100000 km"),
 ])
 def test_bad_arguments_raise(demo_models, tmp_path, monkeypatch, call, error, message):
     monkeypatch.chdir(tmp_path)
