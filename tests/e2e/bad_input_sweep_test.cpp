@@ -522,6 +522,15 @@ TEST(BadInputSweep, EveryInputFile) {
   }
 }
 
+// The text with every occurrence of `from` replaced (at least one).
+std::string everywhere(std::string text, const std::string& from, const std::string& to) {
+  if (text.find(from) == std::string::npos) throw std::logic_error("fixture lacks " + from);
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // The inputs of vprf-prep: a malformed IONEX or GIRO file, or a command
 // line it cannot serve, stops it with "FILE:LINE: what is wrong" (or its own
 // message) and exit status 2, and leaves no working directory behind; the
@@ -725,6 +734,27 @@ TEST(BadInputSweep, OrbitFilesAndFieldCommands) {
        2, "vprf-cube: --heights: 50 km lies outside 85..20000 km (vprf-cube --help lists the options)\n"},
       {"", "an unknown option", "", {VPRF_STEC_BINARY, "--grids", stack}, 2,
        "vprf-stec: unknown option '--grids' (vprf-stec --help lists the options)\n"},
+      {sp3, "a position far beyond any orbit", replaced(orbits, "3244.159518", "1.000000e99"), stec, 2,
+       "orbits.sp3:11: the position of G01 lies 1e+99 km from the Earth's centre, beyond 100000 km\n"},
+      {stack, "a box of zero width", everywhere(kGridStack, "\n-30 50\n", "\n-30 -30\n"), cube, 2,
+       "vprf-cube: 'G201703161200.dat': a stack's axes must be finite and ascending, with 2 nodes or more\n"},
+      {stack, "a box running backwards", everywhere(kGridStack, "\n-30 50\n", "\n50 -30\n"), stec, 2,
+       "vprf-stec: 'G201703161200.dat': a stack's axes must be finite and ascending, with 2 nodes or more\n"},
+      {stack, "latitudes beyond the poles", everywhere(kGridStack, "\n30 72.5\n", "\n-100 100\n"), cube, 2,
+       "vprf-cube: 'G201703161200.dat': a stack's latitudes must lie within -90..90 degrees and its longitudes "
+       "span at most 360 degrees within -360..360\n"},
+      {"", "a cube too large for memory", "",
+       {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100:500:100", "--nodes", "100001", "100001", "--out",
+        "cube.nc"},
+       2,
+       "vprf-cube: the cube would hold 5e+10 values (1 times x 5 heights x 100001 latitudes x 100001 longitudes), "
+       "more than 1e+09: choose fewer heights or --nodes\n"},
+      {"", "more nodes than an axis takes", "",
+       {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100", "--nodes", "100002", "3", "--out", "cube.nc"}, 2,
+       "vprf-cube: --nodes takes 2 to 100001 nodes per axis (vprf-cube --help lists the options)\n"},
+      {"", "a receiver far below the ground", "",
+       {VPRF_STEC_BINARY, "--grid", stack, "--sp3", sp3, "--receiver", "50", "10", "-1e9"}, 2,
+       "vprf-stec: --receiver: height outside -10..100000 km (vprf-stec --help lists the options)\n"},
       {"", "an output folder that does not exist", "",
        {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100,200", "--out", "missing/cube.nc"}, 2,
        "Output error on file 'missing/cube.nc': No such file or directory\n"},
@@ -755,6 +785,53 @@ TEST(BadInputSweep, OrbitFilesAndFieldCommands) {
     }
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << label << ": " << entry.path();
+    }
+  }
+}
+
+// Rows of vprf-stec whose values are missing say why instead of
+// disappearing: a satellite without a position at the time (a position the
+// file marks as none, a gap of the epochs around the time) has a row of NaN
+// with reason "no orbit"; a receiver above the pierce height has its slant
+// TEC but no pierce point and no vertical TEC.
+TEST(BadInputSweep, StecRowsSayWhyValuesAreMissing) {
+  std::ifstream demoOrbits(std::string(VPRF_SOURCE_DIR) + "/demo/sp3/synthetic.sp3", std::ios::binary);
+  const std::string orbits((std::istreambuf_iterator<char>(demoOrbits)), std::istreambuf_iterator<char>());
+  std::string gap = replaced(orbits, "      57 ORBIT", "      54 ORBIT");
+  const std::size_t cut = gap.find("*  2017  3 16 11 45");
+  gap.erase(cut, gap.find("*  2017  3 16 12 30") - cut);
+  const std::string noG05 = replaced(orbits, "PG05 -14299.599109   8507.788934 -20701.994898",
+                                     "PG05      0.000000      0.000000      0.000000");
+  const std::string noOrbit = ",NaN,NaN,NaN,NaN,NaN,NaN,NaN,no orbit";
+  const struct {
+    const char* what;
+    std::string orbits;
+    std::string height;
+    std::vector<std::string> lines;  // expected among the rows
+    std::string everyRowEnds;        // "" when rows differ
+  } cases[] = {
+      {"a position marked as none", noG05, "0.2", {"2017-03-16T12:00,50.0000,10.0000,0.200,G05" + noOrbit}, ""},
+      {"a gap of the epochs around the time", gap, "0.2",
+       {"2017-03-16T12:00,50.0000,10.0000,0.200,G01" + noOrbit, "2017-03-16T12:00,50.0000,10.0000,0.200,G08" + noOrbit},
+       "no orbit"},
+      {"a receiver above the pierce height", orbits, "400", {}, ",NaN,NaN,NaN,receiver above the pierce height"},
+  };
+  for (const auto& c : cases) {
+    WorkDir dir;
+    dir.write("G201703161200.dat", kGridStack);
+    dir.write("orbits.sp3", c.orbits);
+    const RunResult result = dir.runProgram(VPRF_STEC_BINARY, {"--grid", "G201703161200.dat", "--sp3", "orbits.sp3",
+                                                               "--receiver", "50", "10", c.height, "--top", "1500"});
+    ASSERT_EQ(result.exitStatus, 0) << c.what << "\n" << result.err;
+    const std::vector<std::string> rows = splitLines(result.out);
+    ASSERT_GT(rows.size(), 1u) << c.what;
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), line), 1) << c.what << ": " << line << "\n" << result.out;
+    }
+    if (c.everyRowEnds.empty()) continue;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+      EXPECT_TRUE(rows[k].ends_with(c.everyRowEnds)) << c.what << ": " << rows[k];
+      EXPECT_EQ(rows[k].find(",NaN,NaN,NaN,NaN,NaN,NaN,NaN,receiver"), std::string::npos) << c.what << ": " << rows[k];
     }
   }
 }
