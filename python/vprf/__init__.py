@@ -645,7 +645,8 @@ def density(heights, foF2, hmF2, Hs=None, tH=None, Hp=None, bottomside_ratio=2.5
     records, and the records' shape for a scalar height. Below hmF2 the F2
     layer's scale height is bottomside_ratio * Hs. Equal to the program's
     printed profile before formatting (floored at 1e-71). hs=, hp=:
-    deprecated spellings of Hs and Hp.
+    deprecated spellings of Hs and Hp. Raises ValueError for a
+    bottomside_ratio, Hs or Hp that is not above 0.
     """
     Hs = _renamed_argument(Hs, hs, "Hs", "hs")
     Hp = _renamed_argument(Hp, hp, "Hp", "hp")
@@ -657,9 +658,15 @@ def density(heights, foF2, hmF2, Hs=None, tH=None, Hp=None, bottomside_ratio=2.5
     scalar = h.ndim == 0
     h = np.ascontiguousarray(h.reshape(-1))
     ratio = float(_floats(bottomside_ratio, "bottomside_ratio"))
+    if not ratio > 0.0:
+        raise ValueError(f"bottomside_ratio must be finite and > 0, not {ratio:g}")
     named = {"foF2": _floats(foF2, "foF2"), "hmF2": _floats(hmF2, "hmF2"),
              "Hs": _floats(Hs, "Hs"), "tH": _floats(tH, "tH"), "Hp": _floats(Hp, "Hp")}
     shape, flat = _broadcast(named)
+    # Scale heights are lengths: zero or below gives no profile.
+    for name in ("Hs", "Hp"):
+        if flat[name].size and not (flat[name] > 0.0).all():
+            raise ValueError(f"{name} must be > 0 km, not {flat[name][~(flat[name] > 0.0)][0]:g}")
     values = _core.density(h, flat["foF2"], flat["hmF2"], flat["Hs"], flat["tH"], flat["Hp"],
                            ratio)
     return values.reshape(shape) if scalar else values.reshape(shape + (h.size,))

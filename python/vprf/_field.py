@@ -216,7 +216,9 @@ class FieldSeries(_FieldBase):
     sources: paths of stacks G<yyyyMMddhhmm>.dat or Fields with known
     epochs, in any order (sorted by epoch); all with one bottomside ratio.
     The methods are those of Field with a time (datetime64, datetime or ISO
-    string, broadcast with the other arguments).
+    string, broadcast with the other arguments). A series of one stack has
+    no span to interpolate in: its field holds at every time, as vprf-stec
+    with a single --grid takes it.
     """
 
     def __init__(self, sources, bottomside_ratio=2.5):

@@ -595,6 +595,8 @@ TEST(BadInputSweep, RealDataFiles) {
        "vprf-prep: warning: RL052.txt: no data (ERROR: no data for the interval)\n"
        "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
       {giroName, "CRLF line ends", crlf(giro), 0, ""},
+      {giroName, "a UTF-8 byte-order mark", "\xEF\xBB\xBF" + giro, 0, ""},
+      {ionexName, "a UTF-8 byte-order mark", "\xEF\xBB\xBF" + ionex, 0, ""},
       {"", "--from after --to", "", 2,
        "vprf-prep: --from 2017-03-15T01:00 is after --to 2017-03-15T00:30\n",
        {"--from", "2017-03-15T01:00", "--to", "2017-03-15T00:30"}},
