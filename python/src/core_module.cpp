@@ -687,6 +687,16 @@ py::dict jobFiles(const std::string& line, std::int32_t runMode) {
   return d;
 }
 
+// Raises `type` with a message that may hold file names in any bytes: they
+// are decoded as the file system's names are (undecodable bytes kept as
+// surrogate escapes), never refused.
+void raiseWithMessage(PyObject* type, const char* message) {
+  PyObject* text = PyUnicode_DecodeFSDefault(message);
+  if (text == nullptr) return;  // the decoding's own error stands
+  PyErr_SetObject(type, text);
+  Py_DECREF(text);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -698,7 +708,7 @@ PYBIND11_MODULE(_core, m) {
       if (failure) std::rethrow_exception(failure);
     } catch (const vprf::Error& e) {
       // Every input and output fault of the library, with its diagnostic.
-      inputError(e.what());
+      raiseWithMessage(inputError.ptr(), e.what());
     }
   });
   py::register_exception_translator([](std::exception_ptr failure) {
@@ -706,9 +716,8 @@ PYBIND11_MODULE(_core, m) {
       if (failure) std::rethrow_exception(failure);
     } catch (const std::filesystem::filesystem_error& e) {
       const std::string text = std::string(e.code().message()) + ": '" + e.path1().string() + "'";
-      PyErr_SetString(e.code() == std::errc::no_such_file_or_directory ? PyExc_FileNotFoundError
-                                                                       : PyExc_OSError,
-                      text.c_str());
+      raiseWithMessage(e.code() == std::errc::no_such_file_or_directory ? PyExc_FileNotFoundError : PyExc_OSError,
+                       text.c_str());
     }
   });
 

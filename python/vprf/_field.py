@@ -143,7 +143,7 @@ class Field(_FieldBase):
             if not os.path.isfile(path):
                 raise FileNotFoundError(f"grid stack does not exist: {path!r}")
             if time is None:
-                self._core = _core.field_from_file(path, ratio)
+                self._core = _core.field_from_file(os.fsencode(path), ratio)
             else:
                 from . import read_grid
                 grid = read_grid(path)
@@ -317,4 +317,4 @@ def read_sp3(*paths) -> Orbits:
             names.append(name)
     if not names:
         raise TypeError("read_sp3 needs at least one SP3 file")
-    return Orbits(_core.read_sp3(names), names)
+    return Orbits(_core.read_sp3([os.fsencode(name) for name in names]), names)

@@ -266,3 +266,23 @@ def test_bad_arguments_raise(demo_models, tmp_path, monkeypatch, call, error, me
     with pytest.raises(error, match=message):
         call(demo_models)
     assert not (tmp_path / "g.dat").exists()
+
+
+def test_file_names_that_are_not_utf8(tmp_path):
+    """Names in any bytes, as the commands take them: written, read and
+    named in messages (the bytes kept as the file system's escapes)."""
+    grid = tmp_path / os.fsdecode(b"grid\xff.dat")
+    vprf.write_grid(grid, [0.0, 1.0], [0.0, 1.0], np.ones((2, 2)))
+    assert vprf.read_grid(grid).lon.tolist() == [0.0, 1.0]
+    assert vprf.grid_end_lines(grid) == [7]
+    stack = tmp_path / os.fsdecode(b"stack\xfe.dat")
+    vprf.write_grid(stack, [0.0, 10.0], [40.0, 50.0], [np.full((2, 2), v) for v in (7, 280, 40, 800, 700, 20)])
+    assert np.isfinite(vprf.Field(stack).density(45.0, 5.0, 300.0))
+    orbits = tmp_path / os.fsdecode(b"orbits\xfd.sp3")
+    shutil.copy(DEMO / "sp3" / "synthetic.sp3", orbits)
+    assert vprf.read_sp3(orbits).satellites[0] == "G01"
+    bad = tmp_path / os.fsdecode(b"bad\xff.dat")
+    bad.write_text("DSAA\n")
+    with pytest.raises(vprf.InputError) as error:
+        vprf.read_grid(bad)
+    assert os.fsdecode(b"bad\xff.dat") in str(error.value)
