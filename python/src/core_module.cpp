@@ -475,6 +475,27 @@ py::tuple slantArrays(const std::vector<vprf::SlantTec>& results) {
   return py::make_tuple(arrays[0], arrays[1], arrays[2], azimuth, elevation);
 }
 
+// Runs work(first, last) over 0..n in blocks with the interpreter free and
+// checks for a signal between blocks: Ctrl-C (KeyboardInterrupt) ends a long
+// call after the block at hand instead of after the whole of it. Every point
+// is computed alone, so the blocks give the bits of one call.
+template <class Work>
+void interruptibly(std::size_t n, std::size_t block, const Work& work) {
+  for (std::size_t first = 0; first < n; first += block) {
+    const std::size_t last = std::min(n, first + block);
+    {
+      py::gil_scoped_release unlocked;
+      work(first, last);
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+}
+
+// Points of a block between checks for a signal: densities and vertical TEC
+// take microseconds each, a line of sight up to a millisecond.
+constexpr std::size_t kPointsPerCheck = std::size_t{1} << 16;
+constexpr std::size_t kRaysPerCheck = std::size_t{1} << 12;
+
 // The field of one stack or of a series behind one set of bindings: `time`
 // is ignored by a single stack.
 struct PyField {
@@ -489,9 +510,12 @@ struct PyField {
     requireLength(time, n, "time");
     py::array_t<double> out(n);
     const std::span<double> values(out.mutable_data(), static_cast<std::size_t>(n));
-    py::gil_scoped_release unlocked;
-    if (single) single->density(spanOf(latitude), spanOf(longitude), spanOf(height), values, workers);
-    else series->density(spanOf(latitude), spanOf(longitude), spanOf(height), spanOf(time), values, workers);
+    interruptibly(values.size(), kPointsPerCheck, [&](std::size_t first, std::size_t last) {
+      const auto part = [&](const Doubles& a) { return spanOf(a).subspan(first, last - first); };
+      const std::span<double> into = values.subspan(first, last - first);
+      if (single) single->density(part(latitude), part(longitude), part(height), into, workers);
+      else series->density(part(latitude), part(longitude), part(height), part(time), into, workers);
+    });
     return out;
   }
 
@@ -501,14 +525,13 @@ struct PyField {
     requireLength(longitude, n, "longitude");
     requireLength(time, n, "time");
     std::vector<vprf::Tec> tec(static_cast<std::size_t>(n));
-    {
-      py::gil_scoped_release unlocked;
-      for (py::ssize_t k = 0; k < n; ++k) {
-        tec[static_cast<std::size_t>(k)] =
-            single ? single->verticalTec(latitude.at(k), longitude.at(k), bottom, top)
-                   : series->verticalTec(latitude.at(k), longitude.at(k), time.at(k), bottom, top);
+    interruptibly(tec.size(), kPointsPerCheck, [&](std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) {
+        const py::ssize_t at = static_cast<py::ssize_t>(k);
+        tec[k] = single ? single->verticalTec(latitude.at(at), longitude.at(at), bottom, top)
+                        : series->verticalTec(latitude.at(at), longitude.at(at), time.at(at), bottom, top);
       }
-    }
+    });
     return tecArrays(tec);
   }
 
@@ -517,11 +540,12 @@ struct PyField {
                      const Doubles& time, double top, std::size_t workers) const {
     const std::vector<vprf::Ray> rays = raysOf(latitude, longitude, height, azimuth, elevation, satellite, time);
     std::vector<vprf::SlantTec> results(rays.size());
-    {
-      py::gil_scoped_release unlocked;
-      if (single) single->slantTec(rays, results, top, workers);
-      else series->slantTec(rays, results, top, workers);
-    }
+    interruptibly(rays.size(), kRaysPerCheck, [&](std::size_t first, std::size_t last) {
+      const std::span<const vprf::Ray> part = std::span<const vprf::Ray>(rays).subspan(first, last - first);
+      const std::span<vprf::SlantTec> into = std::span<vprf::SlantTec>(results).subspan(first, last - first);
+      if (single) single->slantTec(part, into, top, workers);
+      else series->slantTec(part, into, top, workers);
+    });
     return slantArrays(results);
   }
 
@@ -529,9 +553,15 @@ struct PyField {
                            std::size_t workers) const {
     py::array_t<double> out({heights.size(), latitudes.size(), longitudes.size()});
     const std::span<double> values(out.mutable_data(), static_cast<std::size_t>(out.size()));
-    py::gil_scoped_release unlocked;
-    if (single) single->cube(spanOf(heights), spanOf(latitudes), spanOf(longitudes), values, workers);
-    else series->cube(time, spanOf(heights), spanOf(latitudes), spanOf(longitudes), values, workers);
+    // Height slices, as many as make a block of points.
+    const std::size_t slice = static_cast<std::size_t>(latitudes.size() * longitudes.size());
+    const std::size_t perBlock = std::max<std::size_t>(1, kPointsPerCheck / std::max<std::size_t>(1, slice));
+    interruptibly(static_cast<std::size_t>(heights.size()), perBlock, [&](std::size_t first, std::size_t last) {
+      const std::span<const double> part = spanOf(heights).subspan(first, last - first);
+      const std::span<double> into = values.subspan(first * slice, (last - first) * slice);
+      if (single) single->cube(part, spanOf(latitudes), spanOf(longitudes), into, workers);
+      else series->cube(time, part, spanOf(latitudes), spanOf(longitudes), into, workers);
+    });
     return out;
   }
 };
