@@ -106,7 +106,9 @@ class Preparer {
    public:
     Staging(const std::string& outDir, bool existed, bool force) : outDir_(outDir), existed_(existed), force_(force) {
       // A link at outDir stays: the directory it names is replaced.
-      target_ = existed ? fs::canonical(fs::path(outDir)) : fs::absolute(fs::path(outDir)).lexically_normal();
+      std::error_code unresolved;
+      if (existed) target_ = fs::canonical(fs::path(outDir), unresolved);
+      if (!existed || unresolved) target_ = fs::absolute(fs::path(outDir)).lexically_normal();
       if (!target_.has_filename()) target_ = target_.parent_path();
       const fs::path parent = target_.parent_path();
       // Within the folder's limit on names: the name shortened to leave room.
@@ -235,6 +237,7 @@ class Preparer {
     // current directory in it.
     const fs::path home = fs::weakly_canonical(out, error);
     const auto inside = [&](const fs::path& name) {
+      if (home.empty()) return false;  // --out cannot be resolved: nothing to compare
       std::error_code ignored;
       const fs::path place = fs::weakly_canonical(name, ignored);
       const auto [end, rest] = std::mismatch(home.begin(), home.end(), place.begin(), place.end());
