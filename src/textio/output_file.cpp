@@ -94,8 +94,11 @@ std::string followLinks(const std::string& name, struct stat& info, bool& exists
   return path;
 }
 
-// Creates ".BASE.tmpXXXXXX" in `folder` with the mode given; returns its name.
-std::string createTemporary(const std::string& folder, const std::string& base, mode_t mode) {
+// Creates ".BASE.tmpXXXXXX" in `folder` with the mode given and, where it
+// replaces a file, that file's owner and group (as far as the process may
+// give them); returns its name.
+std::string createTemporary(const std::string& folder, const std::string& base, mode_t mode,
+                            const struct stat* replaced) {
   const std::string directory = folder.empty() ? "." : folder;
   long limit = pathconf(directory.c_str(), _PC_NAME_MAX);
   if (limit < 16) limit = 255;
@@ -103,6 +106,9 @@ std::string createTemporary(const std::string& folder, const std::string& base, 
   std::string name = (std::filesystem::path(folder) / ("." + kept + ".tmpXXXXXX")).string();
   const int fd = mkstemp(name.data());
   if (fd < 0) throw Failure{errno};
+  if (replaced != nullptr && fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+    // Not the owner's to give: the file is the process's own, as a new one.
+  }
   if (fchmod(fd, mode) != 0 || close(fd) != 0) {
     const int error = errno;
     unlink(name.c_str());
@@ -137,7 +143,7 @@ OutputFile::OutputFile(const std::string& name, std::string_view failure) : name
     const std::string folder =
         inPlace_ ? std::filesystem::temp_directory_path().string() : target.parent_path().string();
     const mode_t mode = exists && !inPlace_ ? (info.st_mode & 07777) : (0666 & ~currentUmask());
-    temporary_ = createTemporary(folder, target.filename().string(), mode);
+    temporary_ = createTemporary(folder, target.filename().string(), mode, exists && !inPlace_ ? &info : nullptr);
   } catch (const Failure& failure) {
     throw fault(failure.error);
   } catch (const std::filesystem::filesystem_error& error) {

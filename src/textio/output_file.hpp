@@ -13,8 +13,10 @@
 // Every write, flush, close and rename is checked: a failure is an
 // OutputError "Output error on file 'NAME': <system reason>" and leaves the
 // name as it was. The temporary file is ".NAME.tmpXXXXXX" (NAME shortened
-// where the folder's limit on names requires), created with the mode of the
-// file it replaces, or 0666 less the umask for a new one.
+// where the folder's limit on names requires), created with the mode (and,
+// as far as the process may, the owner and group) of the file it replaces,
+// or 0666 less the umask for a new one. A hard link to the old file keeps
+// the old content.
 #include <string>
 #include <string_view>
 
