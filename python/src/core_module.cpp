@@ -400,6 +400,28 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   d["epochs_left_out"] = s.epochsLeftOut;
   d["nodes_missing_tec"] = s.nodesMissingTec;
   d["no_data_files"] = s.noDataFiles;
+  py::dict soundings;
+  if (!command.options.soundingFiles.empty()) {
+    const vprf::PointsLeftOut& out = s.soundingsLeftOut;
+    py::dict leftOut;
+    leftOut["missing"] = out.missing;
+    leftOut["off_the_globe"] = out.offTheGlobe;
+    leftOut["height_outside"] = out.heightOutside;
+    leftOut["density_not_positive"] = out.densityNotPositive;
+    leftOut["density_too_large"] = out.densityTooLarge;
+    leftOut["outside_box"] = s.soundingsOutsideBox;
+    leftOut["near_no_epoch"] = s.soundingsNearNoEpoch;
+    py::list epochs;
+    for (const vprf::PrepSummary::EpochSoundings& e : s.soundingsPerEpoch) {
+      epochs.append(py::make_tuple(e.epoch, e.points, e.profiles));
+    }
+    soundings["points_read"] = s.soundingPointsRead;
+    soundings["profiles_read"] = s.soundingProfilesRead;
+    soundings["points_written"] = s.soundingPointsWritten;
+    soundings["left_out"] = leftOut;
+    soundings["per_epoch"] = epochs;
+  }
+  d["soundings"] = soundings;
   d["text"] = vprf::summaryText(s, command.options);
   d["progress"] = progress.str();
   d["messages"] = warnings.str();
