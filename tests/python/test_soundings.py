@@ -1,6 +1,7 @@
 """Sounding lines read as a Dataset and summarised by height band."""
 
 import math
+import re
 
 import numpy as np
 import pytest
@@ -61,7 +62,7 @@ def test_read_soundings_keeps_the_profile_listings(tmp_path):
 def test_read_soundings_refuses_other_files(tmp_path, text, message):
     path = tmp_path / "D.dat"
     path.write_text(text)
-    with pytest.raises(vprf.InputError, match=message):
+    with pytest.raises(vprf.InputError, match=re.escape(message)):
         vprf.read_soundings(path)
 
 
