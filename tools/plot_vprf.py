@@ -11,7 +11,9 @@ Subcommands:
   soundings <sounding output> <out.png> [--listing] [--record N ...]
       observed and model densities of a sounding output against height;
       when the file holds profile listings, the model profile of chosen
-      records with the observed point marked (--listing: insist on them)
+      records with the observed point marked (--listing: insist on them);
+      prints the statistics by height band (vprf.sounding_statistics) and
+      shows them in the picture
   field <cube.nc> <stec.csv> <out.png> [--longitude DEG]
       the electron density of a vprf-cube file as a latitude-height
       cross-section (first time, the longitude nearest DEG, default the
@@ -582,6 +584,11 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
     import numpy as np
 
     soundings = read_soundings(path)
+    vprf = vprf_module()
+    table = vprf.sounding_statistics(vprf.read_soundings(path))
+    table_text = vprf.sounding_statistics_text(table)
+    print(f"{path}: observed against model by height band")
+    print(table_text, end="")
     listed = [s for s in soundings if s.heights]
     if want_listing and not listed:
         raise InputError(f"{path}: no profile listing after the sounding "
@@ -642,6 +649,9 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
         ratio.set_title(f"log10(observed/model): mean {mean:+.2f}, "
                         f"rms {rms:.2f}")
     ratio.legend(loc="upper left", fontsize=8)
+    ratio.text(0.99, 0.01, table_text.rstrip("\n"), transform=ratio.transAxes, ha="right",
+               va="bottom", family="monospace", fontsize=6.5,
+               bbox=dict(facecolor="white", alpha=0.85, edgecolor="grey", linewidth=0.5))
     fig.colorbar(points, ax=ratio, shrink=0.9, pad=0.02).set_label(
         "sounding height (km)")
 
@@ -710,7 +720,7 @@ def plot_listing(plt, ax, soundings):
 
 # What each subcommand imports beyond the standard library.
 NEEDS = {"split": ("vprf",), "grids": ("matplotlib", "vprf"), "profile": ("matplotlib",),
-         "soundings": ("matplotlib",), "field": ("matplotlib",)}
+         "soundings": ("matplotlib", "vprf"), "field": ("matplotlib",)}
 
 
 def importable(name):

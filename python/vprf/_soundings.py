@@ -266,3 +266,20 @@ def sounding_statistics(ds, height_bands=None):
     table = pd.DataFrame(rows, columns=list(STATISTICS_COLUMNS), index=pd.Index(labels, name="band"))
     table.attrs["columns"] = dict(STATISTICS_COLUMNS)
     return table
+
+
+def sounding_statistics_text(table) -> str:
+    """A table of sounding_statistics as fixed-width text lines (as
+    vprf-plot soundings prints it): per band the count, the bias and rms of
+    log10(observed/model), the median and spread of the relative
+    difference; "-" for an empty band."""
+    def number(value):
+        return f"{value:8.3f}" if math.isfinite(value) else f"{'-':>8}"
+
+    lines = [f"{'band':<14}{'count':>6}{'bias':>8}{'rms':>8}{'median':>8}{'spread':>8}",
+             f"{'':<20}{'log10(o/m)':>16}{'rel. diff.':>16}"]
+    for band, row in table.iterrows():
+        lines.append(f"{band:<14}{int(row['count']):6d}{number(row['log_ratio_bias'])}"
+                     f"{number(row['log_ratio_rms'])}{number(row['relative_difference_median'])}"
+                     f"{number(row['relative_difference_spread'])}")
+    return "\n".join(lines) + "\n"

@@ -112,3 +112,16 @@ def test_sounding_statistics_refuses_bad_bands(bands, error, message):
     ds = comparison([100.0], [250.0], [0.1], [1.0])
     with pytest.raises(error, match=message):
         vprf.sounding_statistics(ds, height_bands=bands)
+
+
+def test_sounding_statistics_text_shows_every_band():
+    ds = comparison([150.0, 300.0], [250.0, 250.0], [0.1, -0.25], [5.0, -15.0])
+    text = vprf.sounding_statistics_text(vprf.sounding_statistics(ds))
+    assert text == (
+        "band           count    bias     rms  median  spread\n"
+        "                          log10(o/m)      rel. diff.\n"
+        "below hmF2         1   0.100   0.100   5.000   0.000\n"
+        "hmF2-500 km        1  -0.250   0.250 -15.000   0.000\n"
+        "500-1000 km        0       -       -       -       -\n"
+        "above 1000 km      0       -       -       -       -\n"
+        "all                2  -0.075   0.190  -5.000  10.000\n")
