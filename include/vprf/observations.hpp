@@ -37,10 +37,10 @@ inline constexpr double kLargestDensity = 1e8;           // electrons per cm^3
 struct PointsLeftOut {
   long missing = 0;             // NaN, infinite, a fill value or outside the variable's valid range
   long offTheGlobe = 0;         // latitude beyond +-90 or longitude outside -180..360
-  long heightOutside = 0;       // below 85 km or above 20000 km
   long densityNotPositive = 0;  // 0 or below (retrieval noise near an occultation's bottom)
   long densityTooLarge = 0;     // above 1e8 per cm^3
-  long total() const { return missing + offTheGlobe + heightOutside + densityNotPositive + densityTooLarge; }
+  long heightOutside = 0;       // below 85 km or above 20000 km
+  long total() const { return missing + offTheGlobe + densityNotPositive + densityTooLarge + heightOutside; }
   PointsLeftOut& operator+=(const PointsLeftOut& other);
 };
 

@@ -34,12 +34,12 @@ void keepOrCount(ObservationFile& file, const ObservedPoint& p, bool missing) {
     ++out.missing;
   } else if (p.latitude < -90.0 || p.latitude > 90.0 || p.longitude < -180.0 || p.longitude > 360.0) {
     ++out.offTheGlobe;
-  } else if (p.height < kLowestObservation || p.height > kHighestObservation) {
-    ++out.heightOutside;
   } else if (p.density <= 0.0) {
     ++out.densityNotPositive;
   } else if (p.density > kLargestDensity) {
     ++out.densityTooLarge;
+  } else if (p.height < kLowestObservation || p.height > kHighestObservation) {
+    ++out.heightOutside;
   } else {
     file.points.push_back(p);
   }

@@ -699,9 +699,9 @@ std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
             std::to_string(s.soundingProfilesRead) + " profiles, written: " + std::to_string(s.soundingPointsWritten) +
             "\n";
     text += "  sounding points left out: " + std::to_string(out.missing) + " missing or fill values, " +
-            std::to_string(out.offTheGlobe) + " off the globe, " + std::to_string(out.heightOutside) +
-            " outside 85-20000 km, " + std::to_string(out.densityNotPositive) + " density not positive, " +
-            std::to_string(out.densityTooLarge) + " density above 1e8 cm^-3, " + std::to_string(s.soundingsOutsideBox) +
+            std::to_string(out.offTheGlobe) + " off the globe, " + std::to_string(out.densityNotPositive) +
+            " density not positive, " + std::to_string(out.densityTooLarge) + " density above 1e8 cm^-3, " +
+            std::to_string(out.heightOutside) + " outside 85-20000 km, " + std::to_string(s.soundingsOutsideBox) +
             " outside the map box, " + std::to_string(s.soundingsNearNoEpoch) + " near no epoch\n";
     for (const PrepSummary::EpochSoundings& e : s.soundingsPerEpoch) {
       text += "  soundings " + isoMinute(e.epoch) + ": " + std::to_string(e.points) + " points in " +
