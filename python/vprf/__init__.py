@@ -50,7 +50,7 @@ and read_sp3 (satellite orbits)::
 
 Functions: load_models, density, status_flags, read_grid, write_grid,
 read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3,
-read_soundings, sounding_statistics, sounding_statistics_text,
+read_observations, read_soundings, sounding_statistics, sounding_statistics_text,
 and for tools that lay out runs or cut grid files read_run_config,
 job_files and grid_end_lines;
 classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for
@@ -76,7 +76,8 @@ from ._times import datetimes, record_times, seconds_since_2000
 from ._field import (PER_M3_PER_CM3, TEC_REASONS, Field, FieldSeries, Orbits, Tec,  # noqa: F401
                      read_sp3)
 from ._soundings import (DEFAULT_HEIGHT_BANDS, SOUNDING_VARIABLES, STATISTICS_COLUMNS,  # noqa: F401
-                         read_soundings, sounding_statistics, sounding_statistics_text)
+                         read_observations, read_soundings, sounding_statistics,
+                         sounding_statistics_text)
 
 #: The release of vprf this module belongs to.
 __version__ = _core.version
@@ -117,6 +118,7 @@ __all__ = [
     "Orbits",
     "read_sp3",
     "read_soundings",
+    "read_observations",
     "sounding_statistics",
     "sounding_statistics_text",
     "SOUNDING_VARIABLES",

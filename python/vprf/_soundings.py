@@ -69,6 +69,39 @@ def _layout(fields: list) -> str | None:
     return None
 
 
+def read_observations(path):
+    """Reads observations of electron density as vprf-prep --soundings
+    does: an ionPrf occultation profile (netCDF) or a CSV table of time,
+    latitude, longitude, height, density (plain, gzip or compress), told by
+    the content. An xarray Dataset along "point" of the points kept:
+    coordinate time (datetime64[ms], UTC), variables latitude, longitude
+    (degrees, as the file gives them), height (km), density (cm-3) and
+    profile (from 0 within the file); attributes profiles, points_read and
+    one left_out_<reason> count per reason a point was left out (missing,
+    off_the_globe, density_not_positive, density_too_large,
+    height_outside). Raises FileNotFoundError for a missing file,
+    InputError naming the file and the variable, attribute or line for one
+    that cannot be read."""
+    from . import _core, _existing_file, _xarray
+    from ._times import datetimes
+
+    xr = _xarray("read_observations")
+    d = _core.read_observations(_existing_file(path, "observation file"))
+    units = {"latitude": ("degrees_north", "latitude"), "longitude": ("degrees_east", "longitude"),
+             "height": ("km", "height above mean sea level"),
+             "density": ("cm-3", "observed electron density")}
+    variables = {name: ("point", d[name], {"units": u, "long_name": long_name})
+                 for name, (u, long_name) in units.items()}
+    variables["profile"] = ("point", d["profile"], {"long_name": "profile within the file, from 0"})
+    result = xr.Dataset(variables, coords={"time": ("point", datetimes(d["time"], "ms"),
+                                                    {"long_name": "time of the observation (UTC)"})})
+    result.attrs["profiles"] = d["profiles"]
+    result.attrs["points_read"] = d["points_read"]
+    for reason, count in d["left_out"].items():
+        result.attrs[f"left_out_{reason}"] = count
+    return result
+
+
 def read_sounding_lines(path: str):
     """The sounding lines of a sounding output file: per line its layout,
     date fields, reals and the listed profile that follows it (heights and

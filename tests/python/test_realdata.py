@@ -302,3 +302,49 @@ def test_prepare_refuses_bad_arguments(demo_formats, tmp_path, change, error, me
 def test_version_is_the_programs():
     project = (SOURCE / "CMakeLists.txt").read_text()
     assert f"project(vprf VERSION {vprf.__version__} " in project
+
+
+REAL_PROFILE = SOURCE / "tests" / "realdata" / "data" / "ionPrf_C006.2008.319.07.40.G28.nc"
+
+
+def test_read_observations_gives_the_levels_netcdf4_reads():
+    netCDF4 = pytest.importorskip("netCDF4")
+    ds = vprf.read_observations(REAL_PROFILE)
+    with netCDF4.Dataset(REAL_PROFILE) as f:
+        # Masked where the file marks a value missing (fill, valid range).
+        read = {name: np.ma.filled(f[name][:].astype(np.float64), np.nan)
+                for name in ("MSL_alt", "GEO_lat", "GEO_lon", "ELEC_dens")}
+    kept = (read["ELEC_dens"] > 0) & (read["MSL_alt"] >= 85) & (read["MSL_alt"] <= 20000)
+    for ours, theirs in (("height", "MSL_alt"), ("latitude", "GEO_lat"), ("longitude", "GEO_lon"),
+                         ("density", "ELEC_dens")):
+        np.testing.assert_array_equal(ds[ours].values, read[theirs][kept], err_msg=ours)
+    assert ds.time.values[0] == np.datetime64("2008-11-14T07:41:13", "ms")
+    assert (ds.attrs["points_read"], ds.attrs["left_out_density_not_positive"], ds.sizes["point"]) == \
+        (419, 22, 397)
+
+
+def test_prepare_with_soundings_compares_them_with_the_maps(demo_formats, tmp_path):
+    """SYNTHETIC occultations and radar-like points (the demo's) and the real
+    profile, far from the demo's box, through prepare, run mode 3 and the
+    statistics: every point is written or counted, every point written is
+    compared."""
+    ionex, giro = demo_formats
+    observations = tmp_path / "observations"
+    subprocess.run([sys.executable, SOURCE / "tools" / "make_synthetic_occultations.py", observations],
+                   check=True)
+    files = sorted(observations.iterdir()) + [REAL_PROFILE]
+    summary = vprf.prepare(**prep_arguments(ionex, giro, tmp_path / "work"), soundings=files)
+    s = summary.soundings
+    left_out = sum(s["left_out"].values())
+    assert s["points_read"] == s["points_written"] + left_out
+    assert s["left_out"]["outside_box"] >= 397 + 120  # the real profile and the one over Asia
+    assert s["left_out"]["near_no_epoch"] == 120     # the one a day later
+    assert "sounding points read: " in summary.text
+
+    result = vprf.run(tmp_path / "work")
+    assert result.status == 0, result.errors
+    compared = [vprf.read_soundings(path) for path in sorted((tmp_path / "work" / "dat").iterdir())]
+    assert [ds.sizes["sounding"] for ds in compared] == [points for _, points, _ in s["per_epoch"]]
+    table = vprf.sounding_statistics(compared[0])
+    assert table.loc["all", "count"] == compared[0].sizes["sounding"]
+    assert table["count"].iloc[:-1].sum() == table.loc["all", "count"]
