@@ -51,12 +51,22 @@ void keepOrCount(ObservationFile& file, const ObservedPoint& p, bool missing) {
 constexpr std::array<const char*, 4> kIonPrfVariables = {"GEO_lat", "GEO_lon", "MSL_alt", "ELEC_dens"};
 constexpr std::array<const char*, 6> kIonPrfTime = {"year", "month", "day", "hour", "minute", "second"};
 
+// Zero bytes after a netCDF file's content in memory (see NetcdfInput).
+constexpr std::size_t kMemoryPadding = 8;
+
 // An open netCDF dataset, closed with the reader.
 class NetcdfInput {
  public:
   NetcdfInput(std::string content, const std::string& name) : content_(std::move(content)), name_(name) {
+    // netCDF-C's in-memory reader refuses some classic files that end
+    // exactly with their last value (the file reads, the same bytes in
+    // memory do not: "Operation not permitted"). Bytes after the last value
+    // are no part of the format; only a file cut within its last 8 bytes
+    // would read zeros there instead of failing.
+    content_.append(kMemoryPadding, '\0');
     const int status = nc_open_mem(name.c_str(), NC_NOWRITE, content_.size(), content_.data(), &id_);
-    if (status != NC_NOERR) throw lineError(name, 0, std::string("not a readable netCDF file: ") + nc_strerror(status));
+    if (status != NC_NOERR) throw lineError(name, 0, std::string("not a readable netCDF file, damaged or cut short (netCDF: ") +
+                                                          nc_strerror(status) + ")");
   }
   ~NetcdfInput() { nc_close(id_); }
   NetcdfInput(const NetcdfInput&) = delete;

@@ -656,7 +656,7 @@ TEST(BadInputSweep, ObservationFiles) {
       {"obs.nc", "a missing time", replaced(profile, "minute", "minuet"), 2,
        "obs.nc: no global attribute 'minute' (the time of the profile)\n"},
       {"obs.nc", "truncated", profile.substr(0, profile.size() / 2), 2,
-       "obs.nc: variable 'MSL_alt' cannot be read (a truncated file?)\n"},
+       "obs.nc: variable 'GEO_lon' cannot be read (a truncated file?)\n"},
   };
   for (const auto& c : cases) {
     const std::string label = std::string(c.name) + " / " + c.variant;

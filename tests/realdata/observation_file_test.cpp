@@ -160,8 +160,8 @@ TEST(ObservationFile, UnreadableIonPrf) {
   // The real file cut short, or with its header damaged.
   const std::string real = readWholeFile(kRealProfile);
   const std::vector<std::pair<std::string, std::string>> damaged = {
-      {real.substr(0, real.size() / 2), "variable 'MSL_alt' cannot be read (a truncated file?)"},
-      {real.substr(0, 200), "not a readable netCDF file: NetCDF: file not found"},
+      {real.substr(0, real.size() / 2), "variable 'GEO_lon' cannot be read (a truncated file?)"},
+      {real.substr(0, 200), "not a readable netCDF file, damaged or cut short (netCDF: Operation not permitted)"},
       {replaced(real, "ELEC_dens", "ELEC_xxxx"),
        "no variable 'ELEC_dens' (an ionPrf file holds MSL_alt, GEO_lat, GEO_lon and ELEC_dens)"},
   };
