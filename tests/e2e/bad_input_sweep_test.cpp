@@ -638,7 +638,8 @@ TEST(BadInputSweep, ObservationFiles) {
        "obs.csv:1: the header names no column 'density' (it needs time, latitude, longitude, height and density)\n"},
       {"obs.csv", "a line short of a field", header + "2017-03-15T00:00:00,5,5,300\n", 2,
        "obs.csv:2: 4 fields where the header names 5\n"},
-      {"obs.csv", "binary garbage", kGarbage, 2, ""},
+      {"obs.csv", "binary garbage", kGarbage, 2,
+       "obs.csv:1: the header names no column 'time' (it needs time, latitude, longitude, height and density)\n"},
       {"obs.csv", "NaN and empty values", header + "2017-03-15T00:00:00,5,5,300,nan\n2017-03-15T00:00:00,5,5,,1e5\n"
        "2017-03-15T00:00:00,5,5,300,1e5\n", 0,
        "  sounding points left out: 2 missing or fill values, 0 off the globe, 0 density not positive, 0 density "
@@ -671,7 +672,7 @@ TEST(BadInputSweep, ObservationFiles) {
                            "--time-interpolation", "linear", "--soundings", c.name});
     EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
     if (c.exitStatus == 2) {
-      if (!c.expected.empty()) EXPECT_EQ(result.err, c.expected) << label;
+      EXPECT_EQ(result.err, c.expected) << label;
       EXPECT_FALSE(fs::exists(dir.path() / "work")) << label;
     } else {
       EXPECT_NE(result.out.find(c.expected), std::string::npos) << label << "\n" << result.out;
