@@ -36,16 +36,22 @@ FILL = -999.0
 
 
 def chapman(height, peak_density, peak_height, scale):
+    """An alpha-Chapman layer: a scale height growing slowly above the peak,
+    1.2 times larger below it."""
+    if height < peak_height:
+        scale *= 1.2
+    else:
+        scale += 0.05 * (height - peak_height)
     z = (height - peak_height) / scale
-    return peak_density * math.exp(0.5 * (1.0 - z - math.exp(-z)))
+    return peak_density * math.exp(1.0 - z - math.exp(-z))
 
 
 def peak(hour, latitude):
-    """foF2 (MHz) and hmF2 (km) of the synthetic ionosphere: higher by day,
-    lower towards the pole."""
+    """foF2 (MHz) and hmF2 (km) of the synthetic ionosphere: a denser, lower
+    peak by day, less dense towards the pole."""
     day = math.cos(math.radians(15.0 * (hour - 13.0)))
-    fo_f2 = 6.0 + 2.5 * max(day, -0.4) - 0.04 * (latitude - 45.0)
-    hm_f2 = 260.0 - 25.0 * day + 0.6 * (latitude - 45.0)
+    fo_f2 = 5.0 + 2.3 * max(day, -0.6) - 0.04 * (latitude - 45.0)
+    hm_f2 = 270.0 - 25.0 * day + 0.6 * (latitude - 45.0)
     return fo_f2, hm_f2
 
 
@@ -58,7 +64,7 @@ def profile(time, latitude, longitude, drift_lat, drift_lon, number):
     for k in range(LEVELS):
         height = 70.0 + 6.0 * k
         share = k / (LEVELS - 1)
-        density = chapman(height, nm_f2, hm_f2, 55.0 + 0.08 * (height - hm_f2) * (height > hm_f2))
+        density = chapman(height, nm_f2, hm_f2, 75.0)
         # A small deterministic ripple, and noise that turns the bottom
         # levels of every other profile negative.
         density *= 1.0 + 0.05 * math.sin(0.37 * k + number)
@@ -140,7 +146,7 @@ def main():
         hour, minute = 11 + (step * 30 + 30) // 60, (step * 30 + 30) % 60
         fo_f2, hm_f2 = peak(hour + minute / 60.0, 52.0)
         for height in range(150, 1050, 100):
-            density = chapman(float(height), 1.24e4 * fo_f2 * fo_f2, hm_f2, 70.0)
+            density = chapman(float(height), 1.24e4 * fo_f2 * fo_f2, hm_f2, 75.0)
             lines.append(f"2017-03-16T{hour:02d}:{minute:02d}:00Z,52.00,-1.50,{height},{density:.4e},SYN")
     (out / "radar_synthetic.csv").write_text("\n".join(lines) + "\n")
     return 0

@@ -338,13 +338,14 @@ def test_prepare_with_soundings_compares_them_with_the_maps(demo_formats, tmp_pa
     left_out = sum(s["left_out"].values())
     assert s["points_read"] == s["points_written"] + left_out
     # The real profile (397 points kept) and the synthetic one over Asia (117)
-    # lie outside the box, the one a day later (115) near no epoch; the
-    # bottoms of the real and of four synthetic profiles are noise.
-    assert s["left_out"] == {"missing": 0, "off_the_globe": 0, "density_not_positive": 22 + 4 * 5,
-                             "density_too_large": 0, "height_outside": 9, "outside_box": 397 + 117,
-                             "near_no_epoch": 115}
+    # lie outside the box, the one a day later (117) near no epoch; the
+    # bottoms of the real (22 levels) and of four synthetic profiles (3
+    # each) are noise, the other synthetic bottoms below 85 km.
+    assert s["left_out"] == {"missing": 0, "off_the_globe": 0, "density_not_positive": 22 + 4 * 3,
+                             "density_too_large": 0, "height_outside": 11, "outside_box": 397 + 117,
+                             "near_no_epoch": 117}
     assert [(str(epoch), points, profiles) for epoch, points, profiles in s["per_epoch"]] == [
-        ("2017-03-16T12:00:00", 392, 8), ("2017-03-17T00:00:00", 232, 2)]
+        ("2017-03-16T12:00:00", 396, 8), ("2017-03-17T00:00:00", 232, 2)]
     assert "sounding points read: " in summary.text
 
     result = vprf.run(tmp_path / "work")
