@@ -253,7 +253,7 @@ if [ -n "$plotter" ]; then
     done
     for sounding in out/soundings/D*.dat; do
       epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
-      plot soundings "$sounding" "out/plots/soundings_$epoch.png"
+      plot soundings "$sounding" "out/plots/soundings_$epoch.png" > "out/plots/soundings_$epoch.txt"
     done
     if [ -f out/field/cube.nc ] && "$plotter" -c 'import netCDF4' >/dev/null 2>&1; then
       plot field out/field/cube.nc out/field/stec.csv out/plots/field.png
@@ -300,7 +300,8 @@ PY
   fi
 fi
 if [ -n "$plotter" ]; then
-  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png, field.png"
+  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png (its table in"
+  echo "                soundings_<epoch>.txt), field.png"
 else
   echo "  no pictures: no Python with matplotlib; install it with: apt-get install python3-matplotlib"
 fi
