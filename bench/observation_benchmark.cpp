@@ -34,7 +34,7 @@ std::size_t stage(std::vector<ObservedPoint> points, const PrepBox& box) {
 }
 
 // 10^6 points over a day in a radar-like table: 1000 profiles of 1000
-// heights each at places spread over the globe.
+// heights each, from 80 S to 80 N and from 30 W to 50 E (a third in the box).
 struct PointTable {
   fs::path name = fs::temp_directory_path() / "vprf_observation_benchmark.csv";
   PointTable() {
@@ -45,7 +45,7 @@ struct PointTable {
       const int second = p * 86;
       for (int k = 0; k < 1000; ++k) {
         std::snprintf(line, sizeof line, "2017-03-16T%02d:%02d:%02dZ,%.3f,%.3f,%.2f,%.5e\n", second / 3600,
-                      second / 60 % 60, second % 60, -80.0 + 0.16 * p, -170.0 + 0.34 * p, 90.0 + 0.9 * k,
+                      second / 60 % 60, second % 60, -80.0 + 0.16 * p, -30.0 + 0.08 * p, 90.0 + 0.9 * k,
                       1e5 + 37.0 * k);
         out << line;
       }
