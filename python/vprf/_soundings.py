@@ -14,7 +14,7 @@ from ._core import InputError
 # Value numbers (from 1, after the date fields) of each sounding line
 # layout: latitude, longitude, height, observed, model, log10 ratio,
 # relative difference and the first of the six profile parameters.
-_LINE_LAYOUTS = {
+LINE_LAYOUTS = {
     "A": dict(integers=7, reals=16, latitude=1, longitude=2, height=3, observed=5, model=8,
               log_ratio=9, relative_difference=10, parameters=11),
     "B": dict(integers=6, reals=25, latitude=1, longitude=5, height=9, observed=13, model=17,
@@ -62,7 +62,7 @@ def _real(text: str) -> float:
 
 def _layout(fields: list) -> str | None:
     """The layout of a sounding line from its field count and integers."""
-    for name, columns in _LINE_LAYOUTS.items():
+    for name, columns in LINE_LAYOUTS.items():
         if (len(fields) == columns["integers"] + columns["reals"]
                 and all(_INTEGER.match(v) for v in fields[:columns["integers"]])):
             return name
@@ -103,10 +103,10 @@ def read_observations(path):
 
 
 def read_sounding_lines(path: str):
-    """The sounding lines of a sounding output file: per line its layout,
-    date fields, reals and the listed profile that follows it (heights and
-    densities, empty without a listing). Raises InputError "FILE:LINE: what
-    is wrong"."""
+    """The sounding lines of a sounding output file (either layout, line by
+    line): per line its layout, date fields, reals and the listed profile
+    that follows it (heights and densities, empty without a listing).
+    Raises InputError "FILE:LINE: what is wrong"."""
     lines = []
     with open(path, encoding="ascii", errors="replace") as stream:
         for number, line in enumerate(stream, start=1):
@@ -117,7 +117,7 @@ def read_sounding_lines(path: str):
                 layout = _layout(fields)
                 if layout is None:
                     raise InputError(f"{path}:{number}: not a sounding line ({len(fields)} fields)")
-                count = _LINE_LAYOUTS[layout]["integers"]
+                count = LINE_LAYOUTS[layout]["integers"]
                 try:
                     reals = [_real(v) for v in fields[count:]]
                 except ValueError:
@@ -138,8 +138,6 @@ def read_sounding_lines(path: str):
                 lines[-1][4].append(values[1])
     if not lines:
         raise InputError(f"{path}: no sounding line")
-    if len({layout for layout, *_ in lines}) > 1:
-        raise InputError(f"{path}: sounding lines of both layouts")
     return lines
 
 
@@ -164,7 +162,9 @@ def read_soundings(path):
     if not os.path.isfile(name):
         raise FileNotFoundError(f"sounding output does not exist: {name!r}")
     lines = read_sounding_lines(name)
-    layout = _LINE_LAYOUTS[lines[0][0]]
+    if len({layout for layout, *_ in lines}) > 1:
+        raise InputError(f"{name}: sounding lines of both layouts")
+    layout = LINE_LAYOUTS[lines[0][0]]
     stamps = np.array([stamp + [0] * (7 - len(stamp)) for _, stamp, *_ in lines], dtype=np.int64)
     times = np.array([f"{y:04d}-{mo:02d}-{d:02d}T{h:02d}:{mi:02d}" for y, mo, d, h, mi, *_ in stamps],
                      dtype="datetime64[ms]")
