@@ -51,6 +51,20 @@ struct Inputs {
   std::string log;
 };
 
+// The configuration of a prepared directory as the program's own loader
+// reads it.
+struct DirectoryConfig {
+  RunConfig config;
+  TextSlots slots;
+  std::int32_t runMode = 0;
+  explicit DirectoryConfig(const std::string& out) {
+    std::ostringstream console;
+    UnitTable units(console);
+    slots.set(configFileName, out + "/VPRF.INI");
+    runMode = loadRunConfig(units, config, slots).runMode;
+  }
+};
+
 // The layout maps: one TEC map and one station series per epoch, run mode 2.
 TEST(PrepDirectory, MapsLayout) {
   Inputs in;
@@ -89,12 +103,9 @@ TEST(PrepDirectory, MapsLayout) {
 
   // The program's own loader reads the configuration: mode 2 over the box,
   // coarse nodes on the map nodes, five fine nodes per coarse cell.
-  std::ostringstream console;
-  UnitTable units(console);
-  RunConfig config;
-  TextSlots slots;
-  slots.set(configFileName, in.out + "/VPRF.INI");
-  const LoadedConfig loaded = loadRunConfig(units, config, slots);
+  const DirectoryConfig loaded(in.out);
+  const RunConfig& config = loaded.config;
+  const TextSlots& slots = loaded.slots;
   EXPECT_EQ(loaded.runMode, 2);
   EXPECT_EQ((std::vector<double>{config.mapXMin, config.mapXMax, config.mapYMin, config.mapYMax}),
             (std::vector<double>{0, 10, 0, 10}));
@@ -420,13 +431,9 @@ TEST(PrepDirectory, SoundingsPerEpoch) {
                                  s.soundingsLeftOut.heightOutside, s.soundingsOutsideBox, s.soundingsNearNoEpoch}),
               (std::vector<long>{5, 4, 2, 1, 1, 1}));
     EXPECT_TRUE(fs::is_directory(fs::path(in.out) / "dat"));
-    std::ostringstream console;
-    UnitTable units(console);
-    RunConfig config;
-    TextSlots slots;
-    slots.set(configFileName, in.out + "/VPRF.INI");
-    EXPECT_EQ(loadRunConfig(units, config, slots).runMode, 3);
-    EXPECT_EQ(config.soundingLayoutSwitch, -1.0);
+    const DirectoryConfig loaded(in.out);
+    EXPECT_EQ(loaded.runMode, 3);
+    EXPECT_EQ(loaded.config.soundingLayoutSwitch, -1.0);
     const PrepOptions options = in.options(args);
     const std::string text = summaryText(s, options);
     EXPECT_NE(text.find("  sounding points read: 5 in 4 profiles, written: 2\n"
