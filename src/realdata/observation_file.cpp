@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "realdata/input_file.hpp"
 #include "realdata/record_text.hpp"
@@ -51,6 +52,95 @@ void keepOrCount(ObservationFile& file, const ObservedPoint& p, bool missing) {
 constexpr std::array<const char*, 4> kIonPrfVariables = {"GEO_lat", "GEO_lon", "MSL_alt", "ELEC_dens"};
 constexpr std::array<const char*, 6> kIonPrfTime = {"year", "month", "day", "hour", "minute", "second"};
 
+// Whether the header of a classic netCDF file (CDF-1, CDF-2, CDF-5) fits in
+// the file: every count, name and attribute value within its bytes.
+// netCDF-C trusts the header's lengths and allocates what they say before it
+// reads (a damaged name length asks for gigabytes); it only sees headers
+// that passed here.
+class ClassicHeader {
+ public:
+  explicit ClassicHeader(std::string_view content) : bytes_(content) {}
+
+  bool fits() {
+    if (bytes_.size() < 4 || bytes_.substr(0, 3) != "CDF") return false;
+    const char version = bytes_[3];
+    if (version != 1 && version != 2 && version != 5) return false;
+    wide_ = version == 5;
+    at_ = 4;
+    std::uint64_t records = 0;
+    if (!count(records)) return false;
+    // Dimensions: a name and a length each.
+    std::uint64_t dimensions = 0;
+    if (!list(10, dimensions)) return false;
+    for (std::uint64_t k = 0; k < dimensions; ++k) {
+      std::uint64_t length = 0;
+      if (!name() || !count(length)) return false;
+    }
+    if (!attributes()) return false;
+    std::uint64_t variables = 0;
+    if (!list(11, variables)) return false;
+    for (std::uint64_t k = 0; k < variables; ++k) {
+      std::uint64_t rank = 0, size = 0, begin = 0;
+      if (!name() || !count(rank) || rank > dimensions || !skip(rank * (wide_ ? 8 : 4)) || !attributes() ||
+          !skip(4) || !count(size) || !(version == 1 ? word(begin) : quad(begin))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool word(std::uint64_t& value) {
+    if (bytes_.size() - at_ < 4) return false;
+    value = 0;
+    for (int k = 0; k < 4; ++k) value = value << 8 | static_cast<unsigned char>(bytes_[at_++]);
+    return true;
+  }
+  bool quad(std::uint64_t& value) {
+    std::uint64_t high = 0, low = 0;
+    if (!word(high) || !word(low)) return false;
+    value = high << 32 | low;
+    return true;
+  }
+  bool count(std::uint64_t& value) { return wide_ ? quad(value) : word(value); }
+  bool skip(std::uint64_t length) {
+    if (length > bytes_.size() - at_) return false;
+    at_ += static_cast<std::size_t>(length);
+    return true;
+  }
+  // A name: its length, then its bytes padded to 4.
+  bool name() {
+    std::uint64_t length = 0;
+    return count(length) && length <= bytes_.size() && skip((length + 3) / 4 * 4);
+  }
+  // The tag of a list (or 0 for an absent one) and its element count.
+  bool list(std::uint64_t tag, std::uint64_t& elements) {
+    std::uint64_t found = 0;
+    if (!word(found) || !count(elements) || (found != tag && found != 0) || (found == 0 && elements != 0)) {
+      return false;
+    }
+    // Each element takes at least 4 bytes.
+    return elements <= (bytes_.size() - at_) / 4;
+  }
+  bool attributes() {
+    std::uint64_t entries = 0;
+    if (!list(12, entries)) return false;
+    for (std::uint64_t k = 0; k < entries; ++k) {
+      std::uint64_t type = 0, values = 0;
+      if (!name() || !word(type) || !count(values)) return false;
+      // Bytes of one value of the external types 1 to 11.
+      static constexpr std::uint64_t kSizes[] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
+      if (type < 1 || type > 11 || values > bytes_.size()) return false;
+      if (!skip((values * kSizes[type] + 3) / 4 * 4)) return false;
+    }
+    return true;
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool wide_ = false;
+};
+
 // Zero bytes after a netCDF file's content in memory (see NetcdfInput).
 constexpr std::size_t kMemoryPadding = 8;
 
@@ -63,6 +153,9 @@ class NetcdfInput {
     // memory do not: "Operation not permitted"). Bytes after the last value
     // are no part of the format; only a file cut within its last 8 bytes
     // would read zeros there instead of failing.
+    if (content_.substr(0, 3) == "CDF" && !ClassicHeader(content_).fits()) {
+      throw lineError(name, 0, "not a readable netCDF file, damaged or cut short (its header does not fit in it)");
+    }
     content_.append(kMemoryPadding, '\0');
     const int status = nc_open_mem(name.c_str(), NC_NOWRITE, content_.size(), content_.data(), &id_);
     if (status != NC_NOERR) throw lineError(name, 0, std::string("not a readable netCDF file, damaged or cut short (netCDF: ") +

@@ -157,11 +157,15 @@ TEST(ObservationFile, UnreadableIonPrf) {
       EXPECT_EQ(std::string(e.what()), name + ": " + c.message);
     }
   }
-  // The real file cut short, or with its header damaged.
+  // The real file cut short, or with its header damaged (a name 4 GB long,
+  // the 64-bit offsets of CDF-2 announced).
   const std::string real = readWholeFile(kRealProfile);
   const std::vector<std::pair<std::string, std::string>> damaged = {
       {real.substr(0, real.size() / 2), "variable 'GEO_lon' cannot be read (a truncated file?)"},
-      {real.substr(0, 200), "not a readable netCDF file, damaged or cut short (netCDF: Operation not permitted)"},
+      {real.substr(0, 200), "not a readable netCDF file, damaged or cut short (its header does not fit in it)"},
+      {real.substr(0, 16) + std::string("\xf0\0\0\0", 4) + real.substr(20),
+       "not a readable netCDF file, damaged or cut short (its header does not fit in it)"},
+      {"CDF\x02" + real.substr(4), "not a readable netCDF file, damaged or cut short (its header does not fit in it)"},
       {replaced(real, "ELEC_dens", "ELEC_xxxx"),
        "no variable 'ELEC_dens' (an ionPrf file holds MSL_alt, GEO_lat, GEO_lon and ELEC_dens)"},
   };
