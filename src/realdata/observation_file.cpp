@@ -80,9 +80,15 @@ class ClassicHeader {
     std::uint64_t variables = 0;
     if (!list(11, variables)) return false;
     for (std::uint64_t k = 0; k < variables; ++k) {
-      std::uint64_t rank = 0, size = 0, begin = 0;
-      if (!name() || !count(rank) || rank > dimensions || !skip(rank * (wide_ ? 8 : 4)) || !attributes() ||
-          !skip(4) || !count(size) || !(version == 1 ? word(begin) : quad(begin))) {
+      std::uint64_t rank = 0, type = 0, size = 0, begin = 0;
+      if (!name() || !count(rank) || rank > dimensions) return false;
+      for (std::uint64_t d = 0; d < rank; ++d) {
+        std::uint64_t id = 0;
+        if (!count(id) || id >= dimensions) return false;
+      }
+      // A type netCDF-C gives no size to makes it divide by zero.
+      if (!attributes() || !word(type) || !knownType(type) || !count(size) ||
+          !(version == 1 ? word(begin) : quad(begin))) {
         return false;
       }
     }
@@ -122,6 +128,8 @@ class ClassicHeader {
     // Each element takes at least 4 bytes.
     return elements <= (bytes_.size() - at_) / 4;
   }
+  // The external types of the format: 1 to 6, and 7 to 11 in CDF-5.
+  bool knownType(std::uint64_t type) const { return type >= 1 && type <= (wide_ ? 11u : 6u); }
   bool attributes() {
     std::uint64_t entries = 0;
     if (!list(12, entries)) return false;
@@ -130,7 +138,7 @@ class ClassicHeader {
       if (!name() || !word(type) || !count(values)) return false;
       // Bytes of one value of the external types 1 to 11.
       static constexpr std::uint64_t kSizes[] = {0, 1, 1, 2, 4, 4, 8, 1, 2, 4, 8, 8};
-      if (type < 1 || type > 11 || values > bytes_.size()) return false;
+      if (!knownType(type) || values > bytes_.size()) return false;
       if (!skip((values * kSizes[type] + 3) / 4 * 4)) return false;
     }
     return true;
