@@ -355,3 +355,44 @@ def test_prepare_with_soundings_compares_them_with_the_maps(demo_formats, tmp_pa
     table = vprf.sounding_statistics(compared[0])
     assert table.loc["all", "count"] == compared[0].sizes["sounding"]
     assert table["count"].iloc[:-1].sum() == table.loc["all", "count"]
+
+
+def test_the_real_profile_against_maps_of_its_own_time_and_place(tmp_path):
+    """The real COSMIC profile (2008-11-14 07:41, 71 N 59 E) against maps
+    made for it from a small IONEX file and two ionosonde exports there: it
+    reaches the 08:00 epoch whole and the statistics count every point."""
+    t = record("     1.0            IONOSPHERE MAPS     GPS", "IONEX VERSION / TYPE")
+    t += record("     2", "# OF MAPS IN FILE") + record("     2", "MAP DIMENSION")
+    t += record("    85.0  60.0  -5.0", "LAT1 / LAT2 / DLAT") + record("    40.0  80.0   5.0", "LON1 / LON2 / DLON")
+    t += record("    -1", "EXPONENT") + record("", "END OF HEADER")
+    for number, hour in ((1, 7), (2, 9)):
+        t += record(f"{number:6d}", "START OF TEC MAP")
+        t += record(f"  2008    11    14 {hour:5d}     0     0", "EPOCH OF CURRENT MAP")
+        for lat in (85.0, 80.0, 75.0, 70.0, 65.0, 60.0):
+            t += record(f"{lat:8.1f}  40.0  80.0   5.0 450.0", "LAT/LON1/LON2/DLON/H")
+            t += "".join(f"{60 + int(85 - lat) + 5 * k:5d}" for k in range(9)) + "\n"
+        t += record(f"{number:6d}", "END OF TEC MAP")
+    (tmp_path / "maps.08I").write_text(t + record("", "END OF FILE"))
+    giro = []
+    for code, lat, lon, fo in (("AA001", 69.6, 50.0, 4.0), ("BB002", 65.0, 66.0, 4.4)):
+        lines = [f"# Location: GEO {lat}N {lon}E, URSI-Code {code} SYNTHETIC",
+                 "#Time                     CS   foF2 QD   hmF2 QD"]
+        lines += [f"2008-11-14T{h:02d}:{m:02d}:00.000Z  90  {fo:5.3f} //  215.0 //"
+                  for h in (7, 8) for m in (0, 15, 30, 45)]
+        giro.append(tmp_path / f"{code}.txt")
+        giro[-1].write_text("\n".join(lines) + "\n")
+    summary = vprf.prepare(ionex=[tmp_path / "maps.08I"], giro=giro, out=tmp_path / "work",
+                           from_="2008-11-14T07:00", to="2008-11-14T08:00", every=60,
+                           box=(45.0, 75.0, 62.5, 80.0), nodes=(7, 8), time_interpolation="linear",
+                           models=DEMO, soundings=[REAL_PROFILE])
+    assert [(str(e), points, profiles) for e, points, profiles in summary.soundings["per_epoch"]] == [
+        ("2008-11-14T07:00:00", 0, 0), ("2008-11-14T08:00:00", 397, 1)]
+    result = vprf.run(tmp_path / "work")
+    assert result.status == 0, result.errors
+    ds = vprf.read_soundings(tmp_path / "work" / "dat" / "D200811140800.dat")
+    # Written back with five significant digits (E13.5).
+    np.testing.assert_allclose(ds.observed.values, vprf.read_observations(REAL_PROFILE).density.values,
+                               rtol=5e-5)
+    table = vprf.sounding_statistics(ds)
+    assert table.loc["all", "count"] == 397
+    assert table["count"].iloc[:-1].sum() == 397
