@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "realdata/fixtures.hpp"
+#include "realdata/netcdf_fixture.hpp"
 #include "realdata/record_text.hpp"
 #include "support/run_fixture.hpp"
 #include "support/fixture_text.hpp"
@@ -626,6 +627,15 @@ TEST(BadInputSweep, ObservationFiles) {
   const std::string header = "time,latitude,longitude,height,density\n";
   const std::string profile = readWholeFile(std::string(VPRF_SOURCE_DIR) +
                                        "/tests/realdata/data/ionPrf_C006.2008.319.07.40.G28.nc");
+  // A profile whose latitudes are one short of its other levels.
+  const std::string mismatched = [] {
+    const std::string name = (fs::temp_directory_path() / ("vprf_mismatched_" + std::to_string(getpid()) + ".nc")).string();
+    writeNetcdf(name, {{"year", 2017}, {"month", 3}, {"day", 15}, {"hour", 0}, {"minute", 5}, {"second", 0}},
+                {{"MSL_alt", {300, 310}}, {"GEO_lat", {5}}, {"GEO_lon", {5, 5}}, {"ELEC_dens", {1e5, 1e5}}});
+    const std::string bytes = readWholeFile(name);
+    fs::remove(name);
+    return bytes;
+  }();
   const struct {
     const char* name;
     const char* variant;
@@ -656,6 +666,7 @@ TEST(BadInputSweep, ObservationFiles) {
        "obs.nc: no variable 'ELEC_dens' (an ionPrf file holds MSL_alt, GEO_lat, GEO_lon and ELEC_dens)\n"},
       {"obs.nc", "a missing time", replaced(profile, "minute", "minuet"), 2,
        "obs.nc: no global attribute 'minute' (the time of the profile)\n"},
+      {"obs.nc", "mismatched lengths", mismatched, 2, "obs.nc: variable 'GEO_lon' holds 2 values, 'GEO_lat' 1\n"},
       {"obs.nc", "truncated", profile.substr(0, profile.size() / 2), 2,
        "obs.nc: variable 'GEO_lon' cannot be read (a truncated file?)\n"},
   };

@@ -1,7 +1,6 @@
 #include <vprf/observations.hpp>
 
 #include <gtest/gtest.h>
-#include <netcdf.h>
 
 #include <cmath>
 #include <limits>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "realdata/netcdf_fixture.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/sounding_file.hpp"
 #include "realdata/utc_time.hpp"
@@ -55,41 +55,6 @@ TEST(ObservationFile, RealIonPrfProfile) {
   EXPECT_EQ(unpacked.points.back().density, 3121.37158203125);
 }
 
-// A small ionPrf-like file written with netCDF-C: the global attributes and
-// float variables given, each over a dimension of its own length.
-struct Variable {
-  std::string name;
-  std::vector<float> values;
-};
-std::string writeNetcdf(const ScratchDir& dir, const std::map<std::string, double>& attributes,
-                        const std::vector<Variable>& variables) {
-  const std::string name = dir.name("ionPrf.nc");
-  int id = 0;
-  EXPECT_EQ(nc_create(name.c_str(), NC_CLOBBER, &id), NC_NOERR);
-  std::vector<int> ids;
-  for (const Variable& v : variables) {
-    int dim = 0, var = 0;
-    nc_def_dim(id, ("n_" + v.name).c_str(), v.values.size(), &dim);
-    nc_def_var(id, v.name.c_str(), NC_FLOAT, 1, &dim, &var);
-    const float fill = -999.0f;
-    nc_put_att_float(id, var, "_FillValue", NC_FLOAT, 1, &fill);
-    const float range[2] = {-1e9f, 1e9f};
-    nc_put_att_float(id, var, "valid_range", NC_FLOAT, 2, range);
-    ids.push_back(var);
-  }
-  for (const auto& [key, value] : attributes) {
-    if (key == "second") nc_put_att_double(id, NC_GLOBAL, key.c_str(), NC_DOUBLE, 1, &value);
-    else {
-      const int whole = static_cast<int>(value);
-      nc_put_att_int(id, NC_GLOBAL, key.c_str(), NC_INT, 1, &whole);
-    }
-  }
-  nc_enddef(id);
-  for (std::size_t k = 0; k < variables.size(); ++k) nc_put_var_float(id, ids[k], variables[k].values.data());
-  EXPECT_EQ(nc_close(id), NC_NOERR);
-  return name;
-}
-
 const std::map<std::string, double> kTime = {{"year", 2017}, {"month", 3}, {"day", 16},
                                              {"hour", 12},   {"minute", 5}, {"second", 30.5}};
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -111,7 +76,7 @@ TEST(ObservationFile, LevelsLeftOutByReason) {
   v[0].values[7] = -999.0f;   // a height fill value
   v[2].values[8] = 370.0f;    // longitude off the globe
   v[0].values[9] = 20001.0f;  // both too high and negative: the density counts
-  const ObservationFile f = readIonPrf(writeNetcdf(dir, kTime, v));
+  const ObservationFile f = readIonPrf(writeNetcdf(dir.name("ionPrf.nc"), kTime, v));
   EXPECT_EQ(f.pointsRead, 10);
   ASSERT_EQ(f.points.size(), 1u);
   EXPECT_EQ(f.points[0].time, at(2017, 3, 16, 12, 5, 30.5));
@@ -149,7 +114,7 @@ TEST(ObservationFile, UnreadableIonPrf) {
        "global attributes year, month, day, hour, minute and second are no valid UTC time"},
   };
   for (const Case& c : cases) {
-    const std::string name = writeNetcdf(dir, c.attributes, c.variables);
+    const std::string name = writeNetcdf(dir.name("ionPrf.nc"), c.attributes, c.variables);
     try {
       readObservations(name);
       ADD_FAILURE() << c.message;
