@@ -145,7 +145,7 @@ inputs. Details: docs/real-data.md.
                       map box in degrees (default: around the stations)
   --nodes NX NY       fine (output) grid of the maps (default: five nodes per
                       map cell, at most 101 per axis)
-  --soundings FILE...  observations of electron density to compare with the
+  --soundings FILE... observations of electron density to compare with the
                       maps: ionPrf radio-occultation profiles (netCDF) or
                       CSV tables with the columns time (ISO 8601 UTC),
                       latitude, longitude, height (km), density (cm^-3);
