@@ -324,6 +324,8 @@ ObservationFile parsePointTable(std::string_view content, const std::string& nam
   bool header = false;
   std::optional<double> lastTime;
   std::size_t number = 0;
+  // Spreadsheets write UTF-8 tables with a byte order mark.
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   while (!content.empty()) {
     const std::size_t end = content.find('\n');
     std::string_view line = content.substr(0, end);

@@ -169,6 +169,11 @@ TEST(ObservationFile, PointTable) {
   EXPECT_EQ(f.leftOut.densityNotPositive, 1);
   EXPECT_EQ(f.leftOut.offTheGlobe, 1);
   EXPECT_EQ(parsePointTable("time,latitude,longitude,height,density\n", "h.csv").points.size(), 0u);
+  // A spreadsheet's byte order mark before the header.
+  EXPECT_EQ(parsePointTable("\xEF\xBB\xBFtime,latitude,longitude,height,density\n2017-03-16T12:00:00,5,5,300,1e5\n",
+                            "bom.csv")
+                .points.size(),
+            1u);
 }
 
 TEST(ObservationFile, UnreadablePointTable) {
