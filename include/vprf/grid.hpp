@@ -11,21 +11,25 @@
 namespace vprf {
 
 inline constexpr std::size_t kStackLayerCount = 6;
+// A stack's fit diagnostics (grd/G....fit.dat beside grd/G....dat): the
+// misfit (TEC units, modelled minus the layer's TEC), converged (1 or 0)
+// and the FitFlag bits of every node.
+inline constexpr std::size_t kDiagnosticLayerCount = 3;
 
 // Nodes along longitude (degrees east, west to east) and latitude (degrees
 // north, south to north), 2..101 each. Layer values are stored row by row
 // from the south: node (i, j) at i + nlon j.
 struct Grid {
   std::vector<double> lon, lat;             // degrees, the node axes
-  std::vector<std::vector<double>> layers;  // 1 (a single grid) or 6 (a stack)
+  std::vector<std::vector<double>> layers;  // 1 (a single grid), 3 (fit diagnostics) or 6 (a stack)
   // The header's first and last node of each axis as stored, set by
   // readGridFile (the program's axes above are built from them in single
   // precision, so that lon.back() may differ from lonLast in its last digits).
   double lonFirst = 0.0, lonLast = 0.0, latFirst = 0.0, latLast = 0.0;
 };
 
-// Reads a single grid or a six-grid stack (told apart by what follows the
-// first grid). The axes are those the program builds from the header's box
+// Reads a single grid, a stack's fit diagnostics (three grids of one box)
+// or a six-grid stack (told apart by the grids that follow the first). The axes are those the program builds from the header's box
 // and node counts; the box itself is kept too. Throws filesystem_error for a missing file and
 // InputError for a malformed one, with the reader's diagnostic.
 Grid readGridFile(const std::filesystem::path& path);

@@ -32,6 +32,13 @@ struct GridBox {
 // each row one write with rowFormat. The unit stays open.
 void writeGrid(TextUnit& output, const Format& rowFormat, const GridBox& box, const GridArray& z);
 
+// Writes the fit diagnostics of a map as three grids over the fine axes in
+// the layout of writeGrid: the misfit (TEC units, "(1x,10F12.5)"), then
+// converged (1 or 0) and the FitFlag bits (both as whole numbers,
+// "(1x,20I6)"). Closes the output unit.
+void writeDiagnosticsStack(TextUnit& output, const RunConfig& config, const MapGeometry& geometry,
+                           const MapDiagnostics& diagnostics);
+
 // Reads one grid from the unit's current line: the title (skipped), the node
 // counts, the x and y ranges, the value range (skipped) and ny rows of nx
 // values south to north, each row over as many lines as it needs. Returns 0,

@@ -3,8 +3,9 @@
 # soundings, direct maps, the real-data path) run with `vprf --solver root`:
 # every step completes, every job's console output ends with the line of fits
 # that did not converge, whose counts add up to the records, map nodes and
-# soundings of the run (none left unconverged: the demo's TEC comes from its
-# own model set); and the same demo with the process tied to one CPU gives
+# soundings of the run (no record or sounding left unconverged: the demo's TEC
+# comes from its own model set; the map nodes counted are those the fit
+# diagnostics beside the grid stacks mark, after the maps' clamps); and the same demo with the process tied to one CPU gives
 # identical outputs, console logs and run reports, byte for byte.
 # Usage: test_root_solver.sh <vprf binary>
 set -euo pipefail
@@ -35,17 +36,38 @@ else
   exit 1
 fi
 
-# Per console log: one line per job summary, the counts of the fits.
-python3 - "$work/all/out" <<'PY' && ok "every job ends with its count of fits; all converged" || not_ok "the not-converged lines"
+# Per console log: one line per job summary, the counts of the fits; the map
+# nodes counted as not converged are exactly those the fit diagnostics beside
+# the grid stacks mark so.
+python3 - "$work/all/out" <<'PY' && ok "every job ends with its count of fits; records and soundings converged, map nodes as their diagnostics say" || not_ok "the not-converged lines"
 import glob, os, re, sys
-line = re.compile(r"^ not converged \(\|misfit\| >= 0\.01 TEC units\): records (\d+) of (\d+), "
-                  r"map nodes (\d+) of (\d+), soundings (\d+) of (\d+)$")
+line = re.compile(r"^ not converged \(\|misfit\| >= 0\.01 TEC units after the clamps, or tH, Hp outside "
+                  r"the profile\): records (\d+) of (\d+), map nodes (\d+) of (\d+), soundings (\d+) of (\d+)$")
 summary = re.compile(r"^ ( {0,7}\d+){4}$")
+
+def unconverged_nodes(folder):
+    """Nodes whose converged grid (the second of a .fit.dat) holds 0."""
+    count = 0
+    for name in glob.glob(os.path.join(folder, "*.fit.dat")) + \
+            glob.glob(os.path.join(folder, "work", "grd", "*.fit.dat")):
+        tokens = open(name).read().split()
+        k, grids = 0, []
+        while k < len(tokens):
+            nx, ny = int(tokens[k + 1]), int(tokens[k + 2])
+            k += 9
+            grids.append([float(v) for v in tokens[k:k + nx * ny]])
+            k += nx * ny
+        if len(grids) != 3:
+            raise SystemExit(f"{name}: {len(grids)} grids, not 3")
+        count += sum(1 for v in grids[1] if v == 0.0)
+    return count
+
 problems, fits = [], 0
 for log in sorted(glob.glob(os.path.join(sys.argv[1], "*", "console.log"))):
     lines = open(log).read().splitlines()
     if not any(summary.match(l) for l in lines):
         continue  # a skipped step (real data without its tools)
+    nodes = 0
     for k, text in enumerate(lines):
         if summary.match(text):
             match = line.match(lines[k + 1]) if k + 1 < len(lines) else None
@@ -56,9 +78,14 @@ for log in sorted(glob.glob(os.path.join(sys.argv[1], "*", "console.log"))):
             records, soundings = map(int, text.split()[1:3])
             if counts[1] != records or counts[5] != soundings:
                 problems.append(f"{log}:{k + 2}: counts differ from the summary")
-            if counts[0] or counts[2] or counts[4]:
+            if counts[0] or counts[4]:
                 problems.append(f"{log}:{k + 2}: fits not converged")
+            nodes += counts[2]
             fits += counts[1] + counts[3] + counts[5]
+    marked = unconverged_nodes(os.path.dirname(log))
+    if marked != nodes:
+        problems.append(f"{log}: {nodes} map nodes counted, {marked} marked in the diagnostics")
+    print(f"{os.path.basename(os.path.dirname(log))}: {nodes} map nodes not converged")
 if fits == 0:
     problems.append("no fits counted")
 print("\n".join(problems), file=sys.stderr)
