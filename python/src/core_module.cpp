@@ -734,6 +734,7 @@ PYBIND11_MODULE(_core, m) {
   m.def("write_grid", &writeGrid);
   m.def("run", &run);
   m.def("available_cpus", &vprf::availableCpus);
+  m.def("decimal_axis", &vprf::decimalAxis);
   m.def("fit_flag_names", [] {
     py::list names;
     for (const vprf::FitFlagName& f : vprf::fitFlagNames()) {

@@ -746,12 +746,9 @@ class Grid:
 def _axis(first: float, last: float, count: int) -> np.ndarray:
     """count nodes from first to last in double precision, each the weighted
     mean of the ends rounded to 15 significant digits: exact at both ends,
-    and a node that is a short decimal (-28.0, 0.3) is that decimal."""
-    k = np.arange(count, dtype=np.float64)
-    nodes = (first * (count - 1 - k) + last * k) / (count - 1)
-    nodes = np.array([float(f"{v:.15g}") for v in nodes])
-    nodes[0], nodes[-1] = first, last
-    return nodes
+    and a node that is a short decimal (-28.0, 0.3) is that decimal (the
+    library's decimalAxis, which the NetCDF maps and cubes use too)."""
+    return np.asarray(_core.decimal_axis(float(first), float(last), int(count)), dtype=np.float64)
 
 
 def read_grid(path) -> Grid:

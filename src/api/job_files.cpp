@@ -1,7 +1,5 @@
 #include "api/job_files.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -69,19 +67,6 @@ JobFiles deriveJobFiles(TextSlots& slots, const RunMode& mode) {
 bool outputIsAnInput(const JobFiles& files, const std::filesystem::path& base) {
   return sameFile(files.output, files.input, base) || sameFile(files.output, files.tecMap, base) ||
          sameFile(files.output, files.sounding, base);
-}
-
-std::string diagnosticsFileName(std::string_view output) {
-  constexpr std::string_view kEnding = ".dat";
-  std::string_view stem = output;
-  if (stem.size() > kEnding.size()) {
-    const std::string_view ending = stem.substr(stem.size() - kEnding.size());
-    if (std::equal(ending.begin(), ending.end(), kEnding.begin(),
-                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
-      stem.remove_suffix(kEnding.size());
-    }
-  }
-  return std::string(stem) + ".fit.dat";
 }
 
 }  // namespace vprf

@@ -2,7 +2,6 @@
 // The four file names of a job, derived from its job line.
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "common/run_config.hpp"
 
@@ -22,10 +21,6 @@ struct JobFiles {
 // for 1 or less, "ion/I" for 2, "grd/G" for 3) and "dmt/D"; other digits keep
 // the job line's own first characters.
 JobFiles deriveJobFiles(TextSlots& slots, const RunMode& mode);
-
-// The name of the fit diagnostics beside a grid stack: the stack's name with
-// its ".dat" ending (any case) replaced by ".fit.dat", or ".fit.dat" added.
-std::string diagnosticsFileName(std::string_view output);
 
 // True when the output name resolves to the job's input, TEC map or sounding
 // file: the same existing file, or the same path once made canonical. Relative

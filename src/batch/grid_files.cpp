@@ -1,6 +1,13 @@
 #include "batch/grid_files.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <vprf/grid.hpp>
 #include <cstddef>
 #include <span>
 
@@ -104,6 +111,35 @@ std::int32_t readGrid(TextUnit& input, GridBox& box, GridArray& z) {
     readList(input, request, false, false);
   }
   return 0;
+}
+
+std::string diagnosticsFileName(std::string_view stack) {
+  constexpr std::string_view kEnding = ".dat";
+  std::string_view stem = stack;
+  if (stem.size() > kEnding.size()) {
+    const std::string_view ending = stem.substr(stem.size() - kEnding.size());
+    if (std::equal(ending.begin(), ending.end(), kEnding.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+      stem.remove_suffix(kEnding.size());
+    }
+  }
+  return std::string(stem) + ".fit.dat";
+}
+
+std::vector<double> decimalAxis(double first, double last, std::size_t count) {
+  std::vector<double> nodes(count);
+  const double n = static_cast<double>(count) - 1.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double kk = static_cast<double>(k);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", (first * (n - kk) + last * kk) / n);
+    nodes[k] = std::strtod(text, nullptr);
+  }
+  if (count > 0) {
+    nodes.front() = first;
+    nodes.back() = last;
+  }
+  return nodes;
 }
 
 }  // namespace vprf

@@ -2,6 +2,8 @@
 // Grid files in the Surfer ASCII layout ("DSAA"): the block statistics of
 // their value-range line and the writer of the six-map stack.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
@@ -38,6 +40,10 @@ void writeGrid(TextUnit& output, const Format& rowFormat, const GridBox& box, co
 // "(1x,20I6)"). Closes the output unit.
 void writeDiagnosticsStack(TextUnit& output, const RunConfig& config, const MapGeometry& geometry,
                            const MapDiagnostics& diagnostics);
+
+// The name of the fit diagnostics beside a grid stack: the stack's name with
+// its ".dat" ending (any case) replaced by ".fit.dat", or ".fit.dat" added.
+std::string diagnosticsFileName(std::string_view stack);
 
 // Reads one grid from the unit's current line: the title (skipped), the node
 // counts, the x and y ranges, the value range (skipped) and ny rows of nx

@@ -11,6 +11,7 @@
 
 #include "common/parallel_for.hpp"
 #include "common/version.hpp"
+#include "batch/grid_files.hpp"
 #include "field/cube_file.hpp"
 #include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
@@ -123,30 +124,64 @@ std::vector<double> parseHeights(const std::string& text, const ArgumentReader& 
   return heights;
 }
 
-// The stacks of the grid files, sorted by epoch. Several need epochs from
-// their names; so does one when `needEpoch`.
-std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
-                                   double bottomsideRatio, const char* command, bool needEpoch) {
-  std::vector<StackField> stacks;
+std::string boxText(const Grid& grid);
+
+// A grid stack as read, with its file name and epoch.
+struct NamedStack {
+  std::string name;
+  Grid grid;
+  double epoch = 0.0;
+};
+
+// The grid files' stacks, sorted by epoch. Several need epochs from their
+// names; so does one when `needEpoch`. With `oneBox` every stack must have
+// the first one's axes.
+std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+                                        const char* command, bool needEpoch, bool oneBox) {
+  std::vector<NamedStack> stacks;
   for (const std::string& name : names) {
-    const Grid grid = readGrid(name);
-    if (grid.layers.size() != kStackLayerCount) {
+    NamedStack stack{name, readGrid(name), stackEpochFromName(name)};
+    if (stack.grid.layers.size() != kStackLayerCount) {
       throw InputError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
     }
-    const double epoch = stackEpochFromName(name);
-    if ((needEpoch || names.size() > 1) && std::isnan(epoch)) {
+    if ((needEpoch || names.size() > 1) && std::isnan(stack.epoch)) {
       throw InputError(std::string(command) + ": the epoch of '" + name +
                        "' is not known: name the stack G<yyyyMMddhhmm>.dat");
     }
-    stacks.emplace_back(grid, bottomsideRatio, epoch);
+    if (oneBox && !stacks.empty() && (stack.grid.lon != stacks.front().grid.lon || stack.grid.lat != stacks.front().grid.lat)) {
+      const Grid& a = stacks.front().grid;
+      const Grid& b = stack.grid;
+      throw InputError(std::string(command) + ": '" + name + "' covers another box or grid than '" +
+                       stacks.front().name + "' (" + boxText(b) + " against " + boxText(a) +
+                       "); the stacks of one file share one box and grid");
+    }
+    stacks.push_back(std::move(stack));
   }
-  std::sort(stacks.begin(), stacks.end(), [](const StackField& a, const StackField& b) { return a.epoch() < b.epoch(); });
+  std::sort(stacks.begin(), stacks.end(), [](const NamedStack& a, const NamedStack& b) { return a.epoch < b.epoch; });
   for (std::size_t k = 1; k < stacks.size(); ++k) {
-    if (stacks[k].epoch() == stacks[k - 1].epoch()) {
-      throw InputError(std::string(command) + ": two stacks of epoch " + isoMinute(stacks[k].epoch()));
+    if (stacks[k].epoch == stacks[k - 1].epoch) {
+      throw InputError(std::string(command) + ": two stacks of epoch " + isoMinute(stacks[k].epoch));
     }
   }
   return stacks;
+}
+
+// The stacks of the grid files as fields, sorted by epoch (readNamedStacks).
+std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+                                   double bottomsideRatio, const char* command, bool needEpoch, bool oneBox) {
+  std::vector<StackField> stacks;
+  for (const NamedStack& s : readNamedStacks(names, readGrid, command, needEpoch, oneBox)) {
+    stacks.emplace_back(s.grid, bottomsideRatio, s.epoch);
+  }
+  return stacks;
+}
+
+// "NX x NY nodes over LON0..LON1 E, LAT0..LAT1 N".
+std::string boxText(const Grid& grid) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu x %zu nodes over %g..%g E, %g..%g N", grid.lon.size(), grid.lat.size(),
+                grid.lon.front(), grid.lon.back(), grid.lat.front(), grid.lat.back());
+  return text;
 }
 
 std::string number(double v, const char* format) {
@@ -226,12 +261,16 @@ FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arg
       if (nx < 2 || ny < 2 || nx > 100001 || ny > 100001) throw reader.usage("--nodes needs 2 or more nodes per axis");
       o.nodes = std::pair{nx, ny};
     } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
+    else if (a == "--maps") o.maps = true;
     else return false;
     return true;
   });
   if (command.help || command.version) return command;
   if (o.grids.empty()) throw reader.usage("at least one --grid STACK is required");
-  if (o.heights.empty()) throw reader.usage("--heights is required");
+  if (o.maps && (!o.heights.empty() || o.nodes)) {
+    throw reader.usage("--maps writes the stacks' maps on their nodes: leave out --heights and --nodes");
+  }
+  if (o.heights.empty() && !o.maps) throw reader.usage("--heights is required");
   if (o.out.empty()) throw reader.usage("--out FILE.nc is required");
   return command;
 }
@@ -280,11 +319,14 @@ example:
 std::string cubeHelpText() {
   return R"(usage: vprf-cube --grid STACK [--grid STACK ...] --heights HEIGHTS --out FILE.nc
                  [--nodes NX NY]
+       vprf-cube --maps --grid STACK [--grid STACK ...] --out FILE.nc
 
 The electron density of vprf's grid stacks (docs/field.md) on a cube of
 heights, latitudes and longitudes, as CF-1.8 NetCDF: the variable
-electron_density (m-3) over (time, height, latitude, longitude), one time
-per stack.
+electron_density (m-3) over (time, height, latitude, longitude) and
+vertical_tec (TECU, 85 to 20000 km) over (time, latitude, longitude), one
+time per stack. Values in single precision, deflated, one chunk per time;
+coordinates in double precision. The stacks must share one box and grid.
 
   --grid STACK        a six-grid stack G<yyyyMMddhhmm>.dat (the epoch from
                       its name); several make several times
@@ -296,17 +338,23 @@ per stack.
                       box (default: its nodes)
   --bottomside-ratio R
                       of the run that made the stacks (default 2.5)
+  --maps              write the stacks' maps instead: foF2, hmF2, Hs, tH,
+                      Hp and TEC over (time, latitude, longitude) on the
+                      stacks' nodes, and where every stack has its fit
+                      diagnostics G<yyyyMMddhhmm>.fit.dat beside it (vprf
+                      --diagnostics) TEC_model, misfit, converged and flags
   --help              this text
   --version           the version of vprf-cube
 
 example:
   vprf-cube --grid grd/G201703161200.dat --heights 100:1000:10 --out cube.nc
+  vprf-cube --maps --grid grd/G201703161200.dat --grid grd/G201703170000.dat --out maps.nc
   python3 -c 'import xarray; print(xarray.open_dataset("cube.nc"))'
 )";
 }
 
 std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
-  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false));
+  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false, false));
   std::vector<Orbits> files;
   for (const std::string& name : options.sp3Files) files.push_back(readSp3(name));
   const Orbits orbits = mergeOrbits(files);
@@ -393,8 +441,72 @@ void runStec(const StecOptions& options, const GridReader& readGrid, std::ostrea
   }
 }
 
+namespace {
+
+// The maps of the stacks, with their fit diagnostics where every stack has
+// them beside it (G....fit.dat on the stack's nodes).
+void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
+  const std::vector<NamedStack> stacks = readNamedStacks(options.grids, readGrid, "vprf-cube", true, true);
+  StackMaps maps;
+  const Grid& first = stacks.front().grid;
+  maps.longitudes = decimalAxis(first.lonFirst, first.lonLast, first.lon.size());
+  maps.latitudes = decimalAxis(first.latFirst, first.latLast, first.lat.size());
+  std::vector<Grid> diagnostics;
+  for (const NamedStack& s : stacks) {
+    maps.times.push_back(s.epoch);
+    maps.sourceFiles.push_back(s.name);
+    const std::string name = diagnosticsFileName(s.name);
+    if (!std::filesystem::is_regular_file(name)) continue;
+    Grid d = readGrid(name);
+    if (d.layers.size() != kDiagnosticLayerCount || d.lon != s.grid.lon || d.lat != s.grid.lat) {
+      throw InputError("vprf-cube: '" + name + "' is not the fit diagnostics of '" + s.name +
+                       "' (three grids on its nodes)");
+    }
+    diagnostics.push_back(std::move(d));
+  }
+  const bool withDiagnostics = diagnostics.size() == stacks.size();
+  const auto add = [&](const LayerName& layer, MapVariable::Kind kind, const auto& valuesOf) {
+    MapVariable v{std::string(layer.name), std::string(layer.units), std::string(layer.longName), kind, {}};
+    for (std::size_t t = 0; t < stacks.size(); ++t) {
+      const std::vector<double> values = valuesOf(t);
+      v.values.insert(v.values.end(), values.begin(), values.end());
+    }
+    maps.variables.push_back(std::move(v));
+  };
+  for (std::size_t k = 0; k < kStackLayerCount; ++k) {
+    add(kStackLayers[k], MapVariable::Kind::real, [&](std::size_t t) { return stacks[t].grid.layers[k]; });
+  }
+  if (withDiagnostics) {
+    const LayerName model{"TEC_model", "TECU", "TEC of the profile of the written parameters"};
+    add(model, MapVariable::Kind::real, [&](std::size_t t) {
+      std::vector<double> values = stacks[t].grid.layers[kStackLayerCount - 1];
+      for (std::size_t n = 0; n < values.size(); ++n) values[n] += diagnostics[t].layers[0][n];
+      return values;
+    });
+    const MapVariable::Kind kinds[] = {MapVariable::Kind::real, MapVariable::Kind::converged,
+                                       MapVariable::Kind::flags};
+    for (std::size_t k = 0; k < kDiagnosticLayerCount; ++k) {
+      add(kDiagnosticLayers[k], kinds[k], [&](std::size_t t) { return diagnostics[t].layers[k]; });
+    }
+  }
+  writeMapsFile(options.out, maps);
+  console << "vprf-cube: wrote " << options.out << ": " << maps.times.size() << " times x " << maps.latitudes.size()
+          << " latitudes x " << maps.longitudes.size() << " longitudes of "
+          << (withDiagnostics ? "the six maps with their fit diagnostics"
+                              : "the six maps (no fit diagnostics: not every stack has its G....fit.dat)")
+          << "\n"
+          << std::flush;
+}
+
+}  // namespace
+
 void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
-  const std::vector<StackField> stacks = readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true);
+  if (options.maps) {
+    runMaps(options, readGrid, console);
+    return;
+  }
+  const std::vector<StackField> stacks =
+      readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true, true);
   DensityCube cube;
   cube.heights = options.heights;
   const Grid& first = stacks.front().stack();
@@ -419,6 +531,18 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
     densityCube(FieldInstant(stacks[t], nullptr, 0.0), cube.heights, cube.latitudes, cube.longitudes, values,
                 availableWorkers());
     for (double& v : values) v *= kPerCubicMetre;
+    const FieldInstant instant(stacks[t], nullptr, 0.0);
+    for (double latitude : cube.latitudes) {
+      for (double longitude : cube.longitudes) {
+        cube.verticalTec.push_back(verticalTec(instant, latitude, longitude, kFieldBottom, kFieldTop).total);
+      }
+    }
+  }
+  if (!options.nodes) {
+    // The stacks' nodes, computed on the program's axes, named as their
+    // header gives them.
+    cube.longitudes = decimalAxis(first.lonFirst, first.lonLast, first.lon.size());
+    cube.latitudes = decimalAxis(first.latFirst, first.latLast, first.lat.size());
   }
   writeCubeFile(options.out, cube);
   console << "vprf-cube: wrote " << options.out << ": " << cube.times.size() << " times x " << cube.heights.size()
