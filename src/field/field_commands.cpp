@@ -27,6 +27,11 @@ namespace vprf {
 namespace {
 
 constexpr double kPerCubicMetre = 1e6;  // electrons per cm^3 -> per m^3
+// One turn of the Earth against the stars (s): satellites whose orbits
+// repeat in it (GNSS ground tracks) stand at the same place over a receiver
+// a whole number of them later.
+constexpr double kSiderealDay = 86164.0905;
+constexpr double kLargestOrbitOffset = 3660.0;  // days, about ten years
 
 // Reads the arguments of a command: options with their values, --help and
 // --version; `option` handles one and returns false for an unknown name.
@@ -236,7 +241,12 @@ FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arg
       o.top = reader.number(a);
       if (!(o.top > kFieldBottom && o.top <= kFieldTop)) throw reader.usage("--top lies in 85..20000 km");
     } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
-    else if (a == "--out") o.out = reader.value(a);
+    else if (a == "--orbit-offset") {
+      o.orbitOffsetDays = reader.number(a);
+      if (!(std::abs(o.orbitOffsetDays) <= kLargestOrbitOffset)) {
+        throw reader.usage("--orbit-offset lies within -3660..3660 days");
+      }
+    } else if (a == "--out") o.out = reader.value(a);
     else return false;
     return true;
   });
@@ -299,6 +309,10 @@ per time, receiver and satellite above the minimum elevation.
                       has no TEC, so regional maps may need a lower top
   --bottomside-ratio R
                       of the run that made the stacks (default 2.5)
+  --orbit-offset DAYS take the satellites where the orbit files have them
+                      DAYS sidereal days (of 86164.0905 s) after each time
+                      (negative: before): orbits of another day with the
+                      same geometry over the receivers (default 0)
   --out FILE.csv      write the table there (default: standard output)
   --help              this text
   --version           the version of vprf-stec
@@ -307,7 +321,8 @@ Columns: time (UTC; the orbits are taken at the same reading of their own
 time system), latitude, longitude, height_km (the receiver), satellite,
 azimuth, elevation (degrees), slant_tec and slant_tec_above_1000km (TEC
 units, along the line of sight up to the satellite or the top),
-vertical_tec (TEC units, at the pierce point at 350 km), pierce_latitude,
+vertical_tec (TEC units, at the pierce point at 350 km, from 85 km up to the
+same top as the slant TEC: --top), pierce_latitude,
 pierce_longitude, reason (complete, or why the TEC is NaN: leaves the box).
 
 example:
@@ -368,8 +383,12 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
   const double from = options.from ? *options.from : stacks.front().epoch();
   const double to = options.to ? *options.to : (options.from && !known ? from : stacks.back().epoch());
   if (from > to) throw InputError("vprf-stec: --from " + isoMinute(from) + " is after the last time " + isoMinute(to));
-  if (from < orbits.epochs.front() || to > orbits.epochs.back()) {
-    throw InputError("vprf-stec: the times " + isoMinute(from) + " to " + isoMinute(to) +
+  const double orbitOffset = options.orbitOffsetDays * kSiderealDay;
+  if (from + orbitOffset < orbits.epochs.front() || to + orbitOffset > orbits.epochs.back()) {
+    const std::string shifted = orbitOffset == 0.0 ? ""
+                                                   : " (at " + isoMinute(from + orbitOffset) + " to " +
+                                                         isoMinute(to + orbitOffset) + " with --orbit-offset)";
+    throw InputError("vprf-stec: the times " + isoMinute(from) + " to " + isoMinute(to) + shifted +
                      " are not inside the orbits' span " + isoMinute(orbits.epochs.front()) + " to " +
                      isoMinute(orbits.epochs.back()));
   }
@@ -386,7 +405,7 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
       const GeodeticPoint& receiver = options.receivers[r];
       for (std::size_t s = 0; s < orbits.satellites.size(); ++s) {
         std::array<double, 3> position;
-        if (orbitPosition(orbits, s, t, position) != OrbitStatus::ok) continue;
+        if (orbitPosition(orbits, s, t + orbitOffset, position) != OrbitStatus::ok) continue;
         if (RayPath::toSatellite(receiver, position.data()).elevation() < options.minElevation) continue;
         Ray ray;
         ray.latitude = receiver.latitude;
@@ -410,7 +429,7 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
     pierce[k] = path.at(path.distanceToHeight(kPiercePointHeight));
     FieldInstant instant = field.only();
     const bool inTime = field.at(rays[k].time, instant);
-    const TecSplit tec = inTime ? verticalTec(instant, pierce[k].latitude, pierce[k].longitude, kFieldBottom, kFieldTop)
+    const TecSplit tec = inTime ? verticalTec(instant, pierce[k].latitude, pierce[k].longitude, kFieldBottom, options.top)
                                 : TecSplit{kNoValue, kNoValue};
     vertical[k] = {tec.total, tec.above1000km, TecReason::complete};
   });

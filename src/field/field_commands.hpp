@@ -26,6 +26,8 @@ struct StecOptions {
   double minElevation = 10.0;      // degrees
   double top = 20000.0;            // km, where a line of sight ends when its satellite is higher
   double bottomsideRatio = 2.5;    // of the run that made the stacks
+  // Sidereal days added to each time where the orbits are read (0: the same time).
+  double orbitOffsetDays = 0.0;
   std::string out;                 // "" : standard output
 };
 

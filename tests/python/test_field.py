@@ -257,3 +257,28 @@ def test_stec_table(stack, tmp_path):
         assert r["reason"] == vprf.TEC_REASONS[int(tec.reason)]
         if tec.reason == 0:
             assert float(r["slant_tec"]) == pytest.approx(float(tec.total), abs=5e-5)
+        # The vertical TEC at the pierce point, to the same top as the slant TEC.
+        vertical = field.vertical_tec(float(r["pierce_latitude"]), float(r["pierce_longitude"]), top=2000.0)
+        if vertical.reason == 0:
+            assert float(r["vertical_tec"]) == pytest.approx(float(vertical.total), abs=5e-5)
+
+    # --orbit-offset: the satellites where the orbits have them half a
+    # sidereal day later, over the same receiver at the stack's time.
+    offset = 0.5 * 86164.0905
+    later = tmp_path / "later.csv"
+    subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                    "--receiver", "50", "10", "0.2", "--min-elevation", "5", "--top", "2000",
+                    "--orbit-offset", "0.5", "--out", str(later)], check=True, capture_output=True)
+    shifted = list(csv.DictReader(later.open()))
+    assert shifted and all(r["time"] == "2017-03-16T12:00" for r in shifted)
+    assert {r["satellite"] for r in shifted} != {r["satellite"] for r in rows}
+    at = np.datetime64("2017-03-16T12:00", "ns") + np.timedelta64(int(round(offset * 1e9)), "ns")
+    for r in shifted:
+        tec = field.slant_tec(50.0, 10.0, 0.2, satellite=orbits.position(r["satellite"], at), top=2000.0)
+        if tec.reason == 0:
+            assert float(r["slant_tec"]) == pytest.approx(float(tec.total), abs=5e-5)
+    done = subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                           "--receiver", "50", "10", "0.2", "--orbit-offset", "1"], capture_output=True, text=True)
+    assert done.returncode == 2
+    assert "(at 2017-03-17T11:56 to 2017-03-17T11:56 with --orbit-offset) are not inside the orbits' span" \
+        in done.stderr
