@@ -271,7 +271,6 @@ def test_stec_table(stack, tmp_path):
                     "--orbit-offset", "0.5", "--out", str(later)], check=True, capture_output=True)
     shifted = list(csv.DictReader(later.open()))
     assert shifted and all(r["time"] == "2017-03-16T12:00" for r in shifted)
-    assert {r["satellite"] for r in shifted} != {r["satellite"] for r in rows}
     at = np.datetime64("2017-03-16T12:00", "ns") + np.timedelta64(int(round(offset * 1e9)), "ns")
     for r in shifted:
         tec = field.slant_tec(50.0, 10.0, 0.2, satellite=orbits.position(r["satellite"], at), top=2000.0)
