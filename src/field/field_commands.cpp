@@ -189,6 +189,55 @@ std::string boxText(const Grid& grid) {
   return text;
 }
 
+// The slant TEC of the part of a path inside the box: up to the top, or
+// up to where the path leaves the box below it (found to 1e-6 km of height).
+struct InBoxTec {
+  Tec tec;
+  double top = kNoValue;  // km, where the part ends
+  bool leaves = false;    // it ends where the path leaves the box
+};
+constexpr double kBoxSearchStep = 50.0;     // km of height between the first looks
+constexpr double kBoxExitPrecision = 1e-6;  // km
+
+InBoxTec inBoxTec(const FieldInstant& field, const RayPath& path, double top) {
+  InBoxTec part;
+  ProfileParameters parameters;
+  const auto inside = [&](double height) {
+    const GeodeticPoint p = path.at(path.distanceToHeight(height));
+    return field.parametersAt(p.latitude, p.longitude, parameters);
+  };
+  const double bottom = std::max(kFieldBottom, path.receiver().height);
+  if (!(bottom < top) || !inside(bottom)) {
+    part.tec = slantTec(field, path, top);
+    if (part.tec.reason == TecReason::complete) part.top = top;
+    return part;
+  }
+  // The first look upward that falls outside the box, if any, then the
+  // exit between it and the look before.
+  double in = bottom, out = kNoValue;
+  for (double h = bottom + kBoxSearchStep;; h += kBoxSearchStep) {
+    const double at = std::min(h, top);
+    if (!inside(at)) {
+      out = at;
+      break;
+    }
+    in = at;
+    if (at == top) break;
+  }
+  if (!std::isnan(out)) {
+    while (out - in > kBoxExitPrecision) {
+      const double middle = 0.5 * (in + out);
+      (inside(middle) ? in : out) = middle;
+    }
+    part.leaves = true;
+  } else {
+    in = top;
+  }
+  part.top = in;
+  part.tec = slantTec(field, path, in);
+  return part;
+}
+
 std::string number(double v, const char* format) {
   if (std::isnan(v)) return "NaN";
   char text[48];
@@ -246,7 +295,8 @@ FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arg
       if (!(std::abs(o.orbitOffsetDays) <= kLargestOrbitOffset)) {
         throw reader.usage("--orbit-offset lies within -3660..3660 days");
       }
-    } else if (a == "--out") o.out = reader.value(a);
+    } else if (a == "--in-box") o.inBox = true;
+    else if (a == "--out") o.out = reader.value(a);
     else return false;
     return true;
   });
@@ -313,6 +363,10 @@ per time, receiver and satellite above the minimum elevation.
                       DAYS sidereal days (of 86164.0905 s) after each time
                       (negative: before): orbits of another day with the
                       same geometry over the receivers (default 0)
+  --in-box            add the columns slant_tec_in_box, in_box_top_km and
+                      in_box_reason: the slant TEC of the part of the line
+                      of sight inside the stacks' box, up to the top or up to
+                      where it leaves the box (for regional maps)
   --out FILE.csv      write the table there (default: standard output)
   --help              this text
   --version           the version of vprf-stec
@@ -433,10 +487,18 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
                                 : TecSplit{kNoValue, kNoValue};
     vertical[k] = {tec.total, tec.above1000km, TecReason::complete};
   });
+  std::vector<InBoxTec> inBox(options.inBox ? rays.size() : 0);
+  if (options.inBox) {
+    parallelFor(rays.size(), workers, [&](std::size_t k, std::size_t) {
+      FieldInstant instant = field.only();
+      if (field.at(rays[k].time, instant)) inBox[k] = inBoxTec(instant, rayPath(rays[k]), options.top);
+    });
+  }
 
   std::string text =
       "time,latitude,longitude,height_km,satellite,azimuth,elevation,slant_tec,slant_tec_above_1000km,"
-      "vertical_tec,pierce_latitude,pierce_longitude,reason\n";
+      "vertical_tec,pierce_latitude,pierce_longitude,reason" +
+      std::string(options.inBox ? ",slant_tec_in_box,in_box_top_km,in_box_reason" : "") + "\n";
   for (std::size_t k = 0; k < rays.size(); ++k) {
     const GeodeticPoint& receiver = options.receivers[rows[k].receiver];
     text += isoMinute(rays[k].time) + "," + number(receiver.latitude, "%.4f") + "," +
@@ -445,7 +507,13 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
             number(slant[k].elevation, "%.3f") + "," + number(slant[k].tec.total, "%.4f") + "," +
             number(slant[k].tec.above1000km, "%.4f") + "," + number(vertical[k].total, "%.4f") + "," +
             number(pierce[k].latitude, "%.4f") + "," + number(pierce[k].longitude, "%.4f") + "," +
-            describe(slant[k].tec.reason) + "\n";
+            describe(slant[k].tec.reason);
+    if (options.inBox) {
+      text += "," + number(inBox[k].tec.total, "%.4f") + "," + number(inBox[k].top, "%.3f") + "," +
+              (inBox[k].tec.reason == TecReason::complete ? std::string(inBox[k].leaves ? "to where it leaves the box" : "to the top")
+                                                          : std::string(describe(inBox[k].tec.reason)));
+    }
+    text += "\n";
   }
   return text;
 }

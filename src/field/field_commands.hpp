@@ -28,6 +28,8 @@ struct StecOptions {
   double bottomsideRatio = 2.5;    // of the run that made the stacks
   // Sidereal days added to each time where the orbits are read (0: the same time).
   double orbitOffsetDays = 0.0;
+  // Three more columns: the slant TEC of the part of each line of sight inside the box.
+  bool inBox = false;
   std::string out;                 // "" : standard output
 };
 

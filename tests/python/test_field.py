@@ -262,6 +262,29 @@ def test_stec_table(stack, tmp_path):
         if vertical.reason == 0:
             assert float(r["vertical_tec"]) == pytest.approx(float(vertical.total), abs=5e-5)
 
+    # --in-box: the part of each line of sight inside the box, up to the top
+    # (then the whole slant TEC) or up to where it leaves the box, 20000 km
+    # being far beyond this small box.
+    boxed = tmp_path / "boxed.csv"
+    subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                    "--receiver", "50", "10", "0.2", "--min-elevation", "5", "--in-box", "--out", str(boxed)],
+                   check=True, capture_output=True)
+    reasons = set()
+    for r in csv.DictReader(boxed.open()):
+        reasons.add(r["in_box_reason"])
+        satellite = orbits.position(r["satellite"], "2017-03-16T12:00")
+        top = float(r["in_box_top_km"])
+        part = field.slant_tec(50.0, 10.0, 0.2, satellite=satellite, top=top)
+        assert float(r["slant_tec_in_box"]) == pytest.approx(float(part.total), abs=5e-5)
+        if r["reason"] == "complete":
+            assert r["in_box_reason"] == "to the top" and r["slant_tec_in_box"] == r["slant_tec"]
+        else:
+            assert r["in_box_reason"] == "to where it leaves the box" and top < 20000.0
+            # Just above, the line of sight is outside.
+            above = field.slant_tec(50.0, 10.0, 0.2, satellite=satellite, top=top + 1e-3)
+            assert above.reason == 2
+    assert reasons == {"to where it leaves the box"} or "to the top" in reasons
+
     # --orbit-offset: the satellites where the orbits have them half a
     # sidereal day later, over the same receiver at the stack's time.
     offset = 0.5 * 86164.0905
