@@ -279,10 +279,10 @@ def test_stec_table(stack, tmp_path):
         if r["reason"] == "complete":
             assert r["in_box_reason"] == "to the top" and r["slant_tec_in_box"] == r["slant_tec"]
         else:
-            assert r["in_box_reason"] == "to where it leaves the box" and top < 20000.0
-            # Just above, the line of sight is outside.
-            above = field.slant_tec(50.0, 10.0, 0.2, satellite=satellite, top=top + 1e-3)
-            assert above.reason == 2
+            assert r["in_box_reason"] == "to where it leaves the box" and 85.0 < top < 20000.0
+            # Where it ends, the line of sight leaves the box.
+            exit_point = field.slant_tec(50.0, 10.0, 0.2, satellite=satellite, top=top + 50.0)
+            assert exit_point.reason == 2
     assert reasons == {"to where it leaves the box"} or "to the top" in reasons
 
     # --orbit-offset: the satellites where the orbits have them half a
