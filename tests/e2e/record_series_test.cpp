@@ -102,11 +102,15 @@ TEST(RecordSeries, SolverChoiceAndTheNotConvergedLine) {
   EXPECT_EQ(out[out.size() - 5], "topside scale height Hs searched until the profile content matches the TEC");
   EXPECT_EQ(out[out.size() - 4],
             "solver root: Hs solved where the profile content equals the TEC (--solver root)");
-  ASSERT_GE(console.size(), 2u);
-  EXPECT_EQ(console[console.size() - 2], jobConsole(results["default"]).back());  // the job's summary
-  EXPECT_EQ(console.back(),
+  ASSERT_GE(console.size(), 3u);
+  EXPECT_EQ(console[console.size() - 3], jobConsole(results["default"]).back());  // the job's summary
+  EXPECT_EQ(console[console.size() - 2],
             " not converged (|misfit| >= 0.01 TEC units after the clamps, or tH, Hp outside the profile): "
             "records 1 of 2, map nodes 0 of 0, soundings 0 of 0");
+  // The constant models' index file is empty: both records' dates are missing.
+  EXPECT_EQ(console.back(),
+            " dates not in the daily index file (indices taken as 0): records 2 of 2, map nodes 0 of 0, "
+            "soundings 0 of 0");
   const auto lines = splitLines(outputs["root"]);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_LE(std::stod(fields(lines[0])[16]), 1e-4);  // value 12, the misfit

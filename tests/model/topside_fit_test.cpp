@@ -219,10 +219,11 @@ TEST_F(FitTest, FlagsNameEveryLimitAndFallbackTheFitMet) {
          w.config.solver = Solver::root;
          in.tec = 1e4;
        }, kHsAtSolverLimit, false},
+      // So thin a profile that NT leaves the plasmasphere model too.
       {"Hs at the solver's bottom", [](FitWorld& w, StationRecord& in) {
          w.config.solver = Solver::root;
-         in.tec = 1.0;
-       }, kHsAtSolverLimit, false},
+         in.tec = 0.1;
+       }, kHsAtSolverLimit | kPlasmaFallback, false},
       // R = 300: the misfit is solved, yet Hp lies above 20000 km.
       {"Hp above the profile", [](FitWorld& w, StationRecord&) {
          w.config.solver = Solver::root;
