@@ -138,7 +138,10 @@ def test_solver_choice_and_signed_misfits(demo_models):
         np.testing.assert_array_equal(fit.misfit, np.abs(fit.TEC_model - fit.TEC))
         inside = (fit.tH >= 85.0) & (fit.tH <= 20000.0) & (fit.Hp <= 20000.0)
         np.testing.assert_array_equal(fit.converged, (fit.misfit < 0.01) & inside)
-    assert solved.converged.all()
+    # The root solver holds every TEC; those not converged have Hp above the
+    # profile's top.
+    assert (solved.misfit < 0.01).all()
+    np.testing.assert_array_equal(~solved.converged, solved.status_flags["outside_profile"])
     # The search ends short of many of these TECs, on either side.
     short = ~searched.converged
     assert 0.2 < short.mean() < 0.9
@@ -148,8 +151,11 @@ def test_solver_choice_and_signed_misfits(demo_models):
 
 def test_root_solver_out_of_reach_and_bad_names(demo_models):
     fit = demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 3.0, 280.0, [9000.0, 15.0], solver="root")
-    assert fit.converged.tolist() == [False, True]
+    # The first TEC lies beyond any Hs; the second is held, but with Hp above
+    # the profile's 20000 km: neither converged.
+    assert fit.converged.tolist() == [False, False]
     assert fit.TEC_model[0] < fit.TEC[0] and fit.Hs[0] == 999.0
+    assert fit.misfit[1] < 0.01 and fit.Hp[1] > 20000.0 and fit.status_flags["outside_profile"][1]
     for bad in ("newton", "Root", ""):
         with pytest.raises(ValueError, match="'search' or 'root'"):
             vprf.load_models(vprf_demo(), solver=bad)
@@ -204,9 +210,9 @@ def test_fit_flags_and_converged_within_the_profile(demo_models):
     cases = [  # time, foF2, hmF2, TEC, solver: flags set
         ("2017-03-15T12:00", 7.2, 280.0, 15.0, "search", set()),
         ("2017-03-15T12:00", 0.5, 280.0, 15.0, "search", {"foF2_limited"}),
-        ("2017-03-15T12:00", 7.2, 1200.0, 15.0, "search", {"hmF2_limited"}),
+        ("2017-03-15T12:00", 7.2, 60.0, 15.0, "search", {"hmF2_limited"}),
         ("2017-03-15T12:00", 7.2, 280.0, 0.2, "search", {"TEC_limited"}),
-        ("2017-03-15T12:00", 3.0, 280.0, 9000.0, "root", {"Hs_at_solver_limit"}),
+        ("2017-03-15T12:00", 3.0, 280.0, 9000.0, "root", {"Hs_at_solver_limit", "outside_profile"}),
     ]
     for time, foF2, hmF2, tec, solver, expected in cases:
         fit = demo_models.fit(time, 50.0, 14.6, foF2, hmF2, tec, solver=solver)
