@@ -245,9 +245,9 @@ class ProfileRecord:
         return text
 
 
-def read_printed_profiles(path):
-    """Records of a series output file with their printed profiles, lines
-    'i, height, density' after each record line."""
+def read_record_lines(path):
+    """Record lines of a series output file, each with the printed profile
+    that follows it when the run printed one (lines 'i, height, density')."""
     records = []
     with open(path, encoding="ascii", errors="replace") as stream:
         for line in stream:
@@ -259,7 +259,12 @@ def read_printed_profiles(path):
                 records[-1].densities.append(parse_real(fields[2]))
             else:
                 records.append(ProfileRecord(len(records) + 1, fields))
-    with_profiles = [r for r in records if r.heights]
+    return records
+
+
+def read_printed_profiles(path):
+    """Records of a series output file with their printed profiles."""
+    with_profiles = [r for r in read_record_lines(path) if r.heights]
     if not with_profiles:
         raise InputError(f"{path}: no printed profile (lines 'i, height, "
                          f"density' after a record line)")
