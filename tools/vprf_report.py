@@ -204,18 +204,21 @@ def first_lines(path, count):
 
 def read_stack(tool, vprf, path):
     """A grid stack as the page draws it: nodes, the six layers row by row
-    (south to north) and the epoch from the file name."""
+    (south to north) and the epoch from the file name. The nodes are those
+    of the stack's field (vprf.Field), where its density is the profile of
+    the node's values: the page draws that profile at a clicked node."""
     try:
         grid = vprf.read_grid(path)
+        if not grid.is_stack:
+            raise RunError(f"{path}: one grid, not a stack of six (foF2 hmF2 Hs tH Hp TEC)")
+        field = vprf.Field(path)
     except vprf.InputError as fault:
         raise RunError(str(fault)) from None
-    if not grid.is_stack:
-        raise RunError(f"{path}: one grid, not a stack of six (foF2 hmF2 Hs tH Hp TEC)")
     return {
         "file": os.path.basename(path),
         "epoch": tool.epoch_label(path),
-        "lon": numbers(grid.lon),
-        "lat": numbers(grid.lat),
+        "lon": numbers(field.lon),
+        "lat": numbers(field.lat),
         "layers": {name: numbers(grid.layers[name].reshape(-1)) for name in vprf.STACK_LAYERS},
     }
 
@@ -367,7 +370,9 @@ def collect(tool, vprf, run_dir, logs):
         if maps["stacks"]:
             report["maps"].append(maps)
         report["runs"].append(entry)
-    report["warnings"], report["rootSolver"] = console_summary(consoles)
+    # A run's own console.log may also be given with --log: counted once.
+    unique = list(dict.fromkeys(os.path.realpath(path) for path in consoles))
+    report["warnings"], report["rootSolver"] = console_summary(unique)
     for folder, subfolders, files in os.walk(run_dir):
         subfolders.sort()
         for name in sorted(files):

@@ -40,12 +40,6 @@ READY_SECONDS = 3.0
 PROFILE_TOLERANCE = 1e-9
 
 
-def js_number(value):
-    """A number as JavaScript writes it: the shortest digits, no '.0'."""
-    text = repr(float(value))
-    return text[:-2] if text.endswith(".0") else text
-
-
 @unittest.skipUnless(HAVE_BROWSER, "no chromium, chromedriver or selenium "
                      "(apt-get install chromium chromium-driver python3-selenium)")
 class ReportPageTest(unittest.TestCase):
@@ -82,20 +76,24 @@ class ReportPageTest(unittest.TestCase):
         cls.driver.quit()
         shutil.rmtree(cls.profile_dir, ignore_errors=True)
 
-    def script(self, text):
-        return self.driver.execute_script(text)
+    def script(self, text, *arguments):
+        return self.driver.execute_script(text, *arguments)
 
     def test_loads_quickly_without_errors_or_requests_outside_its_folder(self):
         self.assertLess(self.ready_ms, READY_SECONDS * 1000)
         self.assertLess(self.load_seconds, READY_SECONDS)
         errors = [entry["message"] for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
         self.assertEqual(errors, [])
+        # Every request the page made (the browser's own start page makes
+        # others before it).
+        page = "file://" + self.index
         urls = []
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
+            if message["method"] == "Network.requestWillBeSent" and message["params"]["documentURL"] == page:
                 urls.append(message["params"]["request"]["url"])
-        self.assertIn("file://" + self.index, urls)
+        self.assertEqual(urls[0], page)
+        self.assertIn("file://" + os.path.join(self.report, "data.js"), urls)
         outside = [url for url in urls if not url.startswith("file://" + self.report + "/")]
         self.assertEqual(outside, [])
 
@@ -114,8 +112,8 @@ class ReportPageTest(unittest.TestCase):
         self.assertIn(second, self.driver.find_element(By.ID, "epoch-title").text)
         self.assertNotEqual(canvas.screenshot_as_png, before)
 
-        grid = self.vprf.read_grid(self.stacks[1])
-        i, j = len(grid.lon) // 3, len(grid.lat) // 2
+        field = self.vprf.Field(self.stacks[1])
+        i, j = len(field.lon) // 3, len(field.lat) // 2
         self.script("arguments[0].scrollIntoView()", canvas)
         point = self.script(f"return vprfReport.nodePoint('foF2', {i}, {j})")
         actions = ActionBuilder(self.driver)
@@ -123,14 +121,14 @@ class ReportPageTest(unittest.TestCase):
         actions.perform()
         profile = self.script("return vprfReport.profile")
         self.assertEqual((profile["file"], profile["i"], profile["j"]), (second, i, j))
-        self.assertEqual((profile["lat"], profile["lon"]), (grid.lat[j], grid.lon[i]))
+        self.assertEqual((profile["lat"], profile["lon"]), (field.lat[j], field.lon[i]))
         heights = np.array(profile["heights"])
         self.assertEqual((heights[0], heights[-1]), (85.0, 20000.0))
-        expected = self.vprf.Field(self.stacks[1]).density(grid.lat[j], grid.lon[i], heights)
+        expected = field.density(field.lat[j], field.lon[i], heights)
         np.testing.assert_allclose(np.array(profile["density"], dtype=float), expected, rtol=PROFILE_TOLERANCE,
                                    atol=0)
         readout = self.driver.find_element(By.ID, "readout").text
-        self.assertIn(f"at {js_number(grid.lat[j])}°N {js_number(grid.lon[i])}°E", readout)
+        self.assertIn(f"at {field.lat[j]:.3f}°N {field.lon[i]:.3f}°E", readout)
 
     def test_screenshot_is_not_blank(self):
         from matplotlib.image import imread

@@ -111,7 +111,8 @@ class ReportTest(unittest.TestCase):
         cases = [
             ("a folder that is no run", [empty], empty,
              f"{empty}: no run here (no run report VPRF.OUT in it or in the folders below it)"),
-            ("an unreadable stack", [self.work], self.work, f"{self.stack}:3: "),
+            ("an unreadable stack", [self.work], self.work,
+             f"Input error on unit 12, file '{self.stack}': Bad real number in item 1 of list input"),
             ("an out folder that is no report", [self.work, "--out", foreign], self.work,
              f"{foreign}: exists and is no report of vprf_report.py; not written over"),
         ]
@@ -126,8 +127,7 @@ class ReportTest(unittest.TestCase):
                 result = run_tool(*arguments)
                 self.assertEqual(result.returncode, 2)
                 self.assertEqual(result.stdout, "")
-                self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
-                self.assertTrue(result.stderr.startswith("vprf_report.py: " + message), result.stderr)
+                self.assertEqual(result.stderr, f"vprf_report.py: {message}\n")
                 self.assertEqual(sorted(os.listdir(parent)), before)
                 self.assertEqual(os.listdir(foreign), ["notes.txt"])
 

@@ -203,6 +203,8 @@ function nodeAt(canvas, stack, e) {
   return i >= 0 && i < nx && j >= 0 && j < ny ? [i, j] : null;
 }
 
+function place(stack, i, j) { return `${stack.lat[j].toFixed(3)}°N ${stack.lon[i].toFixed(3)}°E`; }
+
 function pointer(name, canvas, e, click) {
   const stack = R.maps[state.set].stacks[state.epoch];
   const node = nodeAt(canvas, stack, e);
@@ -211,7 +213,7 @@ function pointer(name, canvas, e, click) {
   const v = stack.layers[name][i + nx * j];
   const unit = (LAYER_STYLE[name] || [""])[0];
   document.getElementById("readout").textContent =
-    `${name} ${fmt(v, 5)} ${unit} at ${stack.lat[j]}°N ${stack.lon[i]}°E (node ${i + 1}, ${j + 1}), ${stack.epoch || stack.file}`;
+    `${name} ${fmt(v, 5)} ${unit} at ${place(stack, i, j)} (node ${i + 1}, ${j + 1}), ${stack.epoch || stack.file}`;
   if (click) showProfile(i, j);
 }
 
@@ -289,7 +291,7 @@ function showProfile(i, j) {
   const density = heights.map((h) => profileDensity(p, R.bottomsideRatio, h));
   state.profile = { set: state.set, file: stack.file, i, j, lat: stack.lat[j], lon: stack.lon[i], parameters: p, heights, density };
   document.getElementById("profile-title").textContent =
-    `Profile at ${stack.lat[j]}°N ${stack.lon[i]}°E, ${stack.epoch || stack.file}: foF2 ${p.foF2} MHz, hmF2 ${p.hmF2} km, ` +
+    `Profile at ${place(stack, i, j)}, ${stack.epoch || stack.file}: foF2 ${p.foF2} MHz, hmF2 ${p.hmF2} km, ` +
     `Hs ${p.Hs} km, tH ${p.tH} km, Hp ${p.Hp} km`;
   const holder = document.getElementById("profile");
   if (state.profilePlot) state.profilePlot.destroy();
