@@ -140,7 +140,10 @@ function mapsSection() {
   const slider = document.getElementById("epoch");
   slider.addEventListener("input", () => showEpoch(+slider.value));
   document.getElementById("play").addEventListener("click", togglePlay);
-  chooseSet(0);
+  // The first run whose maps have stations to show, else the first.
+  const first = Math.max(0, R.maps.findIndex((set) => set.stacks.some((stack) => stack.stations.length)));
+  select.value = first;
+  chooseSet(first);
 }
 
 function togglePlay() {
@@ -265,14 +268,16 @@ function markers(lines) {
     const g = u.ctx;
     g.save();
     g.font = `${11 * devicePixelRatio}px sans-serif`;
-    for (const [label, h, colourName] of lines) {
-      if (!Number.isFinite(h)) continue;
+    g.textAlign = "left";
+    // Labels on rows of their own, so that close lines keep them apart.
+    lines.forEach(([label, h, colourName], row) => {
+      if (!Number.isFinite(h)) return;
       const x = u.valToPos(h, "x", true);
       g.strokeStyle = colourName; g.fillStyle = colourName;
       g.setLineDash([5, 4]);
       g.beginPath(); g.moveTo(x, u.bbox.top); g.lineTo(x, u.bbox.top + u.bbox.height); g.stroke();
-      g.fillText(label, x + 4, u.bbox.top + 14 * devicePixelRatio);
-    }
+      g.fillText(label, x + 4, u.bbox.top + (14 + 14 * row) * devicePixelRatio);
+    });
     g.restore();
   };
 }
@@ -299,10 +304,11 @@ function showProfile(i, j) {
   state.profilePlot = new uPlot({
     width: 760, height: 320,
     scales: { x: { time: false, distr: 3, range: [FIELD_BOTTOM, FIELD_TOP] }, y: { distr: 3, range: decades } },
-    axes: [{ label: "height (km)", splits: () => HEIGHT_TICKS, values: (u, ticks) => ticks.map(String) },
+    axes: [{ label: "height (km)", splits: () => HEIGHT_TICKS, filter: (u, ticks) => ticks,
+      values: (u, ticks) => ticks.map(String) },
       { label: "electron density (cm⁻³)", size: 70 }],
     series: [{ label: "height (km)" }, { label: "density (cm⁻³)", stroke: "#1f77b4", width: 2 }],
-    hooks: { draw: [markers([["hmF2", p.hmF2, "#d62728"], ["tH", p.tH, "#2ca02c"], ["1000 km", 1000, "#555"]])] },
+    hooks: { draw: [markers([[`hmF2 ${p.hmF2} km`, p.hmF2, "#d62728"], [`tH ${p.tH} km`, p.tH, "#2ca02c"], ["1000 km", 1000, "#555"]])] },
   }, [heights, density], holder);
   for (const panel of state.panels) drawMap(panel, stack);
 }
