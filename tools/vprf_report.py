@@ -407,7 +407,7 @@ def write_report(report, out):
         with open(os.path.join(work, "data.js"), "w", encoding="utf-8") as stream:
             stream.write("window.VPRF_REPORT = " + text + ";\n")
         with open(os.path.join(work, MARKER), "w", encoding="utf-8") as stream:
-            stream.write(f"{PROG} {version()}\n")
+            stream.write(f"vprf-report {version()}\n")
         os.chmod(work, 0o755)
         if os.path.exists(out):
             old = tempfile.mkdtemp(prefix=".vprf-report-old-", dir=parent)
