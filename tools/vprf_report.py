@@ -172,7 +172,7 @@ def find_runs(run_dir):
     return runs
 
 
-def job_lines(vprf, run, config):
+def job_lines(run, config):
     """The run's job lines, from the job list its configuration names."""
     slot = config["slots"][1].rstrip() or "VPRF.INP"
     path = os.path.join(run.work, slot)
@@ -247,39 +247,39 @@ def read_series(tool, path):
 
 
 def read_soundings(tool, vprf, path):
-    """Sounding lines of a sounding output: place, height, observed and
-    model density."""
-    reader = getattr(vprf, "read_soundings", None)
+    """Sounding lines of a sounding output (the plotting tool's reader):
+    place, height, observed and model density; with the package's
+    statistics of the comparison where it offers them."""
     try:
-        if reader is not None:
-            data = reader(path)
-            return {"file": os.path.basename(path), "epoch": tool.epoch_label(path),
-                    "lat": numbers(data["latitude"].values), "lon": numbers(data["longitude"].values),
-                    "height": numbers(data["height"].values), "observed": numbers(data["observed"].values),
-                    "model": numbers(data["model"].values)}, data
         soundings = tool.read_soundings(path)
+        statistics = None
+        if hasattr(vprf, "sounding_statistics") and hasattr(vprf, "read_soundings"):
+            statistics = table_of(vprf.sounding_statistics(vprf.read_soundings(path)))
     except (tool.InputError, vprf.InputError) as fault:
         raise RunError(str(fault)) from None
     return {"file": os.path.basename(path), "epoch": tool.epoch_label(path),
             "lat": numbers(s.lat for s in soundings), "lon": numbers(s.lon for s in soundings),
             "height": numbers(s.height for s in soundings),
             "observed": numbers(s.observed for s in soundings),
-            "model": numbers(s.model for s in soundings)}, None
+            "model": numbers(s.model for s in soundings), "statistics": statistics}
 
 
-def sounding_statistics(vprf, data):
-    """The package's statistics of a sounding output as rows of a table, or
-    None where the package offers none."""
-    statistics = getattr(vprf, "sounding_statistics", None)
-    if statistics is None or data is None:
-        return None
-    table = statistics(data)
-    rows = []
-    for name in table.data_vars:
-        value = table[name].values
-        if value.ndim == 0:
-            rows.append([name, finite(value) if value.dtype.kind in "fiu" else str(value)])
-    return rows
+def table_of(frame):
+    """A table (pandas DataFrame, or an xarray Dataset) as column names and
+    rows of numbers or text, its index as the first columns."""
+    if hasattr(frame, "to_dataframe"):
+        frame = frame.to_dataframe()
+    frame = frame.reset_index()
+
+    def cell(value):
+        kind = getattr(value, "dtype", None)
+        kind = kind.kind if kind is not None else {int: "i", float: "f"}.get(type(value), "O")
+        if kind in "iu":
+            return int(value)
+        return finite(value) if kind == "f" else str(value)
+
+    return {"columns": [str(name) for name in frame.columns],
+            "rows": [[cell(value) for value in row] for row in frame.itertuples(index=False)]}
 
 
 def misfit_distribution(values):
@@ -317,7 +317,7 @@ def collect(tool, vprf, run_dir, logs):
                 raise RunError(str(fault)) from None
         with open(os.path.join(run.folder, "VPRF.OUT"), encoding="latin-1") as stream:
             summaries = [line.rstrip("\r\n") for line in stream if line.strip()]
-        lines = job_lines(vprf, run, config) if config else []
+        lines = job_lines(run, config) if config else []
         entry = {"name": run.name, "config": None, "jobs": [], "misfits": None}
         if config:
             entry["config"] = {"file": os.path.relpath(run.config_path, run_dir), "mode": config["run_mode"],
@@ -361,9 +361,8 @@ def collect(tool, vprf, run_dir, logs):
                 report["counts"]["nodes"] += len(stack["lon"]) * len(stack["lat"])
                 report["counts"]["stacks"] += 1
             elif units == 3:
-                soundings, data = read_soundings(tool, vprf, output)
+                soundings = read_soundings(tool, vprf, output)
                 soundings["run"] = run.name
-                soundings["statistics"] = sounding_statistics(vprf, data)
                 report["soundings"].append(soundings)
         if misfits:
             entry["misfits"] = misfit_distribution(misfits)

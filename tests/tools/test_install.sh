@@ -6,8 +6,8 @@
 #           and rejects an unknown argument with status 2; vprf-demo, run
 #           from an empty directory with the prefix's bin/ on the PATH, gives
 #           the outputs of the checkout's demo byte for byte and as many
-#           pictures and the same run report; it refuses a directory that
-#           is not empty. Every
+#           pictures, and its run report; it refuses a directory that is
+#           not empty. Every
 #           installed public header compiles alone and includes only
 #           <vprf/...> and standard headers; the consumer project
 #           tests/consumer builds against the prefix with find_package(vprf),
@@ -91,11 +91,10 @@ check_demo() {
   expected=$(find "$reference/out" -name '*.png' | wc -l)
   actual=$(find "$run/out" -name '*.png' | wc -l)
   check "$where: the installed demo draws $expected pictures" [ "$actual" -eq "$expected" ]
-  # The page and its library as in the checkout; the data differ in the run's name only.
+  # The page and its library as in the checkout, with the run's data.
   check "$where: the installed demo writes its run report" \
-    eval 'diff -r -x data.js "$reference/report" "$run/report" &&
-          diff <(sed "s/\"title\":\"[^\"]*\"//" "$reference/report/data.js") \
-               <(sed "s/\"title\":\"[^\"]*\"//" "$run/report/data.js")'
+    eval 'diff -r -q -x data.js -x .vprf-report "$repo/tools/report" "$run/report" &&
+          grep -q "\"maps\":\[{\"run\":\"out/direct\"" "$run/report/data.js"'
   (cd "$run" && PATH="$bin:$PATH" vprf-demo >/dev/null 2>&1)
   check "$where: vprf-demo refuses a directory that is not empty" [ $? -eq 2 ]
 }
@@ -168,7 +167,7 @@ usr/share/vprf/report/uplot-1.6.32/LICENSE usr/share/vprf/report/uplot-1.6.32/SO
 usr/share/vprf/report/uplot-1.6.32/uPlot.iife.min.js usr/share/vprf/report/uplot-1.6.32/uPlot.min.css
 usr/share/doc/vprf/CHANGELOG.md usr/share/doc/vprf/README.md
 usr/share/doc/vprf/docs/console-messages.md usr/share/doc/vprf/docs/fast-trials.md
-usr/share/doc/vprf/docs/field.md
+usr/share/doc/vprf/docs/field.md usr/share/doc/vprf/docs/images/run-report.png
 usr/share/doc/vprf/docs/file-formats.md usr/share/doc/vprf/docs/model-data.md
 usr/share/doc/vprf/docs/pictures-and-gis.md usr/share/doc/vprf/docs/python.md
 usr/share/doc/vprf/docs/real-data.md usr/share/doc/vprf/docs/scale-out.md

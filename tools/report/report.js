@@ -383,7 +383,10 @@ function soundingsSection() {
     }, sortedBy(s.height, s.observed, s.model), holder);
     if (s.statistics) {
       statistics.append(el("h3", {}, "Statistics"));
-      statistics.append(table(["quantity", "value"], s.statistics.map(([name, v]) => [name, typeof v === "number" ? fmt(v, 5) : v]), [0, 1]));
+      const numeric = s.statistics.rows.length ? s.statistics.rows[0].map((v) => typeof v === "number") : [];
+      statistics.append(table(s.statistics.columns,
+        s.statistics.rows.map((row) => row.map((v) => (typeof v === "number" && !Number.isInteger(v) ? fmt(v, 4) : v))),
+        numeric));
     }
   };
   select.addEventListener("change", () => show(+select.value));
