@@ -307,7 +307,7 @@ def collect(tool, vprf, run_dir, logs):
               "heights": [85.0] + [float(h) for h in vprf.PRINTED_HEIGHTS], "bottomsideRatio": 2.5,
               "runs": [], "maps": [], "series": [], "soundings": [], "stec": [],
               "counts": {"jobs": 0, "records": 0, "soundings": 0, "nodes": 0, "stacks": 0}}
-    consoles = list(logs)
+    consoles = [os.path.realpath(path) for path in logs]
     for run in runs:
         config = None
         if os.path.isfile(run.config_path):
@@ -323,12 +323,15 @@ def collect(tool, vprf, run_dir, logs):
             entry["config"] = {"file": os.path.relpath(run.config_path, run_dir), "mode": config["run_mode"],
                                "digits": list(config["digits"]), "mapSwitch": config["map_switch"],
                                "lines": first_lines(run.config_path, 3)}
-        log = os.path.join(run.folder, "console.log")
-        if os.path.isfile(log):
-            consoles.append(log)
-        warnings, root_lines = console_summary([log] if os.path.isfile(log) else [])
+        # The run's console: its console.log, and the --log files when it
+        # is the only run.
+        own = [os.path.join(run.folder, "console.log")]
+        own = [path for path in own if os.path.isfile(path)] + (list(logs) if len(runs) == 1 else [])
+        own = list(dict.fromkeys(os.path.realpath(path) for path in own))
+        consoles += own
+        warnings, root_lines = console_summary(own)
         entry["warnings"], entry["rootSolver"] = warnings, root_lines
-        entry["solver"] = "root" if root_lines else ("search" if os.path.isfile(log) else "not known")
+        entry["solver"] = "root" if root_lines else ("search" if own else "not known")
         maps = {"run": run.name, "stacks": []}
         misfits = []
         for k, summary in enumerate(summaries):
@@ -370,8 +373,7 @@ def collect(tool, vprf, run_dir, logs):
             report["maps"].append(maps)
         report["runs"].append(entry)
     # A run's own console.log may also be given with --log: counted once.
-    unique = list(dict.fromkeys(os.path.realpath(path) for path in consoles))
-    report["warnings"], report["rootSolver"] = console_summary(unique)
+    report["warnings"], report["rootSolver"] = console_summary(list(dict.fromkeys(consoles)))
     for folder, subfolders, files in os.walk(run_dir):
         subfolders.sort()
         for name in sorted(files):

@@ -29,7 +29,9 @@ CONSOLE = """           0        1095 VPRF.SFK
   Warning hmF2; adjust profile  2017    3   17   23   15
  dmt/D201703161200.dat NOT EXISTS 
         1       0       0      12
+ not converged (|misfit| >= 0.01 TEC units): records 0 of 0, map nodes 3 of 6, soundings 0 of 0
 """
+ROOT_LINE = "not converged (|misfit| >= 0.01 TEC units): records 0 of 0, map nodes 3 of 6, soundings 0 of 0"
 STATION_TABLE = ("2017,03,16,12,00, 53.68, 51.60, -1.30, 6.955,254.9\n"
                  "2017,03,16,12,00, 52.30, 50.10,  4.60, 6.955,243.3\n")
 
@@ -83,6 +85,7 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(data["counts"], {"jobs": 1, "records": 0, "soundings": 0, "nodes": 6, "stacks": 1})
         [run] = data["runs"]
         self.assertEqual(run["config"]["mode"], 22)
+        self.assertEqual((run["solver"], run["rootSolver"]), ("root", [ROOT_LINE]))
         self.assertEqual(run["jobs"], [{"line": "tec/T201703161200.dat", "summary": "        1       0       0      12",
                                         "output": "grd/G201703161200.dat"}])
         self.assertEqual([(w["kind"], w["count"]) for w in data["warnings"]],
@@ -96,10 +99,15 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(stack["stations"], [[-1.3, 51.6], [4.6, 50.1]])
         self.assertEqual(data["heights"][:3] + data["heights"][-1:], [85, 90, 95, 20000])
 
-        # A second report replaces the first.
-        os.remove(os.path.join(self.work, "console.log"))
-        self.assertEqual(run_tool(self.work).returncode, 0)
-        self.assertEqual(report_data(out)["runs"][0]["warnings"], [])
+        # A second report replaces the first: without the console nothing
+        # says which solver ran; a console log given elsewhere is the run's.
+        log = os.path.join(self.folder.name, "captured.log")
+        os.rename(os.path.join(self.work, "console.log"), log)
+        for arguments, solver, kinds in (([], "not known", 0), (["--log", log], "root", 3)):
+            with self.subTest(arguments=arguments):
+                self.assertEqual(run_tool(self.work, *arguments).returncode, 0)
+                [run] = report_data(out)["runs"]
+                self.assertEqual((run["solver"], len(run["warnings"])), (solver, kinds))
 
     def test_refusals(self):
         empty = os.path.join(self.folder.name, "empty")
