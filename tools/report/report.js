@@ -132,6 +132,7 @@ function mapsSection() {
   const select = document.getElementById("map-set");
   if (!R.maps.length) {
     document.getElementById("map-panels").append(none("no grid stacks in this run"));
+    for (const id of ["readout", "profile-title"]) document.getElementById(id).hidden = true;
     document.querySelector("#maps .controls").hidden = true;
     return;
   }
