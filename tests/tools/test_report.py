@@ -140,5 +140,19 @@ class ReportTest(unittest.TestCase):
                 self.assertEqual(os.listdir(foreign), ["notes.txt"])
 
 
+class FailedWriteTest(unittest.TestCase):
+    def test_a_failed_write_leaves_the_earlier_report(self):
+        """The report fails after the page files are copied (a value JSON
+        cannot hold): the temporary folder goes, an earlier report stays."""
+        import vprf_report
+        with tempfile.TemporaryDirectory() as parent:
+            out = os.path.join(parent, "report")
+            vprf_report.write_report({"title": "first"}, out)
+            before = sorted(os.listdir(parent)), report_data(out)
+            with self.assertRaises(ValueError):
+                vprf_report.write_report({"title": float("nan")}, out)
+            self.assertEqual((sorted(os.listdir(parent)), report_data(out)), before)
+
+
 if __name__ == "__main__":
     unittest.main()
