@@ -2,8 +2,8 @@
 through chromium-driver and selenium, started here on the report the demo
 wrote. The page must load within 3 s with no console error and no request
 outside its folder; the slider moves the maps to the next stack; a click on
-a node shows the profile the vprf module computes there; the screenshot is
-no blank page.
+a node shows the profile the vprf module computes there; Play steps through
+the epochs; the screenshot is no blank page.
 
 Usage: check_report.py <demo run directory>   (PYTHONPATH=build/<preset>/python)
 Skips (status 0) when chromium, chromedriver or selenium is missing
@@ -126,6 +126,13 @@ class ReportPageTest(unittest.TestCase):
                                    atol=0)
         readout = self.driver.find_element(By.ID, "readout").text
         self.assertIn(f"at {field.lat[j]:.3f}°N {field.lon[i]:.3f}°E", readout)
+
+        # Play steps on through the epochs (from the last back to the first).
+        play = self.driver.find_element(By.ID, "play")
+        play.click()
+        WebDriverWait(self.driver, 5).until(lambda d: d.execute_script("return vprfReport.epoch") == 0)
+        play.click()
+        self.assertEqual(play.text, "Play")
 
     def test_screenshot_is_not_blank(self):
         from matplotlib.image import imread
