@@ -402,18 +402,22 @@ function fieldSection() {
     holder.append(none("no vprf-stec table in this run"));
     return;
   }
+  // Lines of sight by elevation: low ones cross the most plasma.
+  const bands = [[-90, 40, "#d62728", "below 40°"], [40, 60, "#ff7f0e", "40–60°"], [60, 91, "#1f77b4", "60° and above"]];
   for (const table of R.stec) {
-    const [vertical, slant] = sortedBy(table.vertical, table.slant);
+    const [vertical, slant, elevation] = sortedBy(table.vertical, table.slant, table.elevation);
     const box = el("div", { class: "panel" });
     holder.append(box);
+    const series = bands.map(([, , colour, name]) => ({
+      label: `slant TEC, elevation ${name}`, stroke: colour, paths: POINTS_ONLY,
+      points: { show: true, size: 5, fill: colour } }));
+    const columns = bands.map(([lo, hi]) => slant.map((v, k) => (elevation[k] >= lo && elevation[k] < hi ? v : null)));
     new uPlot({
-      width: 520, height: 360, title: `${table.file}: ${vertical.length} lines of sight`,
+      width: 560, height: 380, title: `${table.file}: ${vertical.length} lines of sight`,
       scales: { x: { time: false } },
       axes: [{ label: "vertical TEC at the pierce point (TECU)" }, { label: "slant TEC (TECU)" }],
-      series: [{ label: "vertical TEC" },
-        { label: "slant TEC", stroke: "#9467bd", paths: POINTS_ONLY, points: { show: true, size: 5, fill: "#9467bd" } },
-        { label: "slant = vertical", stroke: "#888", width: 1 }],
-    }, [vertical, slant, vertical], box);
+      series: [{ label: "vertical TEC" }, ...series, { label: "slant = vertical", stroke: "#888", width: 1 }],
+    }, [vertical, ...columns, vertical], box);
   }
 }
 
