@@ -102,16 +102,16 @@ function overview() {
       box.append(el("p", {}, "|misfit| of the records (TEC units; converged below 0.01):"));
       box.append(table(run.misfits.map((m) => m[0]), [run.misfits.map((m) => m[1])], run.misfits.map(() => 1)));
     }
-    if (run.warnings.length) {
-      box.append(table(["console warning", "count", "first line"],
-        run.warnings.map((w) => [w.kind, w.count, el("code", {}, w.example)]), [0, 1, 0]));
-    }
+    if (run.warnings.length) box.append(warningsTable(run.warnings));
     body.append(box);
   }
   body.append(el("h3", {}, "Console warnings of all logs"));
-  body.append(R.warnings.length
-    ? table(["kind", "count", "first line"], R.warnings.map((w) => [w.kind, w.count, el("code", {}, w.example)]), [0, 1, 0])
-    : none("no warnings in the console logs (or no log given)"));
+  body.append(R.warnings.length ? warningsTable(R.warnings) : none("no warnings in the console logs (or no log given)"));
+}
+
+function warningsTable(warnings) {
+  return table(["console warning", "count", "first line"],
+    warnings.map((w) => [w.kind, w.count, el("code", {}, w.example)]), [0, 1, 0]);
 }
 
 // ------------------------------------------------------------------ maps
