@@ -419,13 +419,17 @@ def read_stec_rows(path):
     vertical TEC."""
     import csv
     rows = []
-    with open(path, newline="") as stream:
-        for row in csv.DictReader(stream):
-            try:
+    try:
+        with open(path, newline="", encoding="utf-8") as stream:
+            for row in csv.DictReader(stream):
+                if None in row or None in row.values():
+                    raise ValueError("a row of another length than the header")
                 if row["reason"] == "complete":
                     rows.append((float(row["elevation"]), float(row["slant_tec"]), float(row["vertical_tec"])))
-            except (KeyError, ValueError):
-                raise InputError(f"{path}: not a vprf-stec table") from None
+    # A missing column or field, a value that is no number, bytes that are
+    # no text (UnicodeDecodeError is a ValueError).
+    except (KeyError, ValueError, TypeError, csv.Error):
+        raise InputError(f"{path}: not a vprf-stec table") from None
     return rows
 
 

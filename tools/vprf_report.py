@@ -145,16 +145,23 @@ class Run:
         self.name, self.folder, self.work, self.config_path = name, folder, work, config_path
 
 
+def folders(run_dir):
+    """RUN_DIR and the folders below it, three levels deep, in name order,
+    each with its file names."""
+    for folder, subfolders, files in os.walk(run_dir):
+        subfolders.sort()
+        if os.path.relpath(folder, run_dir).count(os.sep) >= 2:
+            subfolders[:] = []
+        yield folder, sorted(files)
+
+
 def find_runs(run_dir):
     """The runs of RUN_DIR: every folder below it (three levels deep) that
     holds a run report, else RUN_DIR itself when it holds one (a working
     directory whose outputs were moved into step folders keeps the report
     of its last step, which its step folder holds too)."""
     runs = []
-    for folder, subfolders, files in os.walk(run_dir):
-        subfolders.sort()
-        if os.path.relpath(folder, run_dir).count(os.sep) >= 2:
-            subfolders[:] = []
+    for folder, files in folders(run_dir):
         if folder == run_dir or "VPRF.OUT" not in files:
             continue
         name = os.path.relpath(folder, run_dir)
@@ -374,9 +381,8 @@ def collect(tool, vprf, run_dir, logs):
         report["runs"].append(entry)
     # A run's own console.log may also be given with --log: counted once.
     report["warnings"], report["rootSolver"] = console_summary(list(dict.fromkeys(consoles)))
-    for folder, subfolders, files in os.walk(run_dir):
-        subfolders.sort()
-        for name in sorted(files):
+    for folder, files in folders(run_dir):
+        for name in files:
             if name.endswith(".csv"):
                 path = os.path.join(folder, name)
                 try:
