@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds vprf and runs every test: the release build's unit and end-to-end
 # tests, the Python module's tests and example, the demo pipeline with its
-# pictures and its run report (in headless Chromium), a GDAL reading of its grids, the sharding test, the demo again
-# on one CPU, the demo with the root solver (on all CPUs and on one), a short
+# pictures and its run report (in headless Chromium), a GDAL reading of its
+# grids, the sharding test, the demo again on one CPU, the demo with the root
+# solver (on all CPUs and on one), a short
 # run of every fuzz target (libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, from the seeds in tests/fuzz/seeds), then the unit and end-to-end tests again under the same
 # sanitizers. Before the fuzz runs, the installation: a prefix install and the
