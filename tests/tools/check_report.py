@@ -124,8 +124,11 @@ class ReportPageTest(unittest.TestCase):
         expected = field.density(field.lat[j], field.lon[i], heights)
         np.testing.assert_allclose(np.array(profile["density"], dtype=float), expected, rtol=PROFILE_TOLERANCE,
                                    atol=0)
-        readout = self.driver.find_element(By.ID, "readout").text
-        self.assertIn(f"at {field.lat[j]:.3f}°N {field.lon[i]:.3f}°E", readout)
+        # The value under the pointer is the second stack's, five digits.
+        foF2 = self.vprf.read_grid(self.stacks[1]).foF2[j, i]
+        digits = np.format_float_positional(foF2, precision=5, unique=False, fractional=False, trim="k")
+        self.assertIn(f"foF2 {digits} MHz at {field.lat[j]:.3f}°N {field.lon[i]:.3f}°E",
+                      self.driver.find_element(By.ID, "readout").text)
 
         # Play steps on through the epochs (from the last back to the first).
         play = self.driver.find_element(By.ID, "play")
