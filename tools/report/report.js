@@ -316,8 +316,8 @@ function showProfile(i, j) {
 
 // ------------------------------------------------------------------ series
 
-// Times on the axes in UT, whatever the viewer's time zone.
-const utc = (t) => uPlot.tzDate(new Date(t * 1000), "Etc/UTC");
+// Times on the axes in UT, whatever the viewer's time zone: "03-16 12:00".
+const utLabel = (t) => new Date(t * 1000).toISOString().slice(5, 16).replace("T", " ");
 const SERIES_QUANTITIES = [["foF2", "MHz"], ["hmF2", "km"], ["TEC", "TECU"], ["Hs", "km"], ["misfit", "TECU"]];
 
 function seriesSection() {
@@ -340,7 +340,8 @@ function seriesSection() {
       holder.append(box);
       return new uPlot({
         width: 380, height: 200, title: `${name} (${unit})`,
-        scales: { x: { time: true } }, legend: { show: false }, tzDate: utc,
+        scales: { x: { time: true } }, legend: { show: false },
+        axes: [{ values: (u, ticks) => ticks.map(utLabel), space: 70 }, {}],
         series: [{}, { label: name, stroke: "#1f77b4", width: 1.5, points: { show: true, size: 4 } }],
       }, [t, s[name]], box);
     });
