@@ -226,8 +226,23 @@ def read_stack(tool, vprf, path):
         "epoch": tool.epoch_label(path),
         "lon": numbers(field.lon),
         "lat": numbers(field.lat),
-        "layers": {name: numbers(grid.layers[name].reshape(-1)) for name in vprf.STACK_LAYERS},
+        "layers": {name: numbers(grid.layers[name].reshape(-1)) for name in vprf.STACK_LAYERS}
+        | fit_layers(vprf, path),
     }
+
+
+def fit_layers(vprf, path):
+    """The misfit (TECU, signed) and converged (1 or 0) layers of the fit
+    diagnostics written beside a stack (G….fit.dat), where the run wrote
+    them and the vprf module reads them; else none."""
+    fit = re.sub(r"\.dat$", ".fit.dat", path)
+    if not hasattr(vprf, "DIAGNOSTIC_LAYERS") or fit == path or not os.path.isfile(fit):
+        return {}
+    try:
+        grid = vprf.read_grid(fit)
+    except vprf.InputError as fault:
+        raise RunError(str(fault)) from None
+    return {name: numbers(grid.layers[name].reshape(-1)) for name in ("misfit", "converged")}
 
 
 def station_key(lat, lon):
@@ -325,7 +340,7 @@ def collect(tool, vprf, run_dir, logs):
         with open(os.path.join(run.folder, "VPRF.OUT"), encoding="latin-1") as stream:
             summaries = [line.rstrip("\r\n") for line in stream if line.strip()]
         lines = job_lines(run, config) if config else []
-        entry = {"name": run.name, "config": None, "jobs": [], "misfits": None}
+        entry = {"name": run.name, "config": None, "jobs": [], "misfits": None, "nodesConverged": None}
         if config:
             entry["config"] = {"file": os.path.relpath(run.config_path, run_dir), "mode": config["run_mode"],
                                "digits": list(config["digits"]), "mapSwitch": config["map_switch"],
@@ -368,6 +383,11 @@ def collect(tool, vprf, run_dir, logs):
                 source = located(run, names["input"])
                 stack["stations"] = [[lon, lat] for lon, lat in tool.read_stations(source)] if source else []
                 maps["stacks"].append(stack)
+                if "converged" in stack["layers"]:
+                    flags = [v for v in stack["layers"]["converged"] if v is not None]
+                    counted = entry["nodesConverged"] = entry["nodesConverged"] or [0, 0]
+                    counted[0] += sum(1 for v in flags if v == 1)
+                    counted[1] += len(flags)
                 report["counts"]["nodes"] += len(stack["lon"]) * len(stack["lat"])
                 report["counts"]["stacks"] += 1
             elif units == 3:

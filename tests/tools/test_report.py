@@ -109,6 +109,20 @@ class ReportTest(unittest.TestCase):
                 [run] = report_data(out)["runs"]
                 self.assertEqual((run["solver"], len(run["warnings"])), (solver, kinds))
 
+    def test_fit_diagnostics_beside_a_stack(self):
+        if not hasattr(self.vprf, "DIAGNOSTIC_LAYERS"):
+            self.skipTest("the vprf module reads no fit diagnostics")
+        header = "DSAA\n    3    2\n  -30.000    50.000\n   30.000    72.500\n"
+        rows = ["     0.00100     0.50000    -0.00200\n     0.00000     0.00300     0.01000\n",
+                "     1     0     1\n     1     1     0\n", "     0     4     0\n     0     0     8\n"]
+        self.write("grd/G201703161200.fit.dat", "".join(f"{header}  0  1\n{r}" for r in rows))
+        self.assertEqual(run_tool(self.work).returncode, 0)
+        data = report_data(os.path.join(self.work, "report"))
+        layers = data["maps"][0]["stacks"][0]["layers"]
+        self.assertEqual((layers["misfit"], layers["converged"]),
+                         ([0.001, 0.5, -0.002, 0.0, 0.003, 0.01], [1, 0, 1, 1, 1, 0]))
+        self.assertEqual(data["runs"][0]["nodesConverged"], [4, 6])
+
     def test_refusals(self):
         empty = os.path.join(self.folder.name, "empty")
         os.makedirs(empty)

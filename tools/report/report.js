@@ -9,7 +9,7 @@ const R = window.VPRF_REPORT;
 // with the first map and no unit.
 const LAYER_STYLE = {
   foF2: ["MHz", "viridis"], hmF2: ["km", "plasma"], Hs: ["km", "cividis"], tH: ["km", "magma"],
-  Hp: ["km", "inferno"], TEC: ["TECU", "viridis"], misfit: ["TECU", "magma"],
+  Hp: ["km", "inferno"], TEC: ["TECU", "viridis"], misfit: ["TECU", "magma"], converged: ["1 yes, 0 no", "cividis"],
 };
 const PALETTES = {
   viridis: ["#440154", "#482878", "#3e4989", "#31688e", "#26828e", "#1f9e89", "#35b779", "#6ece58", "#b5de2b", "#fde725"],
@@ -98,6 +98,9 @@ function overview() {
     box.append(table(["job", "summary line (job, records profiled, soundings compared, records read)", "output"],
       run.jobs.map((j) => [el("code", {}, j.line || "–"), el("code", {}, j.summary), j.output || "–"])));
     if (run.rootSolver.length) box.append(el("pre", {}, run.rootSolver.join("\n")));
+    if (run.nodesConverged) {
+      box.append(el("p", {}, `map nodes converged (fit diagnostics): ${run.nodesConverged[0]} of ${run.nodesConverged[1]}`));
+    }
     if (run.misfits) {
       box.append(el("p", {}, "|misfit| of the records (TEC units; converged below 0.01):"));
       box.append(table(run.misfits.map((m) => m[0]), [run.misfits.map((m) => m[1])], run.misfits.map(() => 1)));
