@@ -67,8 +67,8 @@ def plot_tool():
         path = os.path.join(HERE, name)
         if os.path.isfile(path):
             loader = importlib.machinery.SourceFileLoader("vprf_plot_tool", path)
-            spec = importlib.util.spec_from_loader("vprf_plot_tool", loader)
-            module = importlib.util.module_from_spec(spec)
+            found = importlib.util.spec_from_loader("vprf_plot_tool", loader)
+            module = importlib.util.module_from_spec(found)
             loader.exec_module(module)
             return module
     raise RunError(f"no plotting tool (vprf-plot) beside {HERE}")
