@@ -11,7 +11,9 @@ Subcommands:
   soundings <sounding output> <out.png> [--listing] [--record N ...]
       observed and model densities of a sounding output against height;
       when the file holds profile listings, the model profile of chosen
-      records with the observed point marked (--listing: insist on them)
+      records with the observed point marked (--listing: insist on them);
+      prints the statistics by height band (vprf.sounding_statistics) and
+      shows them in the picture
   field <cube.nc> <stec.csv> <out.png> [--longitude DEG]
       the electron density of a vprf-cube file as a latitude-height
       cross-section (first time, the longitude nearest DEG, default the
@@ -279,80 +281,48 @@ def read_printed_profiles(path):
 
 # ---------------------------------------------------------------- soundings
 
-# Value numbers (1-based, after the date fields) per record layout:
-# latitude, longitude, height, observed, model, log10 ratio, first parameter.
-SOUNDING_LAYOUTS = {
-    "A": dict(integers=7, reals=16, lat=1, lon=2, height=3, observed=5,
-              model=8, log_ratio=9, parameters=11),
-    "B": dict(integers=6, reals=25, lat=1, lon=5, height=9, observed=13,
-              model=17, log_ratio=18, parameters=20),
-}
-
-
 class Sounding:
-    def __init__(self, number, layout, fields):
-        columns = SOUNDING_LAYOUTS[layout]
-        values = [parse_real(v) for v in fields[columns["integers"]:]]
+    """One sounding line as the vprf module reads it, with its listing."""
+
+    def __init__(self, number, line):
+        from vprf._soundings import LINE_LAYOUTS
+        layout, stamp, values, heights, densities = line
+        columns = LINE_LAYOUTS[layout]
 
         def value(k):
             return values[k - 1]
 
         self.number = number
         self.layout = layout
-        self.stamp = fields[:columns["integers"]]
-        self.lat = value(columns["lat"])
-        self.lon = value(columns["lon"])
+        self.stamp = stamp
+        self.lat = value(columns["latitude"])
+        self.lon = value(columns["longitude"])
         self.height = value(columns["height"])
         self.observed = value(columns["observed"])
         self.model = value(columns["model"])
         self.log_ratio = value(columns["log_ratio"])
         first = columns["parameters"]
         self.parameters = values[first - 1:first + 5]
-        self.heights = []
-        self.densities = []
+        self.heights = heights
+        self.densities = densities
 
     def label(self):
         s = self.stamp
-        return (f"sounding {self.number}: {s[0]}-{s[1]}-{s[2]} "
-                f"{s[3]}:{s[4]}:{s[5]} UT, {self.lat:.1f}°N {self.lon:.1f}°E")
-
-
-def sounding_layout(fields):
-    """Layout of a sounding output line from its field count."""
-    for name, columns in SOUNDING_LAYOUTS.items():
-        if (len(fields) == columns["integers"] + columns["reals"]
-                and all(is_integer(v) for v in fields[:columns["integers"]])):
-            return name
-    return None
+        return (f"sounding {self.number}: {s[0]:04d}-{s[1]:02d}-{s[2]:02d} "
+                f"{s[3]:02d}:{s[4]:02d}:{s[5]:02d} UT, {self.lat:.1f}°N {self.lon:.1f}°E")
 
 
 def read_soundings(path):
     """Sounding lines of a sounding output file, each with the profile
-    listing that follows it when there is one (lines 'height density' without
-    commas, closed by a line with the first height negated)."""
-    soundings = []
-    with open(path, encoding="ascii", errors="replace") as stream:
-        for number, line in enumerate(stream, start=1):
-            if not line.strip():
-                continue
-            if "," in line:
-                fields = split_fields(line)
-                layout = sounding_layout(fields)
-                if layout is None:
-                    raise InputError(f"{path}:{number}: not a sounding line "
-                                     f"({len(fields)} fields)")
-                soundings.append(Sounding(len(soundings) + 1, layout, fields))
-                continue
-            values = [parse_real(v) for v in line.split()]
-            if not soundings or len(values) != 2:
-                raise InputError(f"{path}:{number}: not a listing line")
-            height, density = values
-            if height > 0:
-                soundings[-1].heights.append(height)
-                soundings[-1].densities.append(density)
-    if not soundings:
-        raise InputError(f"{path}: no sounding line")
-    return soundings
+    listing that follows it when there is one, by the vprf module's reader
+    of sounding lines."""
+    vprf = vprf_module()
+    from vprf._soundings import read_sounding_lines
+    try:
+        lines = read_sounding_lines(path)
+    except vprf.InputError as error:
+        raise InputError(str(error)) from None
+    return [Sounding(number, line) for number, line in enumerate(lines, start=1)]
 
 
 # ---------------------------------------------------------------- split
@@ -597,6 +567,11 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
     import numpy as np
 
     soundings = read_soundings(path)
+    vprf = vprf_module()
+    table = vprf.sounding_statistics(vprf.read_soundings(path))
+    table_text = vprf.sounding_statistics_text(table)
+    print(f"{path}: observed against model by height band")
+    print(table_text, end="")
     listed = [s for s in soundings if s.heights]
     if want_listing and not listed:
         raise InputError(f"{path}: no profile listing after the sounding "
@@ -657,6 +632,9 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
         ratio.set_title(f"log10(observed/model): mean {mean:+.2f}, "
                         f"rms {rms:.2f}")
     ratio.legend(loc="upper left", fontsize=8)
+    ratio.text(0.99, 0.01, table_text.rstrip("\n"), transform=ratio.transAxes, ha="right",
+               va="bottom", family="monospace", fontsize=6.5,
+               bbox=dict(facecolor="white", alpha=0.85, edgecolor="grey", linewidth=0.5))
     fig.colorbar(points, ax=ratio, shrink=0.9, pad=0.02).set_label(
         "sounding height (km)")
 
@@ -725,7 +703,7 @@ def plot_listing(plt, ax, soundings):
 
 # What each subcommand imports beyond the standard library.
 NEEDS = {"split": ("vprf",), "grids": ("matplotlib", "vprf"), "profile": ("matplotlib",),
-         "soundings": ("matplotlib",), "field": ("matplotlib",)}
+         "soundings": ("matplotlib", "vprf"), "field": ("matplotlib",)}
 
 
 def importable(name):

@@ -13,7 +13,11 @@
 #   real-data  the demo's TEC maps and station records written as IONEX and
 #              GIRO files (tools/write_real_formats.py, in a checkout only),
 #              turned into a working directory by vprf-prep (beside vprf),
-#              run in mode 2
+#              run in mode 2; then SYNTHETIC occultation profiles (ionPrf
+#              files) and radar-like points (CSV) by
+#              tools/make_synthetic_occultations.py, made into sounding
+#              files by vprf-prep --soundings and compared with the maps in
+#              mode 3, the statistics by height band printed at the end
 # then draws pictures of the results into out/plots/ when a Python with
 # matplotlib is at hand (the plotting tool, vprf-plot), and writes the run
 # report, a web page of all steps, into report/ (vprf-report) when the vprf
@@ -40,6 +44,7 @@ if [ -n "$DATA_FROM_BIN" ]; then
   plot_tool=$here/vprf-plot
   report_tool=$here/vprf-report
   format_writer=""
+  observation_writer=""
 else
   name=vprf_demo.sh
   version=$(sed -n 's/^project(vprf VERSION \([^ )]*\).*/\1/p' "$here/../CMakeLists.txt")
@@ -49,6 +54,7 @@ else
   plot_tool=$here/plot_vprf.py
   report_tool=$here/vprf_report.py
   format_writer=$here/write_real_formats.py
+  observation_writer=$here/make_synthetic_occultations.py
 fi
 
 usage() {
@@ -160,6 +166,14 @@ real_data() {
     --every "$every" --box "${box[@]:0:4}" --nodes "${nodes[@]:2:2}" --time-interpolation linear \
     > out/real-data/prep.log 2>&1
   (cd out/real-data/work && "$program") > out/real-data/console.log
+  # The same maps against SYNTHETIC observations: vprf-prep picks each
+  # epoch's points (within half the epoch step, inside the box), run mode 3
+  # makes the maps and compares them.
+  "$python" "$observation_writer" out/real-data/observations
+  "$prep" "${args[@]}" --out out/real-data/soundings --models . --from "$first" --to "$last" \
+    --every "$every" --box "${box[@]:0:4}" --nodes "${nodes[@]:2:2}" --time-interpolation linear \
+    --soundings out/real-data/observations/* > out/real-data/soundings-prep.log 2>&1
+  (cd out/real-data/soundings && "$program") > out/real-data/soundings-console.log
 }
 mkdir -p out/real-data
 (step direct-work direct && mv direct-work/grd/*.dat out/direct/ && real_data) &
@@ -253,7 +267,7 @@ if [ -n "$plotter" ]; then
     done
     for sounding in out/soundings/D*.dat; do
       epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
-      plot soundings "$sounding" "out/plots/soundings_$epoch.png"
+      plot soundings "$sounding" "out/plots/soundings_$epoch.png" > "out/plots/soundings_$epoch.txt"
     done
     if [ -f out/field/cube.nc ] && "$plotter" -c 'import netCDF4' >/dev/null 2>&1; then
       plot field out/field/cube.nc out/field/stec.csv out/plots/field.png
@@ -296,8 +310,26 @@ if [ -d out/real-data/work/grd ]; then
   echo "    real-data/  the same data as IONEX and GIRO files (formats/), made ready by vprf-prep"
   echo "                (prep.log) into work/, whose maps are in work/grd/ (see docs/real-data.md)"
 fi
+if [ -d out/real-data/soundings/dat ]; then
+  echo "                SYNTHETIC observations (observations/) compared with those maps in"
+  echo "                soundings/dat/ (vprf-prep --soundings, mode 3; soundings-prep.log)"
+  # The statistics by height band, by the vprf Python module.
+  if "$python" -c 'import vprf, pandas' >/dev/null 2>&1; then
+    "$python" - out/real-data/soundings/dat > out/real-data/soundings-statistics.txt <<'PY'
+import glob, os, sys
+import xarray as xr
+import vprf
+files = [f for f in sorted(glob.glob(sys.argv[1] + "/D*.dat")) if os.path.getsize(f) > 0]
+ds = xr.concat([vprf.read_soundings(f) for f in files], "sounding")
+print(vprf.sounding_statistics_text(vprf.sounding_statistics(ds)), end="")
+PY
+    echo "                observed against model (soundings-statistics.txt):"
+    sed 's/^/                  /' out/real-data/soundings-statistics.txt
+  fi
+fi
 if [ -n "$plotter" ]; then
-  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png, field.png"
+  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png (its table in"
+  echo "                soundings_<epoch>.txt), field.png"
 elif [ -n "$module_missing" ]; then
   echo "  no pictures: the vprf Python module is not built; build it with: cmake --build --preset release --target vprf_python"
 else

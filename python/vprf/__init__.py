@@ -32,6 +32,12 @@ writes from them)::
     vprf.prepare(ionex=["CODG0740.17I"], giro=["RL052.txt"], out="work")
     vprf.run("work").status                     # 0
 
+The comparison of observed densities with the model (sounding lines of
+the run modes 3, 13, 23, 33) as a Dataset, and its accuracy by height::
+
+    ds = vprf.read_soundings("dat/D201703161200.dat")
+    vprf.sounding_statistics(ds)                # bias, rms of log10(o/m) by band
+
 The density as a field of grid stacks (docs/field.md): Field and
 FieldSeries (density anywhere, vertical and slant TEC, cubes as xarray)
 and read_sp3 (satellite orbits)::
@@ -44,6 +50,7 @@ and read_sp3 (satellite orbits)::
 
 Functions: load_models, density, status_flags, read_grid, write_grid,
 read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3,
+read_observations, read_soundings, sounding_statistics, sounding_statistics_text,
 and for tools that lay out runs or cut grid files read_run_config,
 job_files and grid_end_lines;
 classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for
@@ -68,6 +75,9 @@ from ._arrays import broadcast as _broadcast, floats as _floats, workers as _wor
 from ._times import datetimes, record_times, seconds_since_2000
 from ._field import (PER_M3_PER_CM3, TEC_REASONS, Field, FieldSeries, Orbits, Tec,  # noqa: F401
                      read_sp3)
+from ._soundings import (DEFAULT_HEIGHT_BANDS, SOUNDING_VARIABLES, STATISTICS_COLUMNS,  # noqa: F401
+                         read_observations, read_soundings, sounding_statistics,
+                         sounding_statistics_text)
 
 #: The release of vprf this module belongs to.
 __version__ = _core.version
@@ -107,6 +117,13 @@ __all__ = [
     "PER_M3_PER_CM3",
     "Orbits",
     "read_sp3",
+    "read_soundings",
+    "read_observations",
+    "sounding_statistics",
+    "sounding_statistics_text",
+    "SOUNDING_VARIABLES",
+    "STATISTICS_COLUMNS",
+    "DEFAULT_HEIGHT_BANDS",
 ]
 
 #: Names of the six layers of a grid stack, in file order, and their units
@@ -1042,7 +1059,10 @@ def read_giro(path) -> GiroStation:
 @dataclass(frozen=True)
 class PrepSummary:
     """What prepare read, left out and wrote (the counts of vprf-prep's
-    summary). text: the summary as the command prints it; progress: its
+    summary). soundings (with observations, else empty): points_read,
+    profiles_read, points_written, left_out (counts by reason) and
+    per_epoch (epoch as datetime64, points, profiles) for every epoch
+    written. text: the summary as the command prints it; progress: its
     progress lines; messages: its warnings and the records, epochs and
     nodes it left out (the command's standard error)."""
 
@@ -1061,6 +1081,7 @@ class PrepSummary:
     epochs_left_out: int
     nodes_missing_tec: int
     no_data_files: tuple = field(default_factory=tuple)
+    soundings: dict = field(default_factory=dict)
     text: str = ""
     progress: str = ""
     messages: str = ""
@@ -1094,7 +1115,7 @@ def _bundled_models() -> str:
 
 def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box=None,
             nodes=None, time_interpolation="rotated", min_confidence=70, models=None,
-            force=False) -> PrepSummary:
+            force=False, soundings=None, sounding_window=None) -> PrepSummary:
     """Writes a working directory that vprf runs as it is, from IONEX maps
     and GIRO exports: what the command vprf-prep does with the same options
     (see docs/real-data.md), by the same code.
@@ -1116,6 +1137,13 @@ def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box
         the bundled SYNTHETIC set (with a warning). force: replace an
         existing non-empty out that is a working directory (holds VPRF.INI)
         as a whole, in one step.
+    soundings: observations of electron density to compare with the maps
+        (ionPrf netCDF profiles or CSV tables of time, latitude, longitude,
+        height, density; plain, gzip or compress): each epoch gets those
+        within sounding_window minutes (default: half of every) and inside
+        the box as its sounding file, and run mode 3 compares them with
+        the epoch's maps (layout "maps" only). Points left out are counted
+        in the summary's soundings.
 
     Warnings ("vprf-prep: warning: ...") are also issued as Python warnings.
     Raises FileNotFoundError for a missing input file or models directory,
@@ -1152,11 +1180,23 @@ def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box
         arguments += ["--models", _existing_directory(models, "models directory")]
     if force:
         arguments.append("--force")
+    if soundings is not None:
+        names = [_existing_file(name, "sounding file") for name in _paths(soundings, "sounding file")]
+        if names:
+            arguments += ["--soundings"] + names
+    if sounding_window is not None:
+        if isinstance(sounding_window, bool) or not isinstance(sounding_window, (int, float, np.integer,
+                                                                                  np.floating)):
+            raise TypeError("sounding_window must be a number of minutes")
+        arguments += ["--sounding-window", repr(float(sounding_window))]
     d = _core.prepare(arguments, _bundled_models())
     for line in d["messages"].splitlines():
         if line.startswith("vprf-prep: warning: "):
             warnings.warn(line[len("vprf-prep: warning: "):], UserWarning, stacklevel=2)
     d["no_data_files"] = tuple(d["no_data_files"])
+    if d["soundings"]:
+        d["soundings"]["per_epoch"] = [(datetimes(t, "s"), points, profiles)
+                                       for t, points, profiles in d["soundings"]["per_epoch"]]
     return PrepSummary(out=_path(out, "out"), **d)
 
 

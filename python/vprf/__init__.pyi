@@ -199,6 +199,7 @@ class PrepSummary:
     epochs_left_out: int
     nodes_missing_tec: int
     no_data_files: tuple[str, ...]
+    soundings: dict[str, Any]
     text: str
     progress: str
     messages: str
@@ -220,6 +221,8 @@ def prepare(
     min_confidence: int = 70,
     models: PathLike | None = None,
     force: bool = False,
+    soundings: PathLike | Sequence[PathLike] | None = None,
+    sounding_window: float | None = None,
 ) -> PrepSummary: ...
 
 PER_M3_PER_CM3: float
@@ -278,3 +281,12 @@ class Orbits:
     def position(self, satellite: str, time: TimeLike) -> npt.NDArray[np.float64]: ...
 
 def read_sp3(*paths: PathLike | Sequence[PathLike]) -> Orbits: ...
+
+SOUNDING_VARIABLES: dict[str, tuple[str, str]]
+STATISTICS_COLUMNS: dict[str, str]
+DEFAULT_HEIGHT_BANDS: tuple[float | str, ...]
+
+def read_soundings(path: PathLike) -> Any: ...
+def sounding_statistics(ds: Any, height_bands: Sequence[float | str] | None = None) -> Any: ...
+def sounding_statistics_text(table: Any) -> str: ...
+def read_observations(path: PathLike) -> Any: ...

@@ -18,6 +18,7 @@
 #include <vprf/giro.hpp>
 #include "realdata/output_file.hpp"
 #include "realdata/record_text.hpp"
+#include "realdata/sounding_file.hpp"
 #include "realdata/utc_time.hpp"
 
 namespace vprf {
@@ -31,6 +32,9 @@ constexpr int kMinNodes = 2;
 constexpr int kMaxNodes = 101;
 const char* const kModelFiles[] = {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5",
                                    "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"};
+// The sounding layout switch of a directory with observations: layout A,
+// whose time keeps the second and the millisecond.
+constexpr double kSoundingLayoutSwitch = -1.0;
 
 InputError optionError(const std::string& what) { return InputError("vprf-prep: " + what); }
 PrepArgumentError argumentError(const std::string& what) {
@@ -75,21 +79,31 @@ class Preparer {
     readMaps();
     readStations();
     leaveOutRecordsWithoutMaps();
+    readSoundings();
     chooseSpan();
     chooseBox();
-    const bool maps = o_.layout == PrepLayout::maps ||
+    const bool soundings = !o_.soundingFiles.empty();
+    const bool maps = o_.layout == PrepLayout::maps || soundings ||
                       (o_.layout == PrepLayout::automatic && stations_.size() > 1);
     if (maps) planMapFiles();
+    if (soundings) selection_.emplace(std::move(observations_), box_);
     Staging staging(o_.outDir);
     stage_ = staging.path();
     copyModels();
     // The output folders of both layouts and of the two-step alternative.
     for (const char* folder : {"grd", "ion"}) fs::create_directories(stage_ / folder);
+    if (soundings) {
+      for (const char* folder : {"dmt", "dat"}) fs::create_directories(stage_ / folder);
+    }
     std::vector<std::string> jobs = maps ? writeMapsLayout() : writeSeriesLayout();
     std::string jobList;
     for (const std::string& job : jobs) jobList += job + "\n";
     writeWholeFile((stage_ / "VPRF.INP").string(), jobList);
-    writeWholeFile((stage_ / "VPRF.INI").string(), configText(maps ? 2 : 0));
+    writeWholeFile((stage_ / "VPRF.INI").string(), configText(soundings ? 3 : maps ? 2 : 0));
+    if (selection_) {
+      summary_.soundingsOutsideBox = selection_->outsideBox();
+      summary_.soundingsNearNoEpoch = selection_->unused();
+    }
     checkpoint();
     staging.publish();
     return summary_;
@@ -290,6 +304,26 @@ class Preparer {
     }
   }
 
+  // The observations of all --soundings files, their profiles numbered over
+  // all files from 1.
+  void readSoundings() {
+    std::int32_t profiles = 0;
+    for (const std::string& name : o_.soundingFiles) {
+      checkpoint();
+      ObservationFile file = readObservations(name);
+      progress_ << "vprf-prep: " << name << ": " << file.profiles << (file.profiles == 1 ? " profile, " : " profiles, ")
+                << file.pointsRead << " points, " << file.points.size() << " usable\n";
+      summary_.soundingPointsRead += file.pointsRead;
+      summary_.soundingProfilesRead += file.profiles;
+      summary_.soundingsLeftOut += file.leftOut;
+      for (ObservedPoint& p : file.points) {
+        p.profile += profiles + 1;
+        observations_.push_back(p);
+      }
+      profiles += file.profiles;
+    }
+  }
+
   void chooseSpan() {
     from_ = o_.from.value_or(maps_.first());
     to_ = o_.to.value_or(maps_.last());
@@ -484,6 +518,7 @@ class Preparer {
       }
       writeWholeFile((stage_ / "tec" / ("T" + stamp + ".dat")).string(), tecFile);
       if (!series.empty()) writeWholeFile((stage_ / "tid" / ("I" + stamp + ".dat")).string(), series);
+      if (selection_) writeSoundingFile(t, stamp);
       jobs.push_back("tec/T" + stamp + ".dat");
       ++summary_.epochsWritten;
       if ((e + 1) % report == 0 && epochs > 10) {
@@ -494,6 +529,21 @@ class Preparer {
       summary_.notNearAnEpoch += std::count(taken[s].begin(), taken[s].end(), false);
     }
     return jobs;
+  }
+
+  // The epoch's sounding file, written also when no point falls in its
+  // window (the job then compares none, without a missing-file line).
+  void writeSoundingFile(double t, const std::string& stamp) {
+    const double window = 60.0 * o_.soundingWindowMinutes.value_or(o_.everyMinutes / 2.0);
+    const std::span<const ObservedPoint> points = selection_->near(t, window);
+    std::vector<std::int32_t> profiles;
+    for (const ObservedPoint& p : points) profiles.push_back(p.profile);
+    std::sort(profiles.begin(), profiles.end());
+    const long distinct = std::unique(profiles.begin(), profiles.end()) - profiles.begin();
+    summary_.soundingsPerEpoch.push_back({t, static_cast<long>(points.size()), distinct});
+    summary_.soundingPointsWritten += static_cast<long>(points.size());
+    writeWholeFile((stage_ / "dmt" / ("D" + stamp + ".dat")).string(),
+                   soundingFileText(points, soundingLayout(kSoundingLayoutSwitch)));
   }
 
   // The TEC map file of an epoch in tenths of TEC units; false (reported)
@@ -587,9 +637,14 @@ class Preparer {
   }
 
   std::string configText(int runMode) const {
-    std::string text = format("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 %g 0", runMode) +
-                       (runMode == 2 ? "   run mode 2: station series straight to maps\n"
-                                     : "   run mode 0: one output line per station record\n");
+    // Run mode 3 writes the soundings in layout A, whose time counts the
+    // second; the other modes keep the default layout switch.
+    std::string text =
+        format("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 %g 0 50 19 %g 0", runMode == 3 ? kSoundingLayoutSwitch : 0.0,
+               runMode) +
+        (runMode == 3   ? "   run mode 3: station series to maps, observations compared with them (layout A)\n"
+         : runMode == 2 ? "   run mode 2: station series straight to maps\n"
+                        : "   run mode 0: one output line per station record\n");
     text += format("%.10g %.10g %.10g %.10g", box_.west, box_.east, box_.south, box_.north) +
             "   map box: west east south north (degrees)\n";
     text += format("%g %g %g %g", coarseNx_, coarseNy_, fineNx_, fineNy_) +
@@ -610,6 +665,8 @@ class Preparer {
   int coarseNx_ = 0, coarseNy_ = 0, fineNx_ = 0, fineNy_ = 0;
   Axis tecX_, tecY_;
   fs::path stage_;
+  std::vector<ObservedPoint> observations_;  // until the box is known
+  std::optional<SoundingSelection> selection_;
 };
 
 }  // namespace
@@ -636,6 +693,21 @@ std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
   text += "  jobs written: " + std::to_string(s.epochsWritten) + ", epochs left out: " +
           std::to_string(s.epochsLeftOut) + " (TEC map nodes without value: " +
           std::to_string(s.nodesMissingTec) + ")\n";
+  if (!options.soundingFiles.empty()) {
+    const PointsLeftOut& out = s.soundingsLeftOut;
+    text += "  sounding points read: " + std::to_string(s.soundingPointsRead) + " in " +
+            std::to_string(s.soundingProfilesRead) + " profiles, written: " + std::to_string(s.soundingPointsWritten) +
+            "\n";
+    text += "  sounding points left out: " + std::to_string(out.missing) + " missing or fill values, " +
+            std::to_string(out.offTheGlobe) + " off the globe, " + std::to_string(out.densityNotPositive) +
+            " density not positive, " + std::to_string(out.densityTooLarge) + " density above 1e8 cm^-3, " +
+            std::to_string(out.heightOutside) + " outside 85-20000 km, " + std::to_string(s.soundingsOutsideBox) +
+            " outside the map box, " + std::to_string(s.soundingsNearNoEpoch) + " near no epoch\n";
+    for (const PrepSummary::EpochSoundings& e : s.soundingsPerEpoch) {
+      text += "  soundings " + isoMinute(e.epoch) + ": " + std::to_string(e.points) + " points in " +
+              std::to_string(e.profiles) + " profiles\n";
+    }
+  }
   text += "  next: cd " + options.outDir + " && vprf\n";
   text += "  (vprf --solver root fits every profile to its TEC where the default search may\n"
           "   end short of it; see \"Choosing the solver\" in the user guide)\n";
