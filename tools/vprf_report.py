@@ -19,8 +19,9 @@ six maps of every grid stack through time with the stations, the profile at
 a clicked node, the series per station, the soundings against the model and
 slant against vertical TEC of vprf-stec tables (*.csv) in RUN_DIR.
 
-Files are read with the vprf Python module and the readers of the plotting
-tool beside this one. A folder that is no run, or an output that cannot be
+Files are read with the vprf Python module and, for record lines, station
+tables and slant TEC tables, the readers of the plotting tool beside this
+one. A folder that is no run, or an output that cannot be
 read, stops the tool with one line on standard error and status 2; the
 report is written to a temporary folder first and only then put in place,
 so nothing half-written is left.
@@ -269,21 +270,19 @@ def read_series(tool, path):
 
 
 def read_soundings(tool, vprf, path):
-    """Sounding lines of a sounding output (the plotting tool's reader):
-    place, height, observed and model density; with the package's
-    statistics of the comparison where it offers them."""
+    """Sounding lines of a sounding output (vprf.read_soundings): place,
+    height, observed and model density, and the statistics of the
+    comparison by height band (vprf.sounding_statistics)."""
     try:
-        soundings = tool.read_soundings(path)
-        statistics = None
-        if hasattr(vprf, "sounding_statistics") and hasattr(vprf, "read_soundings"):
-            statistics = table_of(vprf.sounding_statistics(vprf.read_soundings(path)))
-    except (tool.InputError, vprf.InputError) as fault:
+        data = vprf.read_soundings(path)
+    except vprf.InputError as fault:
         raise RunError(str(fault)) from None
-    return {"file": os.path.basename(path), "epoch": tool.epoch_label(path),
-            "lat": numbers(s.lat for s in soundings), "lon": numbers(s.lon for s in soundings),
-            "height": numbers(s.height for s in soundings),
-            "observed": numbers(s.observed for s in soundings),
-            "model": numbers(s.model for s in soundings), "statistics": statistics}
+    sounding = {"file": os.path.basename(path), "epoch": tool.epoch_label(path),
+                "statistics": table_of(vprf.sounding_statistics(data))}
+    for key, name in (("lat", "latitude"), ("lon", "longitude"), ("height", "height"), ("observed", "observed"),
+                      ("model", "model")):
+        sounding[key] = numbers(data[name].values)
+    return sounding
 
 
 def table_of(frame):

@@ -3,7 +3,8 @@ through chromium-driver and selenium, started here on the report the demo
 wrote. The page must load within 3 s with no console error and no request
 outside its folder; the slider moves the maps to the next stack; a click on
 a node shows the profile the vprf module computes there; Play steps through
-the epochs; the screenshot is no blank page.
+the epochs; a sounding output shows the module's statistics of it; the
+screenshot is no blank page.
 
 Usage: check_report.py <demo run directory>   (PYTHONPATH=build/<preset>/python)
 Skips (status 0) when chromium, chromedriver or selenium is missing
@@ -136,6 +137,16 @@ class ReportPageTest(unittest.TestCase):
         WebDriverWait(self.driver, 5).until(lambda d: d.execute_script("return vprfReport.epoch") == 0)
         play.click()
         self.assertEqual(play.text, "Play")
+
+    def test_soundings_with_their_statistics(self):
+        path = os.path.join(DEMO, "out", "soundings", "D201703161200.dat")
+        self.script("const s = document.getElementById('sounding-file');"
+                    "s.value = [...s.options].findIndex(o => o.text.startsWith('D201703161200.dat (out/soundings,'));"
+                    "s.dispatchEvent(new Event('change'));")
+        table = self.vprf.sounding_statistics(self.vprf.read_soundings(path))
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#sounding-statistics tr")
+        shown = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")[:2]] for row in rows[1:]]
+        self.assertEqual(shown, [[band, str(count)] for band, count in table["count"].items()])
 
     def test_screenshot_is_not_blank(self):
         from matplotlib.image import imread
