@@ -2,7 +2,7 @@
 """Pictures of vprf output files, and a splitter for grid stacks.
 
 Subcommands:
-  grids <grid stack> <out.png> [--stations <station table>]
+  grids <grid stack> <out.png> [--stations <station series, table or record lines>]
       the six maps of a grid stack (foF2, hmF2, Hs, tH, Hp, TEC) as one
       picture of 2 x 3 panels, station positions marked when given
   profile <series output> <out.png> [--record N ...]
@@ -209,18 +209,42 @@ def epoch_label(path):
 
 # ---------------------------------------------------------------- station tables
 
+# Where each file vprf reads or writes stations in holds a station's
+# latitude and longitude (0-based fields): the comma-separated lines the
+# program writes (record lines and station tables: date, magnetic latitude,
+# latitude, longitude, ...), and the blank-separated inputs: station series
+# (tid/I...: date, latitude, longitude, foF2, hmF2, A, TEC, B; 12 fields) and
+# station tables (ion/I... of input kinds 2 and 3: date, magnetic latitude,
+# latitude, longitude, foF2, hmF2, Hs, tH, Hp, TEC; 14 fields).
+STATION_COLUMNS = {"comma": (6, 7), 12: (5, 6), 14: (6, 7)}
+
+
 def read_stations(path):
-    """Station positions (longitude, latitude) of a station table: five date
-    fields, then magnetic latitude, latitude, longitude, ... per line."""
+    """Station positions (longitude, latitude), each once, of any file vprf
+    reads or writes stations in (STATION_COLUMNS). Raises InputError naming
+    the file when it holds no line of such a layout."""
     positions = []
-    with open(path, encoding="ascii", errors="replace") as stream:
-        for line in stream:
-            fields = split_fields(line)
+    try:
+        with open(path, encoding="ascii", errors="replace") as stream:
+            lines = stream.readlines()
+    except OSError as fault:
+        raise InputError(str(fault)) from fault
+    for line in lines:
+        if "," in line:
+            fields, columns = split_fields(line), STATION_COLUMNS["comma"]
             if len(fields) < 8:
                 continue
-            lat, lon = parse_real(fields[6]), parse_real(fields[7])
-            if math.isfinite(lat) and math.isfinite(lon):
-                positions.append((lon, lat))
+        else:
+            fields = line.split()
+            columns = STATION_COLUMNS.get(len(fields))
+            if columns is None:
+                continue
+        lat, lon = parse_real(fields[columns[0]]), parse_real(fields[columns[1]])
+        if math.isfinite(lat) and math.isfinite(lon) and (lon, lat) not in positions:
+            positions.append((lon, lat))
+    if not positions:
+        raise InputError(f"{path}: no station positions: not a station series (tid/I...), station table "
+                         f"or record lines of vprf")
     return positions
 
 
@@ -748,7 +772,7 @@ def parse_arguments(argv):
     grids = commands.add_parser("grids", help="six maps of a grid stack")
     grids.add_argument("stack")
     grids.add_argument("out")
-    grids.add_argument("--stations", help="station table of the same epoch")
+    grids.add_argument("--stations", help="station series, table or record lines of the same epoch")
 
     profile = commands.add_parser("profile", help="printed profiles")
     profile.add_argument("series")

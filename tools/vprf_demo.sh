@@ -195,7 +195,8 @@ stec_command=$(dirname "$program")/vprf-stec
 cube_command=$(dirname "$program")/vprf-cube
 if [ -x "$stec_command" ] && [ -x "$cube_command" ]; then
   stacks=()
-  for grid in out/maps/G*.dat; do stacks+=(--grid "$grid"); done
+  # Grid stacks only: a run with fit diagnostics writes G....fit.dat beside them.
+  for grid in out/maps/G*.dat; do [[ $grid == *.fit.dat ]] || stacks+=(--grid "$grid"); done
   "$stec_command" "${stacks[@]}" --sp3 sp3/synthetic.sp3 --receiver 51.6 -1.3 0.1 --receiver 50.1 4.6 0.1 \
     --receiver 54.6 13.4 0.1 --every 30 --min-elevation 20 --top 2000 --out out/field/stec.csv
   "$cube_command" "${stacks[@]}" --heights 90:1990:20 --out out/field/cube.nc > out/field/console.log
@@ -251,6 +252,7 @@ if [ -n "$plotter" ]; then
   draw_maps() {
     local grid epoch stations
     for grid in out/maps/G*.dat; do
+      [[ $grid == *.fit.dat ]] && continue
       epoch=$(basename "$grid" .dat); epoch=${epoch#G}
       stations=()
       if [ -f "out/tables/I$epoch.dat" ]; then
@@ -294,7 +296,7 @@ if [ -n "$python" ]; then
   fi
 fi
 
-maps=$(( $(cat out/maps/*.dat out/direct/*.dat | grep -c '^DSAA') ))
+maps=$(( $(find out/maps out/direct -name '*.dat' ! -name '*.fit.dat' -exec cat {} + | grep -c '^DSAA') ))
 echo "vprf demo: $jobs_run jobs run, $records records profiled, $maps maps written, $soundings soundings compared"
 echo "  outputs in $(pwd)/out:"
 echo "    series/     output lines, each followed by its printed profile (mode 100)"

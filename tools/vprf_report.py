@@ -246,6 +246,15 @@ def fit_layers(vprf, path):
     return {name: numbers(grid.layers[name].reshape(-1)) for name in ("misfit", "converged")}
 
 
+def stations(tool, source):
+    """The stations (longitude, latitude) of a map job's input: none when
+    the input is gone or holds no stations (a grid stack)."""
+    try:
+        return [[lon, lat] for lon, lat in tool.read_stations(source)] if source else []
+    except tool.InputError:
+        return []
+
+
 def station_key(lat, lon):
     return f"{lat:.2f}°N {lon:.2f}°E"
 
@@ -379,8 +388,7 @@ def collect(tool, vprf, run_dir, logs):
                     report["series"].append(series)
             elif units == 2:
                 stack = read_stack(tool, vprf, output)
-                source = located(run, names["input"])
-                stack["stations"] = [[lon, lat] for lon, lat in tool.read_stations(source)] if source else []
+                stack["stations"] = stations(tool, located(run, names["input"]))
                 maps["stacks"].append(stack)
                 if "converged" in stack["layers"]:
                     flags = [v for v in stack["layers"]["converged"] if v is not None]

@@ -44,6 +44,9 @@ struct PrepOptions {
   int minConfidence = 70;   // records scored below are left out (999 and -1 kept)
   std::string modelsDir;    // the six model data files
   bool modelsBundled = false;  // modelsDir is the bundled synthetic set
+  // The public daily Kp/ap/Ap/SN/F10.7 text file whose days of the span make
+  // the directory's VPRF.SFK in place of the model set's (empty: copied).
+  std::string indicesFile;
   // Replace an existing non-empty outDir (one holding VPRF.INI) as a whole.
   bool force = false;
   // When set, the preparation stops as soon as it finds the value nonzero
@@ -75,6 +78,10 @@ struct PrepSummary {
   int epochsWritten = 0;
   int epochsLeftOut = 0;
   long nodesMissingTec = 0;  // TEC map nodes interpolated from a 9999 node
+  // Written records and map epochs on dates the directory's VPRF.SFK does
+  // not give: their fits take the activity indices as 0.
+  long recordsOnMissingDates = 0;
+  int epochsOnMissingDates = 0;
   std::vector<std::string> noDataFiles;
   // Observations (--soundings): read, left out by reason, written.
   long soundingPointsRead = 0;

@@ -194,6 +194,7 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
   d["TEC_model"] = column<double>(results, &R::tecModel);
   d["converged"] = column<bool>(results, &R::converged);
   d["indices_missing"] = column<bool>(results, &R::indicesMissing);
+  d["flags"] = column<std::uint32_t>(results, &R::flags);
   return d;
 }
 
@@ -442,6 +443,8 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   d["epochs_written"] = s.epochsWritten;
   d["epochs_left_out"] = s.epochsLeftOut;
   d["nodes_missing_tec"] = s.nodesMissingTec;
+  d["records_on_missing_dates"] = s.recordsOnMissingDates;
+  d["epochs_on_missing_dates"] = s.epochsOnMissingDates;
   d["no_data_files"] = s.noDataFiles;
   py::dict soundings;
   if (!command.options.soundingFiles.empty()) {
@@ -790,6 +793,14 @@ PYBIND11_MODULE(_core, m) {
   m.def("write_grid", &writeGrid);
   m.def("run", &run);
   m.def("available_cpus", &vprf::availableCpus);
+  m.def("decimal_axis", &vprf::decimalAxis);
+  m.def("fit_flag_names", [] {
+    py::list names;
+    for (const vprf::FitFlagName& f : vprf::fitFlagNames()) {
+      names.append(py::make_tuple(static_cast<std::uint32_t>(f.flag), std::string(f.name), std::string(f.meaning)));
+    }
+    return names;
+  });
   // The heights of the printed profile, as the program lists them.
   {
     const std::span<const double> heights = vprf::printedHeights();

@@ -93,6 +93,8 @@ __all__ = [
     "load_models",
     "density",
     "status_flags",
+    "fit_flags",
+    "FIT_FLAGS",
     "read_grid",
     "write_grid",
     "read_tec_map",
@@ -108,6 +110,7 @@ __all__ = [
     "read_giro",
     "prepare",
     "STACK_LAYERS",
+    "DIAGNOSTIC_LAYERS",
     "STATUS_FLAGS",
     "PRINTED_HEIGHTS",
     "Field",
@@ -129,6 +132,9 @@ __all__ = [
 #: Names of the six layers of a grid stack, in file order, and their units
 #: (the spelling of these quantities everywhere in the module).
 STACK_LAYERS = ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")
+#: Layers of a grid stack's fit diagnostics (grd/G....fit.dat): the modelled
+#: minus the layer's TEC (TECU), converged (1/0) and the fit's flags (FIT_FLAGS bits).
+DIAGNOSTIC_LAYERS = ("misfit", "converged", "flags")
 _LAYER_UNITS = {"foF2": "MHz", "hmF2": "km", "Hs": "km", "tH": "km", "Hp": "km", "TEC": "TECU"}
 
 #: The 343 heights (km) of the printed profile, from the core: 90, 95..495
@@ -417,8 +423,9 @@ _FIT_VARIABLES = {
     "TEC": ("TECU", "TEC fitted (measured, at least 0.7)", np.float64),
     "TEC_model": ("TECU", "TEC of the fitted profile", np.float64),
     "status": ("", "fit status (see vprf.status_flags)", np.int32),
-    "converged": ("", "misfit below 0.01 TECU", np.bool_),
+    "converged": ("", "misfit below 0.01 TECU, tH and Hp within the profile", np.bool_),
     "indices_missing": ("", "date not in the daily index file (indices taken as 0)", np.bool_),
+    "flags": ("", "limits and fallbacks the fit met (bits, see vprf.FIT_FLAGS)", np.uint32),
     "magnetic_latitude": ("degrees_north", "magnetic latitude used", np.float64),
     "longitude": ("degrees_east", "longitude used", np.float64),
     "ut": ("h", "universal time", np.float64),
@@ -481,19 +488,42 @@ STATUS_FLAGS = {
 }
 
 
-def status_flags(status) -> dict:
+#: Bits of a fit's flags (Fit.flags, the flags layer of a map's diagnostics):
+#: name -> (bit value, what it says).
+FIT_FLAGS = {name: (bit, meaning) for bit, name, meaning in _core.fit_flag_names()}
+
+
+def status_flags(status, flags=None) -> dict:
     """The status codes of fits decoded into named boolean arrays (of the
     codes' shape), keyed as STATUS_FLAGS: units digit 1/2 foF2 raised/
     lowered, tens digit 1/2 hmF2 raised/lowered, thousands model inputs
     outside the models' ranges (1000 per input of the scale-height model,
-    2000 per input of the transition model)."""
+    2000 per input of the transition model). With flags (Fit.flags, or a
+    map's flags layer) also one array per FIT_FLAGS bit, keyed by its name."""
     codes = np.asarray(status)
     if codes.dtype.kind not in "iu":
         raise TypeError("status must be integer codes")
     units, tens = codes % 10, codes // 10 % 10
-    return {"foF2_raised": units == 1, "foF2_lowered": units == 2,
-            "hmF2_raised": tens == 1, "hmF2_lowered": tens == 2,
-            "model_inputs_outside": codes >= 1000}
+    decoded = {"foF2_raised": units == 1, "foF2_lowered": units == 2,
+               "hmF2_raised": tens == 1, "hmF2_lowered": tens == 2,
+               "model_inputs_outside": codes >= 1000}
+    if flags is not None:
+        decoded.update(fit_flags(flags))
+    return decoded
+
+
+def fit_flags(flags) -> dict:
+    """Flags of fits (Fit.flags, or the flags layer of a map's diagnostics,
+    whole numbers in any numeric type) decoded into named boolean arrays of
+    their shape, keyed as FIT_FLAGS."""
+    values = np.asarray(flags)
+    if values.dtype.kind == "f":
+        if not np.all(np.isfinite(values) & (values >= 0) & (values == np.floor(values))):
+            raise ValueError("flags must be whole numbers of at least 0")
+        values = values.astype(np.uint32)
+    elif values.dtype.kind not in "iu":
+        raise TypeError("flags must be numbers")
+    return {name: (values & bit) != 0 for name, (bit, _) in FIT_FLAGS.items()}
 
 
 @dataclass(frozen=True, eq=False)
@@ -505,7 +535,9 @@ class Fit:
     at tH, electrons per cm^3; Hp: plasmaspheric scale height, km; misfit:
     |modelled - measured TEC|, TEC units; TEC_model: the modelled TEC of the
     profile, TEC units (TEC_model - TEC is the signed misfit: above 0 the
-    profile holds too much); converged: misfit below 0.01 TEC units (bool);
+    profile holds too much); converged: misfit below 0.01 TEC units, tH
+    within 85-20000 km and Hp not above 20000 km (bool); flags: the limits
+    and fallbacks the fit met (bits, see FIT_FLAGS and fit_flags);
     status: warning digits (see status_flags and the property of that name;
     0 when none); ut: universal time, hours; foF2 (MHz) and hmF2 (km) after
     the peak limits; magnetic_latitude and longitude (degrees) as used; TEC:
@@ -530,6 +562,7 @@ class Fit:
     TEC_model: np.ndarray
     converged: np.ndarray
     indices_missing: np.ndarray
+    flags: np.ndarray
 
     def __getattr__(self, name):
         new = _DEPRECATED_FIT_NAMES.get(name)
@@ -551,8 +584,9 @@ class Fit:
 
     @property
     def status_flags(self) -> dict:
-        """status decoded into named boolean arrays (see vprf.status_flags)."""
-        return status_flags(self.status)
+        """status and flags decoded into named boolean arrays (see
+        vprf.status_flags)."""
+        return status_flags(self.status, self.flags)
 
     def density(self, heights, as_xarray=False, dims=None):
         """Density (electrons per cm^3) of every record's profile at the
@@ -729,12 +763,9 @@ class Grid:
 def _axis(first: float, last: float, count: int) -> np.ndarray:
     """count nodes from first to last in double precision, each the weighted
     mean of the ends rounded to 15 significant digits: exact at both ends,
-    and a node that is a short decimal (-28.0, 0.3) is that decimal."""
-    k = np.arange(count, dtype=np.float64)
-    nodes = (first * (count - 1 - k) + last * k) / (count - 1)
-    nodes = np.array([float(f"{v:.15g}") for v in nodes])
-    nodes[0], nodes[-1] = first, last
-    return nodes
+    and a node that is a short decimal (-28.0, 0.3) is that decimal (the
+    library's decimalAxis, which the NetCDF maps and cubes use too)."""
+    return np.asarray(_core.decimal_axis(float(first), float(last), int(count)), dtype=np.float64)
 
 
 def read_grid(path) -> Grid:
@@ -750,6 +781,8 @@ def read_grid(path) -> Grid:
     (x0, x1, nx), (y0, y1, ny), layers = _core.read_grid(name)
     if len(layers) == 1:
         named = {"values": layers[0]}
+    elif len(layers) == len(DIAGNOSTIC_LAYERS):
+        named = dict(zip(DIAGNOSTIC_LAYERS, layers))
     else:
         named = dict(zip(STACK_LAYERS, layers))
     return Grid(_axis(x0, x1, nx), _axis(y0, y1, ny), named)
@@ -1080,6 +1113,8 @@ class PrepSummary:
     epochs_written: int
     epochs_left_out: int
     nodes_missing_tec: int
+    records_on_missing_dates: int = 0
+    epochs_on_missing_dates: int = 0
     no_data_files: tuple = field(default_factory=tuple)
     soundings: dict = field(default_factory=dict)
     text: str = ""
@@ -1115,7 +1150,7 @@ def _bundled_models() -> str:
 
 def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box=None,
             nodes=None, time_interpolation="rotated", min_confidence=70, models=None,
-            force=False, soundings=None, sounding_window=None) -> PrepSummary:
+            indices=None, force=False, soundings=None, sounding_window=None) -> PrepSummary:
     """Writes a working directory that vprf runs as it is, from IONEX maps
     and GIRO exports: what the command vprf-prep does with the same options
     (see docs/real-data.md), by the same code.
@@ -1134,7 +1169,11 @@ def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box
         cell, at most 101. time_interpolation: "rotated", "linear" or
         "nearest". min_confidence: records scored below are left out (999
         and -1 kept). models: the six model data files' directory; None:
-        the bundled SYNTHETIC set (with a warning). force: replace an
+        the bundled SYNTHETIC set (with a warning). indices: the public
+        daily Kp/ap/Ap/SN/F10.7 text file whose days of the span make the
+        directory's VPRF.SFK (records_on_missing_dates and
+        epochs_on_missing_dates count those on dates it does not give, with
+        or without it). force: replace an
         existing non-empty out that is a working directory (holds VPRF.INI)
         as a whole, in one step.
     soundings: observations of electron density to compare with the maps
@@ -1178,6 +1217,11 @@ def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box
     arguments += ["--min-confidence", str(_integer(min_confidence, "min_confidence"))]
     if models is not None:
         arguments += ["--models", _existing_directory(models, "models directory")]
+    if indices is not None:
+        name = _path(indices, "indices")
+        if not os.path.isfile(name):
+            raise FileNotFoundError(f"index file does not exist: {name!r}")
+        arguments += ["--indices", name]
     if force:
         arguments.append("--force")
     if soundings is not None:

@@ -13,9 +13,14 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <sstream>
+#include <string_view>
 
 #include "common/run_config.hpp"
 #include <vprf/giro.hpp>
+#include "common/unit_numbers.hpp"
+#include "modeldata/index_table_file.hpp"
+#include "realdata/index_file.hpp"
 #include "realdata/output_file.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/sounding_file.hpp"
@@ -30,7 +35,8 @@ namespace {
 // Node counts a grid axis of vprf may have.
 constexpr int kMinNodes = 2;
 constexpr int kMaxNodes = 101;
-const char* const kModelFiles[] = {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5",
+constexpr const char* kIndexFile = "VPRF.SFK";
+const char* const kModelFiles[] = {kIndexFile, "VPRF.CF4", "VPRF.CF5",
                                    "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"};
 // The sounding layout switch of a directory with observations: layout A,
 // whose time keeps the second and the millisecond.
@@ -419,12 +425,35 @@ class Preparer {
       if (!fs::is_regular_file(from)) {
         throw optionError("the model data directory " + o_.modelsDir + " has no " + name);
       }
-      writeWholeFile((stage_ / name).string(), readWholeFile(from.string()));
+      const bool indices = name == std::string_view(kIndexFile);
+      writeWholeFile((stage_ / name).string(),
+                     indices && !o_.indicesFile.empty() ? convertedIndices() : readWholeFile(from.string()));
     }
+    // The dates the directory's index file gives, as vprf reads it.
+    std::ostringstream ignored;
+    UnitTable units(ignored, stage_);
+    std::int32_t days = 0, status = 0;
+    loadIndexTable(units, kModelUnit, kIndexFile, indexDates_, days, status);
     if (o_.modelsBundled) {
       warnings_ << "vprf-prep: warning: no --models given: copied the bundled SYNTHETIC model set from "
                 << o_.modelsDir << " (stand-ins, not real coefficients)\n";
     }
+  }
+
+  // The daily index file from the public index file, for the days of the
+  // span; the days it does not give in full are reported.
+  std::string convertedIndices() {
+    const DailyIndexFile file =
+        dailyIndexFile(parseIndexDays(readWholeFile(o_.indicesFile), o_.indicesFile), from_, to_);
+    progress_ << "vprf-prep: " << kIndexFile << " from " << o_.indicesFile << ": " << file.days << " days\n";
+    if (!file.missing.empty()) {
+      warnings_ << "vprf-prep: warning: " << o_.indicesFile << " gives no complete day for "
+                << file.missing.size() << " of " << file.days + static_cast<int>(file.missing.size())
+                << " dates of the span (";
+      for (std::size_t k = 0; k < file.missing.size(); ++k) warnings_ << (k == 0 ? "" : ", ") << file.missing[k];
+      warnings_ << "); fits on them take the activity indices as 0\n";
+    }
+    return file.text;
   }
 
   // TEC at a station record, or nothing (counted and reported) when the
@@ -491,6 +520,7 @@ class Preparer {
       if (!tecMapText(t, tecFile)) continue;
       // Each station's record nearest the epoch within half a step.
       std::string series;
+      long epochRecords = 0;
       const CivilTime civil = civilTime(t);
       for (std::size_t s = 0; s < stations_.size(); ++s) {
         const Station& station = stations_[s];
@@ -509,6 +539,7 @@ class Preparer {
         if (!tec) continue;
         series += seriesLine(civil, station, r, static_cast<int>(s) + 1, *tec, (r.time - t) / 60.0);
         ++summary_.recordsUsed;
+        ++epochRecords;
       }
       if (series.empty()) {
         warnings_ << "vprf-prep: epoch " << isoMinute(t)
@@ -521,6 +552,10 @@ class Preparer {
       if (selection_) writeSoundingFile(t, stamp);
       jobs.push_back("tec/T" + stamp + ".dat");
       ++summary_.epochsWritten;
+      if (!indexDates_.holds(civil.year, civil.month, civil.day)) {
+        ++summary_.epochsOnMissingDates;
+        summary_.recordsOnMissingDates += epochRecords;
+      }
       if ((e + 1) % report == 0 && epochs > 10) {
         progress_ << "vprf-prep: " << (e + 1) << " of " << epochs << " epochs done\n";
       }
@@ -622,6 +657,8 @@ class Preparer {
         if (!tec) continue;
         series += seriesLine(civilTime(r.time), station, r, static_cast<int>(s) + 1, *tec, 0.0);
         ++summary_.recordsUsed;
+        const CivilTime date = civilTime(r.time);
+        if (!indexDates_.holds(date.year, date.month, date.day)) ++summary_.recordsOnMissingDates;
       }
       if (series.empty()) {
         warnings_ << "vprf-prep: station " << station.key << ": no record to write\n";
@@ -665,6 +702,7 @@ class Preparer {
   int coarseNx_ = 0, coarseNy_ = 0, fineNx_ = 0, fineNy_ = 0;
   Axis tecX_, tecY_;
   fs::path stage_;
+  IndexTable indexDates_;
   std::vector<ObservedPoint> observations_;  // until the box is known
   std::optional<SoundingSelection> selection_;
 };
@@ -707,6 +745,12 @@ std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
       text += "  soundings " + isoMinute(e.epoch) + ": " + std::to_string(e.points) + " points in " +
               std::to_string(e.profiles) + " profiles\n";
     }
+  }
+  if (s.recordsOnMissingDates > 0 || s.epochsOnMissingDates > 0) {
+    text += "  on dates VPRF.SFK does not give (activity indices taken as 0): " +
+            std::to_string(s.recordsOnMissingDates) + " of the records written, " +
+            std::to_string(s.epochsOnMissingDates) + " map epochs with all their nodes" +
+            (options.indicesFile.empty() ? "; --indices FILE brings in the published indices" : "") + "\n";
   }
   text += "  next: cd " + options.outDir + " && vprf\n";
   text += "  (vprf --solver root fits every profile to its TEC where the default search may\n"

@@ -95,6 +95,8 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
       o.minConfidence = integer(a);
     } else if (a == "--models") {
       o.modelsDir = value(a);
+    } else if (a == "--indices") {
+      o.indicesFile = value(a);
     } else if (a == "--force") {
       o.force = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -164,6 +166,11 @@ inputs. Details: docs/real-data.md.
                       unknown -1 are kept)
   --models DIR        directory of the six model data files (default: the
                       bundled SYNTHETIC set, with a warning)
+  --indices FILE      the daily activity index file of the working directory
+                      (VPRF.SFK) made from FILE, the Kp, ap, Ap, SN and F10.7
+                      text file the geomagnetic services publish (one day a
+                      line): ten times the three-hour Kp and the observed
+                      F10.7, for the days of the epochs' span
   --force             replace an existing working directory DIR as a whole
   --help              this text
   --version           the version of vprf-prep

@@ -585,6 +585,14 @@ TEST(BadInputSweep, RealDataFiles) {
        "vprf-prep: warning: RL052.txt: no data (ERROR: no data for the interval)\n"
        "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
       {giroName, "CRLF line ends", crlf(giro), 0, ""},
+      {"Kp.txt", "an index line cut short", "2017 03 15 31118 31118.5 2503 5  0.333  0.667  1.000\n", 2,
+       "Kp.txt:1: 10 fields, not the 28 of a day (YYYY MM DD days days_m Bsr dB Kp1-8 ap1-8 Ap SN F10.7obs "
+       "F10.7adj D)\n",
+       {"--indices", "Kp.txt"}},
+      {"Kp.txt", "a letter in an index",
+       "2017 03 15 31118 31118.5 2503 5  0.333  0.33x  1.000  0.333  0.000  0.333  0.667  1.000    2    3    4"
+       "    2    0    2    3    4     3   0    71.6    69.3 2\n",
+       2, "Kp.txt:1: field 9 '0.33x' is not a number\n", {"--indices", "Kp.txt"}},
       {"", "--from after --to", "", 2,
        "vprf-prep: --from 2017-03-15T01:00 is after --to 2017-03-15T00:30\n",
        {"--from", "2017-03-15T01:00", "--to", "2017-03-15T00:30"}},

@@ -223,6 +223,13 @@ def main():
     write("fuzz_ionprf", "synthetic_cut", profile[: len(profile) * 2 // 3])
     write("fuzz_ionprf", "synthetic_renamed", profile.replace(b"ELEC_dens", b"ELEC_xxxx"))
     write("fuzz_ionprf", "synthetic_long", profile.replace(struct.pack(">i", 12), struct.pack(">i", 4000), 1))
+    # The public daily index file: two days, the second with values not yet known.
+    write("fuzz_index_file", "two_days",
+          b"#YYY MM DD  days  days_m  Bsr dB    Kp1    Kp2    Kp3    Kp4    Kp5    Kp6    Kp7    Kp8\n"
+          b"2020 01 05 32146 32146.5 2543 18  0.333  0.667  1.000  0.333  0.000  0.333  0.667  1.000"
+          b"    2    3    4    2    0    2    3    4     3   0    71.6    69.3 2\n"
+          b"2020 01 06 32147 32147.5 2543 19  1.333  1.667  2.000  1.000  0.667  0.333  0.333 -1.000"
+          b"    5    6    7    4    3    2    2   -1    -1   0    -1.0    -1.0 0\n")
     # The demo's synthetic orbits: the start (cut, so short of its epochs)
     # and the first two epochs as a whole file, with a bad position and a
     # velocity record.

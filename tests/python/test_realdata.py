@@ -233,6 +233,27 @@ def test_prepare_writes_what_the_command_writes_and_vprf_runs_it(demo_formats, t
     assert vprf.prepare(**options, force=True).epochs_written == 2
 
 
+def test_prepare_takes_the_published_indices_and_counts_the_dates_they_miss(demo_formats, tmp_path):
+    """The demo's two epochs, 2017-03-16 12:00 and 2017-03-17 00:00, with an
+    index file that gives only the first day: VPRF.SFK holds that day, the
+    second epoch and its records are counted and the day is named."""
+    ionex, giro = demo_formats
+    indices = tmp_path / "Kp_ap_Ap_SN_F107.txt"
+    indices.write_text(
+        "#YYY MM DD  days  days_m  Bsr dB    Kp1    Kp2    Kp3    Kp4    Kp5    Kp6    Kp7    Kp8  ap1  ap2  ap3"
+        "  ap4  ap5  ap6  ap7  ap8    Ap  SN F10.7obs F10.7adj D\n"
+        "2017 03 16 31121 31121.5 2503 26  1.000  1.333  0.667  0.333  0.667  1.000  2.000  2.333    4    5    3"
+        "    2    3    4    7    9     5  11    74.1    72.2 2\n")
+    with pytest.warns(UserWarning, match=r"gives no complete day for 1 of 2 dates of the span \(2017-03-17\)"):
+        summary = vprf.prepare(**prep_arguments(ionex, giro, tmp_path / "work"), indices=indices)
+    assert (tmp_path / "work" / "VPRF.SFK").read_text() == "2017  3 16 10 13  7  3  7 10 20 23   741\n"
+    assert (summary.records_on_missing_dates, summary.epochs_on_missing_dates) == (12, 1)
+    assert ("  on dates VPRF.SFK does not give (activity indices taken as 0): 12 of the records written, "
+            "1 map epochs with all their nodes\n") in summary.text
+    with pytest.raises(FileNotFoundError, match="index file"):
+        vprf.prepare(**prep_arguments(ionex, giro, tmp_path / "none"), indices=tmp_path / "missing.txt")
+
+
 def test_prepare_counts_and_names_files_without_data(demo_formats, tmp_path):
     ionex, giro = demo_formats
     empty = tmp_path / "PQ052.txt"

@@ -114,6 +114,69 @@ TEST(PrepDirectory, MapsLayout) {
   for (int slot = 2; slot <= 32; ++slot) EXPECT_EQ(slots[slot], TextSlots()[slot]) << slot;
 }
 
+// The text with every occurrence of `from` replaced by `to`.
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// --indices makes VPRF.SFK from the public daily index file for the span's
+// days; records and epochs on dates VPRF.SFK does not give are counted, and
+// the summary says so (and, without --indices, how to bring the indices in).
+TEST(PrepDirectory, IndicesFromThePublicFileAndTheDatesTheyDoNotGive) {
+  struct Case {
+    const char* day;  // of the maps and records: 2020-01-DD
+    bool indices;
+    const char* indexFile;  // VPRF.SFK written; nullptr: the model set's
+    long recordsOnMissingDates;
+    int epochsOnMissingDates;
+    const char* warning;  // "" when none
+  };
+  const Case cases[] = {
+      {"08", true, "2020  1  8  7  3  0  0  3  7 10 13   748\n", 0, 0, ""},
+      {"09", true, "", 2, 2, " gives no complete day for 1 of 1 dates of the span (2020-01-09); fits on them take "
+                               "the activity indices as 0\n"},
+      {"10", true, "", 2, 2, " gives no complete day for 1 of 1 dates of the span (2020-01-10); fits on them take "
+                               "the activity indices as 0\n"},
+      {"08", false, nullptr, 2, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.day) + (c.indices ? " with --indices" : ""));
+    Inputs in;
+    const std::string day = c.day;
+    in.dir.write("in/small.17I", replacedAll(smallIonex(), "  2017     3    15", "  2020     1    " + day));
+    in.dir.write("in/RL052.txt", replacedAll(readWholeFile(in.giro), "2017-03-15", "2020-01-" + day));
+    const std::string indexFile = in.dir.write("in/Kp_ap_Ap_SN_F107.txt", smallIndexFile());
+    std::vector<std::string> extra{"--layout", "maps", "--from", "2020-01-" + day + "T00:00", "--to",
+                                   "2020-01-" + day + "T01:00", "--every", "30", "--box", "0", "10", "0",
+                                   "10", "--time-interpolation", "linear"};
+    if (c.indices) extra.insert(extra.end(), {"--indices", indexFile});
+    const PrepOptions options = in.options(extra);
+    const PrepSummary s = in.run(options);
+    EXPECT_EQ(s.recordsUsed, 2);
+    EXPECT_EQ(in.read("VPRF.SFK"), c.indexFile ? std::string(c.indexFile) : readWholeFile(kModels + "/VPRF.SFK"));
+    EXPECT_EQ(s.recordsOnMissingDates, c.recordsOnMissingDates);
+    EXPECT_EQ(s.epochsOnMissingDates, c.epochsOnMissingDates);
+    if (*c.warning) {
+      EXPECT_NE(in.log.find("vprf-prep: warning: " + indexFile + c.warning), std::string::npos) << in.log;
+    } else {
+      EXPECT_EQ(in.log.find("gives no complete day"), std::string::npos) << in.log;
+    }
+    const std::string summary = summaryText(s, options);
+    const std::string line = "  on dates VPRF.SFK does not give (activity indices taken as 0): 2 of the records "
+                             "written, 2 map epochs with all their nodes";
+    if (c.recordsOnMissingDates == 0) {
+      EXPECT_EQ(summary.find("on dates VPRF.SFK"), std::string::npos) << summary;
+    } else {
+      EXPECT_NE(summary.find(line + (c.indices ? "\n" : "; --indices FILE brings in the published indices\n")),
+                std::string::npos)
+          << summary;
+    }
+  }
+}
+
 // A node of value 9999 leaves its epochs out (never a filled-in value), and
 // turning the maps with the Earth moves the station onto it.
 TEST(PrepDirectory, NodesWithoutValueAreLeftOut) {
