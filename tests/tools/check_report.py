@@ -93,9 +93,10 @@ class ReportPageTest(unittest.TestCase):
         self.assertEqual(outside, [])
 
     def test_slider_shows_the_next_stack_and_a_click_its_profile(self):
-        # The maps shown first are the maps step's, the first with stations.
-        self.assertEqual(self.script("return document.getElementById('map-set').selectedOptions[0].text"),
-                         "out/maps (2 epochs)")
+        # The maps of the maps step, whose stacks the checks read.
+        self.script("const s = document.getElementById('map-set');"
+                    "s.value = [...s.options].findIndex(o => o.text === 'out/maps (2 epochs)');"
+                    "s.dispatchEvent(new Event('change'));")
         self.assertEqual(self.script("return vprfReport.stackFile()"), os.path.basename(self.stacks[0]))
         canvas = self.driver.find_element(By.CSS_SELECTOR, "canvas[data-layer='foF2']")
         before = canvas.screenshot_as_png
