@@ -445,16 +445,18 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     }
     return trial[k];
   };
-  // +1 or -1 when every misfit of trials k0..k1 certainly has that sign,
-  // with the enclosure; 0 otherwise.
+  // +1 with `low` (-1 with `high`) when every misfit of trials k0..k1 is
+  // certainly positive (negative) and at least `low` (at most `high`); 0
+  // otherwise. The sign found last is tried first.
+  int likelySign = 1;
   auto runSign = [&](std::size_t k0, std::size_t k1, double& low, double& high) {
-    low = -HUGE_VAL;
-    high = HUGE_VAL;
-    if (enclosures.below(k0, k1, low) && low > 0.0) {
-      enclosures.above(k0, k1, high);
-      return 1;
+    for (int side = 0; side < 2; ++side) {
+      const bool positive = (likelySign > 0) == (side == 0);
+      if (positive ? enclosures.below(k0, k1, low) && low > 0.0 : enclosures.above(k0, k1, high) && high < 0.0) {
+        likelySign = positive ? 1 : -1;
+        return likelySign;
+      }
     }
-    if (enclosures.above(k0, k1, high) && high < 0.0) return -1;
     return 0;
   };
   // The sign of a remembered misfit where it is certain, else 0.
@@ -539,10 +541,17 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
 
     // 2. Without a change, the smallest |misfit|.
     if (!changed) {
-      double bound = std::abs(best.trial.misfit) + best.error;  // the smallest upper bound of |misfit| found
+      // The smallest upper bound of |misfit| found, and the trial of the pass
+      // it belongs to (n: the best trial before the pass).
+      double bound = std::abs(best.trial.misfit) + best.error;
+      std::size_t boundTrial = n;
       auto boundBy = [&](std::size_t k) {
         const BoundedTrial& t = trialAt(k);
-        bound = std::min(bound, std::abs(t.trial.misfit) + t.error);
+        const double b = std::abs(t.trial.misfit) + t.error;
+        if (b < bound) {
+          bound = b;
+          boundTrial = k;
+        }
       };
       std::size_t keptCount = 0;
       auto sift = [&](auto& self, std::size_t k0, std::size_t k1) -> void {
@@ -551,12 +560,15 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
           kept[keptCount++] = static_cast<std::uint32_t>(k0);
           return;
         }
-        double low = 0.0, high = 0.0;
-        const int sign = runSign(k0, k1, low, high);
-        // |misfit| of every trial here is at least `least`; a computed
-        // least > computed bound means the real bound is exceeded too.
-        const double least = sign > 0 ? low : -high;
-        if (sign != 0 && least > bound) return;
+        // A part holding the trial of the bound cannot lie above it.
+        if (boundTrial < k0 || boundTrial > k1) {
+          double low = 0.0, high = 0.0;
+          const int sign = runSign(k0, k1, low, high);
+          // |misfit| of every trial here is at least `least`; a computed
+          // least > computed bound means the real bound is exceeded too.
+          const double least = sign > 0 ? low : -high;
+          if (sign != 0 && least > bound) return;
+        }
         const std::size_t middle = k0 + (k1 - k0) / 2;
         self(self, k0, middle);
         self(self, middle + 1, k1);
