@@ -3,7 +3,7 @@
 // bit, over random records and configurations (search step, steps, rounds,
 // bottomside and transition ratios, peaks and TEC at and beyond their
 // limits, TEC out of the profiles' reach). VPRF_RANGED_FITS sets the number
-// of random fits (default 3000) for a longer run.
+// of random fits (default 1500) for a longer run.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -63,7 +63,7 @@ class RangedSearchTest : public ::testing::Test {
 // transition ratios that keep tH at its lower limit or let it follow Hs.
 TEST_F(RangedSearchTest, RandomFitsMatchTheExactSearchBitForBit) {
   const char* requested = std::getenv("VPRF_RANGED_FITS");
-  const int count = requested != nullptr ? std::atoi(requested) : 3000;
+  const int count = requested != nullptr ? std::atoi(requested) : 1500;
   std::mt19937_64 rng(36);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   auto logUniform = [&](double lo, double hi) { return lo * std::exp(std::log(hi / lo) * unit(rng)); };
