@@ -45,6 +45,7 @@ struct FitWorkspace::Storage {
   PassStorage pass{kLargestPass};
   std::array<std::vector<double>, 4> passShape{std::vector<double>(kLargestPass), std::vector<double>(kLargestPass),
                                                std::vector<double>(kLargestPass), std::vector<double>(kLargestPass)};
+  std::vector<unsigned char> passFormed = std::vector<unsigned char>(kLargestPass);
 };
 
 FitWorkspace::FitWorkspace() : storage_(std::make_unique<Storage>()) {}
@@ -175,7 +176,7 @@ template <class ShapeOf, class TecOf>
 class PassEnclosures {
  public:
   PassEnclosures(ShapeOf& shapeOf, TecOf& tecOf, ContentLayout& layout, std::array<std::vector<double>, 4>& shape,
-                 PassStorage& pass, TrialCounts& counts, double bottomsideRatio, double contentToTec,
+                 std::vector<unsigned char>& formed, PassStorage& pass, TrialCounts& counts, double bottomsideRatio, double contentToTec,
                  double measured, double nmF2)
       : shapeOf_(shapeOf),
         tecOf_(tecOf),
@@ -184,6 +185,7 @@ class PassEnclosures {
         nT_(shape[1].data()),
         hpLow_(shape[2].data()),
         hpHigh_(shape[3].data()),
+        formed_(formed.data()),
         hs_(pass.hs.data()),
         counts_(counts),
         bottomsideRatio_(bottomsideRatio),
@@ -191,22 +193,9 @@ class PassEnclosures {
         nmF2_(nmF2),
         usable_(bottomsideRatio > 0.0 && contentToTec > 0.0 && std::isfinite(contentToTec)) {}
 
-  // tH, NT and the bounds of Hp of the pass's trials above the smallest Hs.
-  void prepare(std::size_t n) {
-    if (!usable_) return;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (!(hs_[k] > kSmallestTrialHs)) continue;
-      double hpError = 0.0;
-      const TopsideTrial t = shapeOf_(hs_[k], hpError);
-      tH_[k] = t.tH;
-      nT_[k] = t.nT;
-      // The estimated Hp lies within hpError of the exact one; widened by
-      // 2^-50 for the roundings of the two ends.
-      const double widened = hpError + 0x1p-50 * std::abs(t.hp);
-      hpLow_[k] = t.hp - widened;
-      hpHigh_[k] = t.hp + widened;
-    }
-  }
+  // A new pass: tH, NT and the bounds of Hp of its trials are formed when
+  // first needed.
+  void prepare(std::size_t n) { std::fill(formed_, formed_ + n, 0); }
   bool below(std::size_t k0, std::size_t k1, double& low) { return enclose(k0, k1, false, low); }
   bool above(std::size_t k0, std::size_t k1, double& high) { return enclose(k0, k1, true, high); }
 
@@ -216,6 +205,7 @@ class PassEnclosures {
   // by the exact trial's own rounding.
   bool enclose(std::size_t k0, std::size_t k1, bool upper, double& misfit) {
     if (!usable_) return false;
+    for (std::size_t k = k0; k <= k1; ++k) form(k);
     double tLow = tH_[k0], tHigh = tH_[k0];
     double hs = hs_[k0], nT = nT_[k0], hp = upper ? hpHigh_[k0] : hpLow_[k0], nTHigh = nT_[k0];
     for (std::size_t k = k0 + 1; k <= k1; ++k) {
@@ -241,6 +231,20 @@ class PassEnclosures {
     misfit = tecOf_(std::max(content, 0.0)) - measured_;
     return true;
   }
+  // tH, NT and the bounds of Hp of trial k (Hs above the smallest).
+  void form(std::size_t k) {
+    if (formed_[k]) return;
+    formed_[k] = 1;
+    double hpError = 0.0;
+    const TopsideTrial t = shapeOf_(hs_[k], hpError);
+    tH_[k] = t.tH;
+    nT_[k] = t.nT;
+    // The estimated Hp lies within hpError of the exact one; widened by
+    // 2^-50 for the roundings of the two ends.
+    const double widened = hpError + 0x1p-50 * std::abs(t.hp);
+    hpLow_[k] = t.hp - widened;
+    hpHigh_[k] = t.hp + widened;
+  }
   static double halfWeightTotal() {
     static const double total = [] {
       double sum = 0.0;
@@ -254,6 +258,7 @@ class PassEnclosures {
   TecOf& tecOf_;
   ContentLayout& layout_;
   double *tH_, *nT_, *hpLow_, *hpHigh_;
+  unsigned char* formed_;
   const double* hs_;
   TrialCounts& counts_;
   double bottomsideRatio_, measured_, nmF2_;
@@ -386,7 +391,7 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
       return b;
     };
     if (path == TrialPath::ranged) {
-      PassEnclosures enclosures(boundedShapeOf, tecOf, work.layout, work.passShape, work.pass, counts,
+      PassEnclosures enclosures(boundedShapeOf, tecOf, work.layout, work.passShape, work.passFormed, work.pass, counts,
                                 config.bottomsideRatio, contentToTec, measured, nmF2);
       best = searchScaleHeightRanged(startHs, config, estimate, exact, enclosures, work.pass, bestMisfit);
     } else {

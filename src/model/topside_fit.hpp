@@ -388,6 +388,13 @@ TopsideTrial searchScaleHeightBounded(double startHs, const FitConfig& config, E
   return best.trial;
 }
 
+// The ranged search looks for the first sign change of a pass in runs of
+// kFirstRunLength trials, then kRunGrowth times as many each time.
+inline constexpr std::size_t kFirstRunLength = 8, kRunGrowth = 4;
+// Runs of fewer trials are taken one by one: an enclosure costs about as
+// much as two trials.
+inline constexpr std::size_t kSmallestRun = 3;
+
 // Working storage of one pass of the ranged search: per trial, in the
 // order of the pass, its Hs, its bounded trial once evaluated, and the
 // trials left to compare one by one. Sized once for the largest pass.
@@ -406,18 +413,20 @@ struct PassStorage {
 // changes sign when there is one, otherwise the trial of smallest |misfit|
 // (the first of equal ones, and only when smaller than the best so far); and
 // the last trial evaluated, which a later pass may remember.
-//  1. The sign change: a run whose misfits all have one certain sign, the
+//  1. The sign change, in runs of growing length from the pass's first
+//     trial: a run whose misfits all have one certain sign, the
 //     sign of the trial before it (or with no trial before it), holds no
 //     change; a run without a certain sign is cut in halves; a single trial
 //     is evaluated and tested as in the trial-by-trial search.
-//  2. Without a change: trials at both ends of each run are evaluated, and
+//  2. Without a change: a trial at one end of each run is evaluated, and
 //     every part of a run whose smallest |misfit| lies certainly above the
 //     smallest upper bound found so far is dropped (cut in halves until a
 //     part is dropped or is a single trial); the trials left are compared
 //     in the pass's order as in the trial-by-trial search.
 // `enclosures` gives the enclosures of a pass's trials, whose Hs the search
 // has put in storage.hs in the pass's order:
-//   prepare(n): called once the n trial Hs of a pass are in place;
+//   prepare(n): called once the n trial Hs of a pass are in place (what
+//     a trial needs is then formed when a run first holds it);
 //   below(k0, k1, low) / above(k0, k1, high): a value at most (at least)
 //     every exact misfit of the trials k0..k1 (each Hs above
 //     kSmallestTrialHs), or false where none can be given.
@@ -492,8 +501,8 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     };
     auto scan = [&](auto& self, std::size_t k0, std::size_t k1) -> void {
       while (!changed) {
-        if (k0 == k1) {
-          single(k0);
+        if (k1 - k0 < kSmallestRun) {  // cheaper one by one
+          for (std::size_t k = k0; k <= k1 && !changed; ++k) single(k);
           return;
         }
         double low = 0.0, high = 0.0;
@@ -526,6 +535,9 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         k0 = middle + 1;
       }
     };
+    // Runs of growing length from the start of the pass, so that a pass
+    // that changes sign early needs no enclosure of its far trials.
+    std::size_t length = kFirstRunLength;
     for (std::size_t k = 0; k < n && !changed;) {
       if (hs[k] <= kSmallestTrialHs) {
         remembered = last;
@@ -534,9 +546,10 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         continue;
       }
       std::size_t end = k;
-      while (end + 1 < n && hs[end + 1] > kSmallestTrialHs) ++end;
+      while (end + 1 < n && end + 1 < k + length && hs[end + 1] > kSmallestTrialHs) ++end;
       scan(scan, k, end);
       k = end + 1;
+      length *= kRunGrowth;
     }
 
     // 2. Without a change, the smallest |misfit|.
@@ -555,9 +568,11 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
       };
       std::size_t keptCount = 0;
       auto sift = [&](auto& self, std::size_t k0, std::size_t k1) -> void {
-        if (k0 == k1) {
-          boundBy(k0);
-          kept[keptCount++] = static_cast<std::uint32_t>(k0);
+        if (k1 - k0 < kSmallestRun) {  // cheaper one by one
+          for (std::size_t k = k0; k <= k1; ++k) {
+            boundBy(k);
+            kept[keptCount++] = static_cast<std::uint32_t>(k);
+          }
           return;
         }
         // A part holding the trial of the bound cannot lie above it.
@@ -580,8 +595,8 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         }
         std::size_t end = k;
         while (end + 1 < n && hs[end + 1] > kSmallestTrialHs) ++end;
-        boundBy(end);
-        boundBy(k);
+        // The end of the run nearer zero where the misfit rises with Hs.
+        boundBy((likelySign > 0) == (hs[end] < hs[k]) ? end : k);
         sift(sift, k, end);
         k = end + 1;
       }
