@@ -391,8 +391,8 @@ TopsideTrial searchScaleHeightBounded(double startHs, const FitConfig& config, E
 // The ranged search looks for the first sign change of a pass in runs of
 // kFirstRunLength trials, then kRunGrowth times as many each time.
 inline constexpr std::size_t kFirstRunLength = 8, kRunGrowth = 4;
-// Runs of fewer trials are taken one by one: an enclosure costs about as
-// much as two trials.
+// Runs of at most kSmallestRun trials are taken one by one: an enclosure
+// costs about as much as two trials.
 inline constexpr std::size_t kSmallestRun = 3;
 
 // Working storage of one pass of the ranged search: per trial, in the
