@@ -83,15 +83,15 @@ bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
     if (!(out > 0.0)) return false;
     tanBeta = (1.0 - f) * north / out;
   }
-  const double r = std::sqrt(north * north + out * out);
-  const double sinPhi = north / r, cosPhi = out / r;
+  const double inverseR = 1.0 / std::sqrt(north * north + out * out);
+  const double sinPhi = north * inverseR, cosPhi = out * inverseR;
   const double w = std::sqrt(1.0 - e2 * (sinPhi * sinPhi));
   const double height = p * cosPhi + z * sinPhi - a * w;
   if (!(height >= 0.0)) return false;
   // The certificate: the point of that latitude, longitude and height lies
   // within kCertifiedMiss of (x, y, z).
-  const double n = a / w;
-  const double dx = (n + height) * cosPhi * (x / p) - x, dy = (n + height) * cosPhi * (y / p) - y;
+  const double n = a / w, across = (n + height) * cosPhi / p;
+  const double dx = across * x - x, dy = across * y - y;
   const double dz = (n * (1.0 - e2) + height) * sinPhi - z;
   if (!(dx * dx + dy * dy + dz * dz <= kCertifiedMiss * kCertifiedMiss)) return false;
   point.latitude = std::atan2(north, out) * kDegrees;
