@@ -161,6 +161,12 @@ def vprf_module():
         raise ModuleMissing(f"cannot import the vprf Python module ({fault}); install "
                             "python3-numpy and the vprf package, or set PYTHONPATH to "
                             "build/<preset>/python") from fault
+    # A folder named vprf without the compiled core (a build tree whose
+    # module was never built) imports as an empty namespace package.
+    if not hasattr(vprf, "_core"):
+        where = ", ".join(getattr(vprf, "__path__", [])) or "?"
+        raise ModuleMissing(f"the vprf Python module at {where} is not built (no vprf._core); "
+                            "build it with: cmake --build --preset release --target vprf_python")
     return vprf
 
 
@@ -730,7 +736,7 @@ def other_interpreter(needs):
     here = os.path.realpath(sys.executable)
     folder = module_folder()
     probe_code = (f"import sys; sys.path.insert(0, {folder!r}); " if folder else "") + \
-        "import " + ", ".join(needs)
+        "import " + ", ".join("vprf._core" if name == "vprf" else name for name in needs)
     for candidate in ("/usr/bin/python3", shutil.which("python3")):
         if not candidate or not os.access(candidate, os.X_OK):
             continue

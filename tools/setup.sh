@@ -22,7 +22,8 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran pyt
   python3-dask python3-distributed python3-tqdm)
 missing=()
 for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  if [ "$status" != "install ok installed" ]; then
     missing+=("$package")
   fi
 done

@@ -213,6 +213,15 @@ done
 if [ -z "$DATA_FROM_BIN" ] && [ -d "$(dirname "$program")/python/vprf" ]; then
   export PYTHONPATH="$(dirname "$program")/python${PYTHONPATH:+:$PYTHONPATH}"
 fi
+# In a checkout, the compiled module itself, not just a folder named vprf:
+# a build tree whose module was never built has the folder alone. (An
+# installed vprf-plot finds the module installed with it.)
+module_missing=""
+if [ -n "$plotter" ] && [ -z "$DATA_FROM_BIN" ] \
+    && ! "$plotter" -c "import vprf._core" >/dev/null 2>&1; then
+  module_missing=1
+  plotter=""
+fi
 plots=0
 if [ -n "$plotter" ]; then
   mkdir -p out/plots
@@ -270,6 +279,8 @@ if [ -d out/real-data/work/grd ]; then
 fi
 if [ -n "$plotter" ]; then
   echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png, field.png"
+elif [ -n "$module_missing" ]; then
+  echo "  no pictures: the vprf Python module is not built; build it with: cmake --build --preset release --target vprf_python"
 else
   echo "  no pictures: no Python with matplotlib; install it with: apt-get install python3-matplotlib"
 fi

@@ -145,6 +145,13 @@ def vprf_module():
         raise ShardError(f"cannot import the vprf Python module ({fault}); split needs it: "
                          "install python3-numpy and the vprf package, or set PYTHONPATH to "
                          "build/<preset>/python") from fault
+    # A folder named vprf without the compiled core (a build tree whose
+    # module was never built) imports as an empty namespace package.
+    if not hasattr(vprf, "_core"):
+        where = ", ".join(getattr(vprf, "__path__", [])) or "?"
+        raise ShardError(f"the vprf Python module at {where} is not built (no vprf._core); "
+                         "split needs it: build it with: "
+                         "cmake --build --preset release --target vprf_python")
     return vprf
 
 

@@ -43,6 +43,9 @@ check() {  # check <description> <command...>
   if "$@"; then ok "$description"; else not_ok "$description"; fi
 }
 
+# dpkg's status of a package ("install ok installed", ...), empty when unknown.
+package_status() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true; }
+
 # dpkg, waiting while another package tool holds the database lock.
 dpkg_locked() {
   local attempt output
@@ -188,19 +191,21 @@ check "the package's programs are executable and owned by root" \
   eval '[ "$(dpkg-deb -c "$deb" | awk '\''$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root")'\'' | wc -l)" -eq 0 ]'
 depends=$(dpkg-deb -f "$deb" Depends)
 needed_packages=(libc6 libstdc++6 libarchive13 zlib1g libgeographiclib23 libnetcdf19 python3)
-if dpkg-deb -c "$deb" | grep -q '\./usr/lib/python3/dist-packages/vprf/'; then
+# Listings are read whole before they are searched: a reader that stops at
+# its first match would end the lister with SIGPIPE, a failure under pipefail.
+if [[ $(dpkg-deb -c "$deb") == *' ./usr/lib/python3/dist-packages/vprf/'* ]]; then
   needed_packages+=(python3-numpy)
 fi
 for needed in "${needed_packages[@]}"; do
   check "the package depends on $needed" \
-    eval 'tr "," "\n" <<<"$depends" | awk "{print \$1}" | grep -qxF "$needed"'
+    awk -v RS=, -v needed="$needed" '$1 == needed {found = 1} END {exit !found}' <<<"$depends"
 done
 check "the package suggests python3-matplotlib and what the library's users link" \
   [ "$(dpkg-deb -f "$deb" Suggests)" = "python3-matplotlib, libarchive-dev, zlib1g-dev, libnetcdf-dev, libgeographiclib-dev" ]
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "test_install: the package's installation skipped (needs root)"
-elif dpkg-query -W -f='${Status}' vprf 2>/dev/null | grep -q "installed"; then
+elif [[ $(package_status vprf) == *installed* ]]; then
   echo "test_install: the package's installation skipped (a vprf package is installed already)"
 else
   if dpkg_locked -i "$deb" >"$work/dpkg.log"; then
@@ -218,7 +223,7 @@ else
     check "dpkg --purge purges it" dpkg_locked --purge vprf
     package_installed_here=0
     check "dpkg knows no vprf package any more" \
-      eval '! dpkg-query -W -f="\${Status}" vprf 2>/dev/null | grep -q "installed"'
+      eval '[[ $(package_status vprf) != *installed* ]]'
     left=()
     while read -r path; do
       if [ -f "$path" ] || [ -L "$path" ]; then

@@ -17,35 +17,47 @@ class MissingModuleTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as d:
             # A vprf package that fails to import as it does without numpy;
             # found first, it also hides any vprf installed on the machine.
-            os.makedirs(os.path.join(d, "path", "vprf"))
-            with open(os.path.join(d, "path", "vprf", "__init__.py"), "w") as stream:
+            broken = os.path.join(d, "broken")
+            os.makedirs(os.path.join(broken, "vprf"))
+            with open(os.path.join(broken, "vprf", "__init__.py"), "w") as stream:
                 stream.write("raise ImportError(\"No module named 'numpy'\")\n")
+            # The folder a build tree has before its module is built: it
+            # imports as an empty namespace package.
+            empty = os.path.join(d, "empty")
+            os.makedirs(os.path.join(empty, "vprf"))
             source = os.path.join(d, "run")
             os.makedirs(source)
             stack = os.path.join(d, "G.dat")
             with open(stack, "w") as stream:
                 stream.write("DSAA\n 2 2\n0 1\n0 1\n0 1\n1 2\n3 4\n")
-            cases = [
+            commands = [
                 ("vprf_shards.py", ["split", source, os.path.join(d, "shards"), "--shards", "2"],
                  os.path.join(d, "shards"), "vprf_shards.py split: "),
                 ("plot_vprf.py", ["split", stack, os.path.join(d, "tile")],
                  os.path.join(d, "tile_1.grd"), "plot_vprf.py: "),
             ]
-            for tool, arguments, product, prefix in cases:
-                with self.subTest(tool):
-                    result = subprocess.run(
-                        [sys.executable, os.path.join(TOOLS, tool)] + arguments,
-                        env=dict(os.environ, PYTHONPATH=os.path.join(d, "path")),
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                        stdin=subprocess.DEVNULL, check=False)
-                    self.assertEqual(result.returncode, 2)
-                    self.assertEqual(result.stdout, b"")
-                    lines = result.stderr.decode().splitlines()
-                    self.assertEqual(len(lines), 1, lines)
-                    self.assertTrue(lines[0].startswith(prefix), lines[0])
-                    self.assertRegex(lines[0], r"cannot import the vprf Python module \(No module "
-                                               r"named 'numpy'\); .*python3-numpy.*PYTHONPATH")
-                    self.assertFalse(os.path.exists(product))
+            modules = [
+                (broken, r"cannot import the vprf Python module \(No module "
+                         r"named 'numpy'\); .*python3-numpy.*PYTHONPATH"),
+                (empty, r"the vprf Python module at " + os.path.join(empty, "vprf") +
+                        r" is not built \(no vprf\._core\); .*build it with: "
+                        r"cmake --build --preset release --target vprf_python$"),
+            ]
+            for tool, arguments, product, prefix in commands:
+                for path, message in modules:
+                    with self.subTest(tool=tool, module=os.path.basename(path)):
+                        result = subprocess.run(
+                            [sys.executable, os.path.join(TOOLS, tool)] + arguments,
+                            env=dict(os.environ, PYTHONPATH=path),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            stdin=subprocess.DEVNULL, check=False)
+                        self.assertEqual(result.returncode, 2)
+                        self.assertEqual(result.stdout, b"")
+                        lines = result.stderr.decode().splitlines()
+                        self.assertEqual(len(lines), 1, lines)
+                        self.assertTrue(lines[0].startswith(prefix), lines[0])
+                        self.assertRegex(lines[0], message)
+                        self.assertFalse(os.path.exists(product))
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ tool="$repo/tools/vprf_shards.py"
 
 missing=()
 for package in slurm-wlm munge; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
 done
 if ((${#missing[@]})); then
   apt-get update -q
@@ -134,13 +134,13 @@ read -r array gather < <(bash "$repo/tools/slurm/submit_shards.sh" "$tmp/shards"
   "$vprf" --chdir="$tmp/jobs-out")
 [ -n "${gather:-}" ] || { echo "submission failed"; exit 1; }
 echo "array job $array, gather job $gather (afterok:$array)"
-job_state() { scontrol show job "$1" 2>/dev/null | grep -o 'JobState=[A-Z_]*' | head -1 | cut -d= -f2; }
+job_state() { scontrol show job "$1" 2>/dev/null | sed -n 's/.*JobState=\([A-Z_]*\).*/\1/p'; }
 for ((tick = 0; tick < 1200; tick++)); do
   state=$(job_state "$gather")
   case $state in
     COMPLETED | FAILED | CANCELLED | TIMEOUT | NODE_FAIL | OUT_OF_MEMORY) break ;;
   esac
-  if scontrol show job "$gather" | grep -q DependencyNeverSatisfied; then
+  if [[ $(scontrol show job "$gather") == *DependencyNeverSatisfied* ]]; then
     state=DEPENDENCY_NEVER_SATISFIED
     break
   fi
