@@ -2,7 +2,7 @@
 """Pictures of vprf output files, and a splitter for grid stacks.
 
 Subcommands:
-  grids <grid stack> <out.png> [--stations <station table>]
+  grids <grid stack> <out.png> [--stations <station series, table or record lines>]
       the six maps of a grid stack (foF2, hmF2, Hs, tH, Hp, TEC) as one
       picture of 2 x 3 panels, station positions marked when given
   profile <series output> <out.png> [--record N ...]
@@ -11,7 +11,9 @@ Subcommands:
   soundings <sounding output> <out.png> [--listing] [--record N ...]
       observed and model densities of a sounding output against height;
       when the file holds profile listings, the model profile of chosen
-      records with the observed point marked (--listing: insist on them)
+      records with the observed point marked (--listing: insist on them);
+      prints the statistics by height band (vprf.sounding_statistics) and
+      shows them in the picture
   field <cube.nc> <stec.csv> <out.png> [--longitude DEG]
       the electron density of a vprf-cube file as a latitude-height
       cross-section (first time, the longitude nearest DEG, default the
@@ -207,18 +209,42 @@ def epoch_label(path):
 
 # ---------------------------------------------------------------- station tables
 
+# Where each file vprf reads or writes stations in holds a station's
+# latitude and longitude (0-based fields): the comma-separated lines the
+# program writes (record lines and station tables: date, magnetic latitude,
+# latitude, longitude, ...), and the blank-separated inputs: station series
+# (tid/I...: date, latitude, longitude, foF2, hmF2, A, TEC, B; 12 fields) and
+# station tables (ion/I... of input kinds 2 and 3: date, magnetic latitude,
+# latitude, longitude, foF2, hmF2, Hs, tH, Hp, TEC; 14 fields).
+STATION_COLUMNS = {"comma": (6, 7), 12: (5, 6), 14: (6, 7)}
+
+
 def read_stations(path):
-    """Station positions (longitude, latitude) of a station table: five date
-    fields, then magnetic latitude, latitude, longitude, ... per line."""
+    """Station positions (longitude, latitude), each once, of any file vprf
+    reads or writes stations in (STATION_COLUMNS). Raises InputError naming
+    the file when it holds no line of such a layout."""
     positions = []
-    with open(path, encoding="ascii", errors="replace") as stream:
-        for line in stream:
-            fields = split_fields(line)
+    try:
+        with open(path, encoding="ascii", errors="replace") as stream:
+            lines = stream.readlines()
+    except OSError as fault:
+        raise InputError(str(fault)) from fault
+    for line in lines:
+        if "," in line:
+            fields, columns = split_fields(line), STATION_COLUMNS["comma"]
             if len(fields) < 8:
                 continue
-            lat, lon = parse_real(fields[6]), parse_real(fields[7])
-            if math.isfinite(lat) and math.isfinite(lon):
-                positions.append((lon, lat))
+        else:
+            fields = line.split()
+            columns = STATION_COLUMNS.get(len(fields))
+            if columns is None:
+                continue
+        lat, lon = parse_real(fields[columns[0]]), parse_real(fields[columns[1]])
+        if math.isfinite(lat) and math.isfinite(lon) and (lon, lat) not in positions:
+            positions.append((lon, lat))
+    if not positions:
+        raise InputError(f"{path}: no station positions: not a station series (tid/I...), station table "
+                         f"or record lines of vprf")
     return positions
 
 
@@ -274,80 +300,48 @@ def read_printed_profiles(path):
 
 # ---------------------------------------------------------------- soundings
 
-# Value numbers (1-based, after the date fields) per record layout:
-# latitude, longitude, height, observed, model, log10 ratio, first parameter.
-SOUNDING_LAYOUTS = {
-    "A": dict(integers=7, reals=16, lat=1, lon=2, height=3, observed=5,
-              model=8, log_ratio=9, parameters=11),
-    "B": dict(integers=6, reals=25, lat=1, lon=5, height=9, observed=13,
-              model=17, log_ratio=18, parameters=20),
-}
-
-
 class Sounding:
-    def __init__(self, number, layout, fields):
-        columns = SOUNDING_LAYOUTS[layout]
-        values = [parse_real(v) for v in fields[columns["integers"]:]]
+    """One sounding line as the vprf module reads it, with its listing."""
+
+    def __init__(self, number, line):
+        from vprf._soundings import LINE_LAYOUTS
+        layout, stamp, values, heights, densities = line
+        columns = LINE_LAYOUTS[layout]
 
         def value(k):
             return values[k - 1]
 
         self.number = number
         self.layout = layout
-        self.stamp = fields[:columns["integers"]]
-        self.lat = value(columns["lat"])
-        self.lon = value(columns["lon"])
+        self.stamp = stamp
+        self.lat = value(columns["latitude"])
+        self.lon = value(columns["longitude"])
         self.height = value(columns["height"])
         self.observed = value(columns["observed"])
         self.model = value(columns["model"])
         self.log_ratio = value(columns["log_ratio"])
         first = columns["parameters"]
         self.parameters = values[first - 1:first + 5]
-        self.heights = []
-        self.densities = []
+        self.heights = heights
+        self.densities = densities
 
     def label(self):
         s = self.stamp
-        return (f"sounding {self.number}: {s[0]}-{s[1]}-{s[2]} "
-                f"{s[3]}:{s[4]}:{s[5]} UT, {self.lat:.1f}°N {self.lon:.1f}°E")
-
-
-def sounding_layout(fields):
-    """Layout of a sounding output line from its field count."""
-    for name, columns in SOUNDING_LAYOUTS.items():
-        if (len(fields) == columns["integers"] + columns["reals"]
-                and all(is_integer(v) for v in fields[:columns["integers"]])):
-            return name
-    return None
+        return (f"sounding {self.number}: {s[0]:04d}-{s[1]:02d}-{s[2]:02d} "
+                f"{s[3]:02d}:{s[4]:02d}:{s[5]:02d} UT, {self.lat:.1f}°N {self.lon:.1f}°E")
 
 
 def read_soundings(path):
     """Sounding lines of a sounding output file, each with the profile
-    listing that follows it when there is one (lines 'height density' without
-    commas, closed by a line with the first height negated)."""
-    soundings = []
-    with open(path, encoding="ascii", errors="replace") as stream:
-        for number, line in enumerate(stream, start=1):
-            if not line.strip():
-                continue
-            if "," in line:
-                fields = split_fields(line)
-                layout = sounding_layout(fields)
-                if layout is None:
-                    raise InputError(f"{path}:{number}: not a sounding line "
-                                     f"({len(fields)} fields)")
-                soundings.append(Sounding(len(soundings) + 1, layout, fields))
-                continue
-            values = [parse_real(v) for v in line.split()]
-            if not soundings or len(values) != 2:
-                raise InputError(f"{path}:{number}: not a listing line")
-            height, density = values
-            if height > 0:
-                soundings[-1].heights.append(height)
-                soundings[-1].densities.append(density)
-    if not soundings:
-        raise InputError(f"{path}: no sounding line")
-    return soundings
+    listing that follows it when there is one, by the vprf module's reader
+    of sounding lines."""
+    vprf = vprf_module()
+    from vprf._soundings import read_sounding_lines
+    try:
+        lines = read_sounding_lines(path)
+    except vprf.InputError as error:
+        raise InputError(str(error)) from None
+    return [Sounding(number, line) for number, line in enumerate(lines, start=1)]
 
 
 # ---------------------------------------------------------------- split
@@ -588,6 +582,11 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
     import numpy as np
 
     soundings = read_soundings(path)
+    vprf = vprf_module()
+    table = vprf.sounding_statistics(vprf.read_soundings(path))
+    table_text = vprf.sounding_statistics_text(table)
+    print(f"{path}: observed against model by height band")
+    print(table_text, end="")
     listed = [s for s in soundings if s.heights]
     if want_listing and not listed:
         raise InputError(f"{path}: no profile listing after the sounding "
@@ -648,6 +647,9 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
         ratio.set_title(f"log10(observed/model): mean {mean:+.2f}, "
                         f"rms {rms:.2f}")
     ratio.legend(loc="upper left", fontsize=8)
+    ratio.text(0.99, 0.01, table_text.rstrip("\n"), transform=ratio.transAxes, ha="right",
+               va="bottom", family="monospace", fontsize=6.5,
+               bbox=dict(facecolor="white", alpha=0.85, edgecolor="grey", linewidth=0.5))
     fig.colorbar(points, ax=ratio, shrink=0.9, pad=0.02).set_label(
         "sounding height (km)")
 
@@ -716,7 +718,7 @@ def plot_listing(plt, ax, soundings):
 
 # What each subcommand imports beyond the standard library.
 NEEDS = {"split": ("vprf",), "grids": ("matplotlib", "vprf"), "profile": ("matplotlib",),
-         "soundings": ("matplotlib",), "field": ("matplotlib",)}
+         "soundings": ("matplotlib", "vprf"), "field": ("matplotlib",)}
 
 
 def importable(name):
@@ -761,7 +763,7 @@ def parse_arguments(argv):
     grids = commands.add_parser("grids", help="six maps of a grid stack")
     grids.add_argument("stack")
     grids.add_argument("out")
-    grids.add_argument("--stations", help="station table of the same epoch")
+    grids.add_argument("--stations", help="station series, table or record lines of the same epoch")
 
     profile = commands.add_parser("profile", help="printed profiles")
     profile.add_argument("series")

@@ -13,7 +13,11 @@
 #   real-data  the demo's TEC maps and station records written as IONEX and
 #              GIRO files (tools/write_real_formats.py, in a checkout only),
 #              turned into a working directory by vprf-prep (beside vprf),
-#              run in mode 2
+#              run in mode 2; then SYNTHETIC occultation profiles (ionPrf
+#              files) and radar-like points (CSV) by
+#              tools/make_synthetic_occultations.py, made into sounding
+#              files by vprf-prep --soundings and compared with the maps in
+#              mode 3, the statistics by height band printed at the end
 # then draws pictures of the results into out/plots/ when a Python with
 # matplotlib is at hand (the plotting tool, vprf-plot).
 #
@@ -37,6 +41,7 @@ if [ -n "$DATA_FROM_BIN" ]; then
   program=${VPRF_PROGRAM:-$here/vprf}
   plot_tool=$here/vprf-plot
   format_writer=""
+  observation_writer=""
 else
   name=vprf_demo.sh
   version=$(sed -n 's/^project(vprf VERSION \([^ )]*\).*/\1/p' "$here/../CMakeLists.txt")
@@ -45,6 +50,7 @@ else
   program=${VPRF_PROGRAM:-}
   plot_tool=$here/plot_vprf.py
   format_writer=$here/write_real_formats.py
+  observation_writer=$here/make_synthetic_occultations.py
 fi
 
 usage() {
@@ -155,6 +161,14 @@ real_data() {
     --every "$every" --box "${box[@]:0:4}" --nodes "${nodes[@]:2:2}" --time-interpolation linear \
     > out/real-data/prep.log 2>&1
   (cd out/real-data/work && "$program") > out/real-data/console.log
+  # The same maps against SYNTHETIC observations: vprf-prep picks each
+  # epoch's points (within half the epoch step, inside the box), run mode 3
+  # makes the maps and compares them.
+  "$python" "$observation_writer" out/real-data/observations
+  "$prep" "${args[@]}" --out out/real-data/soundings --models . --from "$first" --to "$last" \
+    --every "$every" --box "${box[@]:0:4}" --nodes "${nodes[@]:2:2}" --time-interpolation linear \
+    --soundings out/real-data/observations/* > out/real-data/soundings-prep.log 2>&1
+  (cd out/real-data/soundings && "$program") > out/real-data/soundings-console.log
 }
 mkdir -p out/real-data
 (step direct-work direct && mv direct-work/grd/*.dat out/direct/ && real_data) &
@@ -176,7 +190,8 @@ stec_command=$(dirname "$program")/vprf-stec
 cube_command=$(dirname "$program")/vprf-cube
 if [ -x "$stec_command" ] && [ -x "$cube_command" ]; then
   stacks=()
-  for grid in out/maps/G*.dat; do stacks+=(--grid "$grid"); done
+  # Grid stacks only: a run with fit diagnostics writes G....fit.dat beside them.
+  for grid in out/maps/G*.dat; do [[ $grid == *.fit.dat ]] || stacks+=(--grid "$grid"); done
   "$stec_command" "${stacks[@]}" --sp3 sp3/synthetic.sp3 --receiver 51.6 -1.3 0.1 --receiver 50.1 4.6 0.1 \
     --receiver 54.6 13.4 0.1 --every 30 --min-elevation 20 --top 2000 --out out/field/stec.csv
   "$cube_command" "${stacks[@]}" --heights 90:1990:20 --out out/field/cube.nc > out/field/console.log
@@ -232,6 +247,7 @@ if [ -n "$plotter" ]; then
   draw_maps() {
     local grid epoch stations
     for grid in out/maps/G*.dat; do
+      [[ $grid == *.fit.dat ]] && continue
       epoch=$(basename "$grid" .dat); epoch=${epoch#G}
       stations=()
       if [ -f "out/tables/I$epoch.dat" ]; then
@@ -248,7 +264,7 @@ if [ -n "$plotter" ]; then
     done
     for sounding in out/soundings/D*.dat; do
       epoch=$(basename "$sounding" .dat); epoch=${epoch#D}
-      plot soundings "$sounding" "out/plots/soundings_$epoch.png"
+      plot soundings "$sounding" "out/plots/soundings_$epoch.png" > "out/plots/soundings_$epoch.txt"
     done
     if [ -f out/field/cube.nc ] && "$plotter" -c 'import netCDF4' >/dev/null 2>&1; then
       plot field out/field/cube.nc out/field/stec.csv out/plots/field.png
@@ -261,7 +277,7 @@ if [ -n "$plotter" ]; then
   plots=$(find out/plots -name '*.png' | wc -l)
 fi
 
-maps=$(( $(cat out/maps/*.dat out/direct/*.dat | grep -c '^DSAA') ))
+maps=$(( $(find out/maps out/direct -name '*.dat' ! -name '*.fit.dat' -exec cat {} + | grep -c '^DSAA') ))
 echo "vprf demo: $jobs_run jobs run, $records records profiled, $maps maps written, $soundings soundings compared"
 echo "  outputs in $(pwd)/out:"
 echo "    series/     output lines, each followed by its printed profile (mode 100)"
@@ -277,8 +293,26 @@ if [ -d out/real-data/work/grd ]; then
   echo "    real-data/  the same data as IONEX and GIRO files (formats/), made ready by vprf-prep"
   echo "                (prep.log) into work/, whose maps are in work/grd/ (see docs/real-data.md)"
 fi
+if [ -d out/real-data/soundings/dat ]; then
+  echo "                SYNTHETIC observations (observations/) compared with those maps in"
+  echo "                soundings/dat/ (vprf-prep --soundings, mode 3; soundings-prep.log)"
+  # The statistics by height band, by the vprf Python module.
+  if "$python" -c 'import vprf, pandas' >/dev/null 2>&1; then
+    "$python" - out/real-data/soundings/dat > out/real-data/soundings-statistics.txt <<'PY'
+import glob, os, sys
+import xarray as xr
+import vprf
+files = [f for f in sorted(glob.glob(sys.argv[1] + "/D*.dat")) if os.path.getsize(f) > 0]
+ds = xr.concat([vprf.read_soundings(f) for f in files], "sounding")
+print(vprf.sounding_statistics_text(vprf.sounding_statistics(ds)), end="")
+PY
+    echo "                observed against model (soundings-statistics.txt):"
+    sed 's/^/                  /' out/real-data/soundings-statistics.txt
+  fi
+fi
 if [ -n "$plotter" ]; then
-  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png, field.png"
+  echo "    plots/      $plots pictures: maps_<epoch>.png, profile.png, soundings_<epoch>.png (its table in"
+  echo "                soundings_<epoch>.txt), field.png"
 elif [ -n "$module_missing" ]; then
   echo "  no pictures: the vprf Python module is not built; build it with: cmake --build --preset release --target vprf_python"
 else

@@ -50,6 +50,8 @@ REPORT_SLOT = 5
 MODEL_SLOTS = (12, 11, 3, 13, 14, 16)  # SFK, CF4, CF5, CF3, LAT, CF6, load order
 LAST_MODEL_SLOT = 16
 BANNER_LINES = 6
+# The line vprf --solver root adds to the banner, after its third line.
+ROOT_BANNER_LINE = b"solver root: Hs solved where the profile content equals the TEC (--solver root)"
 
 # The command's name: vprf-shards when installed, vprf_shards.py in a checkout.
 PROG = os.path.basename(sys.argv[0]) or "vprf_shards.py"
@@ -419,9 +421,10 @@ def split_console(lines, last_model_file):
             break
     else:
         return None
-    if len(lines) - head < BANNER_LINES:
+    banner = BANNER_LINES + (1 if len(lines) >= 4 and lines[-4].rstrip(b"\r\n") == ROOT_BANNER_LINE else 0)
+    if len(lines) - head < banner:
         return None
-    return lines[:head], lines[head:len(lines) - BANNER_LINES], lines[len(lines) - BANNER_LINES:]
+    return lines[:head], lines[head:len(lines) - banner], lines[len(lines) - banner:]
 
 
 def shard_outputs(shard, manifest):

@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <vprf/solver.hpp>
 
@@ -76,12 +77,46 @@ struct FitResult {
   double tec = 0.0;       // TEC units, as fitted (after the floor)
   double misfit = 0.0;    // TEC units, |modelled - measured|
   double tecModel = 0.0;  // TEC units, modelled TEC of the profile (tecModel - tec has the sign)
-  bool converged = false;  // misfit below 0.01 TEC units
+  // misfit below 0.01 TEC units, tH within the profile's heights (85 to
+  // 20000 km) and Hp not above its top (fitConverged)
+  bool converged = false;
   double ut = 0.0;        // hours
   // The date has no record in the daily index file (VPRF.SFK): the fit took
   // its activity indices as 0, as the program does.
   bool indicesMissing = false;
+  std::uint32_t flags = 0;  // FitFlag bits: the limits and fallbacks the fit met
 };
+
+// What a fit met on its way, as bits of FitResult::flags and of a map's
+// flags grid. A map node adds the bits of the map's own clamps (a value
+// left on its layer's limit).
+enum FitFlag : std::uint32_t {
+  kFoF2Limited = 1u << 0,          // foF2 set to a limit (fit 1-16 MHz, map 0.9-19 MHz)
+  kHmF2Limited = 1u << 1,          // hmF2 set to a limit (fit 77-990 km, map 90-900 km)
+  kHsLimited = 1u << 2,            // map: Hs set to its limit (4-800 km)
+  kTHLimited = 1u << 3,            // map: tH set to its limit (250-7500 km)
+  kHpLimited = 1u << 4,            // map: Hp set to its limit (90-9000 km)
+  kTecLimited = 1u << 5,           // TEC raised to 0.7 (records) or set to a map limit (0.1-99)
+  kModelInputsLimited = 1u << 6,   // the scale-height or transition model's inputs left their range
+  kRatioLimited = 1u << 7,         // the modelled Hs/tH ratio set to its limit (0.05-0.5)
+  kPlasmaFallback = 1u << 8,       // Hp from R = 9 cos^2(magnetic latitude) + 4: ln NT outside the model
+  kHsAtSolverLimit = 1u << 9,      // root solver: Hs ended on its range's end (4 or 999 km)
+  kOutsideProfile = 1u << 10,      // tH outside 85-20000 km or Hp above 20000 km
+};
+
+// A flag's name (as the Python results and the NetCDF maps give it) and
+// what it says.
+struct FitFlagName {
+  FitFlag flag;
+  std::string_view name;
+  std::string_view meaning;
+};
+// Every flag, lowest bit first.
+std::span<const FitFlagName> fitFlagNames();
+
+// A fit's rule of convergence: |misfit| below 0.01 TEC units, tH within the
+// profile's heights (85 to 20000 km) and Hp not above 20000 km. NaN fails.
+bool fitConverged(double misfit, double tH, double hp);
 
 // Called on the fitting thread between chunks of a fit of many records with
 // the number of records fitted so far; no other thread of the fit runs

@@ -4,6 +4,9 @@
 // one TEC map and one station series per epoch (layout `maps`, run mode 2:
 // station series straight to maps) or one station series per station with
 // TEC from the maps (layout `series`, run mode 0: one output line per record).
+// With observations of electron density (ionPrf profiles, CSV tables of
+// points) the maps layout also gets one sounding file per epoch and run mode
+// 3: the maps of each epoch are made and the observations compared with them.
 #include <csignal>
 #include <iosfwd>
 #include <stdexcept>
@@ -13,6 +16,7 @@
 
 #include <vprf/errors.hpp>
 #include <vprf/ionex.hpp>
+#include <vprf/observations.hpp>
 
 namespace vprf {
 
@@ -26,6 +30,10 @@ struct PrepBox {
 struct PrepOptions {
   std::vector<std::string> ionexFiles;  // at least one
   std::vector<std::string> giroFiles;   // at least one
+  std::vector<std::string> soundingFiles;  // ionPrf or CSV observations; none: no soundings
+  // A point goes to each epoch e with e - window <= time < e + window;
+  // default half the epoch step (each point to the nearest epoch).
+  std::optional<double> soundingWindowMinutes;
   std::string outDir;
   PrepLayout layout = PrepLayout::automatic;  // maps for two stations or more
   std::optional<double> from, to;             // seconds since 2000; default: the maps' span
@@ -36,6 +44,9 @@ struct PrepOptions {
   int minConfidence = 70;   // records scored below are left out (999 and -1 kept)
   std::string modelsDir;    // the six model data files
   bool modelsBundled = false;  // modelsDir is the bundled synthetic set
+  // The public daily Kp/ap/Ap/SN/F10.7 text file whose days of the span make
+  // the directory's VPRF.SFK in place of the model set's (empty: copied).
+  std::string indicesFile;
   // Replace an existing non-empty outDir (one holding VPRF.INI) as a whole.
   bool force = false;
   // When set, the preparation stops as soon as it finds the value nonzero
@@ -67,7 +78,24 @@ struct PrepSummary {
   int epochsWritten = 0;
   int epochsLeftOut = 0;
   long nodesMissingTec = 0;  // TEC map nodes interpolated from a 9999 node
+  // Written records and map epochs on dates the directory's VPRF.SFK does
+  // not give: their fits take the activity indices as 0.
+  long recordsOnMissingDates = 0;
+  int epochsOnMissingDates = 0;
   std::vector<std::string> noDataFiles;
+  // Observations (--soundings): read, left out by reason, written.
+  long soundingPointsRead = 0;
+  long soundingProfilesRead = 0;
+  PointsLeftOut soundingsLeftOut;     // while reading
+  long soundingsOutsideBox = 0;       // outside the map box
+  long soundingsNearNoEpoch = 0;      // in the box, in no written epoch's window
+  long soundingPointsWritten = 0;     // a point in two windows counts twice
+  struct EpochSoundings {
+    double epoch = 0.0;  // seconds since 2000
+    long points = 0;
+    long profiles = 0;
+  };
+  std::vector<EpochSoundings> soundingsPerEpoch;  // every epoch written
 };
 
 // An option value that no input could make valid (--from after --to, a box

@@ -6,6 +6,7 @@
 //   vprf::TecMaps     vprf::mergeIonex(files)    consecutive days on one time line
 //   vprf::TecValue    vprf::interpolateTec(maps, latitude, longitude, time, method)
 //   vprf::GiroFile    vprf::readGiro(name)       station and records
+//   vprf::ObservationFile vprf::readObservations(name)  ionPrf profiles, CSV points
 //   vprf::PrepSummary vprf::prepareDirectory(options, progress, warnings)
 //
 // Times are seconds since 2000-01-01 00:00 UTC (vprf::secondsSince2000).
@@ -14,5 +15,6 @@
 #include <vprf/errors.hpp>
 #include <vprf/giro.hpp>
 #include <vprf/ionex.hpp>
+#include <vprf/observations.hpp>
 #include <vprf/prep.hpp>
 #include <vprf/time.hpp>

@@ -23,6 +23,7 @@
 #include <vprf/field.hpp>
 #include <vprf/grid.hpp>
 #include <vprf/models.hpp>
+#include <vprf/observations.hpp>
 #include <vprf/profile.hpp>
 #include <vprf/realdata.hpp>
 #include <vprf/run.hpp>
@@ -193,6 +194,7 @@ py::dict fit(const vprf::Models& models, const Ints& year, const Ints& month, co
   d["TEC_model"] = column<double>(results, &R::tecModel);
   d["converged"] = column<bool>(results, &R::converged);
   d["indices_missing"] = column<bool>(results, &R::indicesMissing);
+  d["flags"] = column<std::uint32_t>(results, &R::flags);
   return d;
 }
 
@@ -367,6 +369,48 @@ py::dict readGiro(const std::string& name) {
   return d;
 }
 
+// The left-out counts of observations by reason, as the summary names them.
+py::dict leftOutCounts(const vprf::PointsLeftOut& out) {
+  py::dict d;
+  d["missing"] = out.missing;
+  d["off_the_globe"] = out.offTheGlobe;
+  d["density_not_positive"] = out.densityNotPositive;
+  d["density_too_large"] = out.densityTooLarge;
+  d["height_outside"] = out.heightOutside;
+  return d;
+}
+
+py::dict readObservations(const std::string& name) {
+  vprf::ObservationFile file;
+  {
+    py::gil_scoped_release unlocked;
+    file = vprf::readObservations(name);
+  }
+  const py::ssize_t n = static_cast<py::ssize_t>(file.points.size());
+  py::array_t<double> time(n), latitude(n), longitude(n), height(n), density(n);
+  py::array_t<std::int32_t> profile(n);
+  for (py::ssize_t k = 0; k < n; ++k) {
+    const vprf::ObservedPoint& p = file.points[static_cast<std::size_t>(k)];
+    time.mutable_at(k) = p.time;
+    latitude.mutable_at(k) = p.latitude;
+    longitude.mutable_at(k) = p.longitude;
+    height.mutable_at(k) = p.height;
+    density.mutable_at(k) = p.density;
+    profile.mutable_at(k) = p.profile;
+  }
+  py::dict d;
+  d["time"] = time;
+  d["latitude"] = latitude;
+  d["longitude"] = longitude;
+  d["height"] = height;
+  d["density"] = density;
+  d["profile"] = profile;
+  d["profiles"] = file.profiles;
+  d["points_read"] = file.pointsRead;
+  d["left_out"] = leftOutCounts(file.leftOut);
+  return d;
+}
+
 // A working directory from vprf-prep's arguments, by the command's own
 // parser and preparation: a malformed argument list or an impossible option
 // value raises ValueError with the command's message.
@@ -399,7 +443,25 @@ py::dict prepare(const std::vector<std::string>& arguments, const std::string& b
   d["epochs_written"] = s.epochsWritten;
   d["epochs_left_out"] = s.epochsLeftOut;
   d["nodes_missing_tec"] = s.nodesMissingTec;
+  d["records_on_missing_dates"] = s.recordsOnMissingDates;
+  d["epochs_on_missing_dates"] = s.epochsOnMissingDates;
   d["no_data_files"] = s.noDataFiles;
+  py::dict soundings;
+  if (!command.options.soundingFiles.empty()) {
+    py::dict leftOut = leftOutCounts(s.soundingsLeftOut);
+    leftOut["outside_box"] = s.soundingsOutsideBox;
+    leftOut["near_no_epoch"] = s.soundingsNearNoEpoch;
+    py::list epochs;
+    for (const vprf::PrepSummary::EpochSoundings& e : s.soundingsPerEpoch) {
+      epochs.append(py::make_tuple(e.epoch, e.points, e.profiles));
+    }
+    soundings["points_read"] = s.soundingPointsRead;
+    soundings["profiles_read"] = s.soundingProfilesRead;
+    soundings["points_written"] = s.soundingPointsWritten;
+    soundings["left_out"] = leftOut;
+    soundings["per_epoch"] = epochs;
+  }
+  d["soundings"] = soundings;
   d["text"] = vprf::summaryText(s, command.options);
   d["progress"] = progress.str();
   d["messages"] = warnings.str();
@@ -731,6 +793,14 @@ PYBIND11_MODULE(_core, m) {
   m.def("write_grid", &writeGrid);
   m.def("run", &run);
   m.def("available_cpus", &vprf::availableCpus);
+  m.def("decimal_axis", &vprf::decimalAxis);
+  m.def("fit_flag_names", [] {
+    py::list names;
+    for (const vprf::FitFlagName& f : vprf::fitFlagNames()) {
+      names.append(py::make_tuple(static_cast<std::uint32_t>(f.flag), std::string(f.name), std::string(f.meaning)));
+    }
+    return names;
+  });
   // The heights of the printed profile, as the program lists them.
   {
     const std::span<const double> heights = vprf::printedHeights();
@@ -789,6 +859,7 @@ PYBIND11_MODULE(_core, m) {
       .def("position", &orbitPositions);
   m.def("read_sp3", &readSp3);
   m.def("read_giro", &readGiro);
+  m.def("read_observations", &readObservations);
   m.def("prepare", &prepare);
   m.def("read_run_config", &readRunConfig);
   m.def("civil_minutes", &civilMinutes);

@@ -32,6 +32,12 @@ writes from them)::
     vprf.prepare(ionex=["CODG0740.17I"], giro=["RL052.txt"], out="work")
     vprf.run("work").status                     # 0
 
+The comparison of observed densities with the model (sounding lines of
+the run modes 3, 13, 23, 33) as a Dataset, and its accuracy by height::
+
+    ds = vprf.read_soundings("dat/D201703161200.dat")
+    vprf.sounding_statistics(ds)                # bias, rms of log10(o/m) by band
+
 The density as a field of grid stacks (docs/field.md): Field and
 FieldSeries (density anywhere, vertical and slant TEC, cubes as xarray)
 and read_sp3 (satellite orbits)::
@@ -44,6 +50,7 @@ and read_sp3 (satellite orbits)::
 
 Functions: load_models, density, status_flags, read_grid, write_grid,
 read_tec_map, write_tec_map, run, read_ionex, read_giro, prepare, read_sp3,
+read_observations, read_soundings, sounding_statistics, sounding_statistics_text,
 and for tools that lay out runs or cut grid files read_run_config,
 job_files and grid_end_lines;
 classes Field, FieldSeries, Orbits. Errors: InputError (a RuntimeError) for
@@ -68,6 +75,9 @@ from ._arrays import broadcast as _broadcast, floats as _floats, workers as _wor
 from ._times import datetimes, record_times, seconds_since_2000
 from ._field import (PER_M3_PER_CM3, TEC_REASONS, Field, FieldSeries, Orbits, Tec,  # noqa: F401
                      read_sp3)
+from ._soundings import (DEFAULT_HEIGHT_BANDS, SOUNDING_VARIABLES, STATISTICS_COLUMNS,  # noqa: F401
+                         read_observations, read_soundings, sounding_statistics,
+                         sounding_statistics_text)
 
 #: The release of vprf this module belongs to.
 __version__ = _core.version
@@ -83,6 +93,8 @@ __all__ = [
     "load_models",
     "density",
     "status_flags",
+    "fit_flags",
+    "FIT_FLAGS",
     "read_grid",
     "write_grid",
     "read_tec_map",
@@ -98,6 +110,7 @@ __all__ = [
     "read_giro",
     "prepare",
     "STACK_LAYERS",
+    "DIAGNOSTIC_LAYERS",
     "STATUS_FLAGS",
     "PRINTED_HEIGHTS",
     "Field",
@@ -107,11 +120,21 @@ __all__ = [
     "PER_M3_PER_CM3",
     "Orbits",
     "read_sp3",
+    "read_soundings",
+    "read_observations",
+    "sounding_statistics",
+    "sounding_statistics_text",
+    "SOUNDING_VARIABLES",
+    "STATISTICS_COLUMNS",
+    "DEFAULT_HEIGHT_BANDS",
 ]
 
 #: Names of the six layers of a grid stack, in file order, and their units
 #: (the spelling of these quantities everywhere in the module).
 STACK_LAYERS = ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")
+#: Layers of a grid stack's fit diagnostics (grd/G....fit.dat): the modelled
+#: minus the layer's TEC (TECU), converged (1/0) and the fit's flags (FIT_FLAGS bits).
+DIAGNOSTIC_LAYERS = ("misfit", "converged", "flags")
 _LAYER_UNITS = {"foF2": "MHz", "hmF2": "km", "Hs": "km", "tH": "km", "Hp": "km", "TEC": "TECU"}
 
 #: The 343 heights (km) of the printed profile, from the core: 90, 95..495
@@ -400,8 +423,9 @@ _FIT_VARIABLES = {
     "TEC": ("TECU", "TEC fitted (measured, at least 0.7)", np.float64),
     "TEC_model": ("TECU", "TEC of the fitted profile", np.float64),
     "status": ("", "fit status (see vprf.status_flags)", np.int32),
-    "converged": ("", "misfit below 0.01 TECU", np.bool_),
+    "converged": ("", "misfit below 0.01 TECU, tH and Hp within the profile", np.bool_),
     "indices_missing": ("", "date not in the daily index file (indices taken as 0)", np.bool_),
+    "flags": ("", "limits and fallbacks the fit met (bits, see vprf.FIT_FLAGS)", np.uint32),
     "magnetic_latitude": ("degrees_north", "magnetic latitude used", np.float64),
     "longitude": ("degrees_east", "longitude used", np.float64),
     "ut": ("h", "universal time", np.float64),
@@ -464,19 +488,42 @@ STATUS_FLAGS = {
 }
 
 
-def status_flags(status) -> dict:
+#: Bits of a fit's flags (Fit.flags, the flags layer of a map's diagnostics):
+#: name -> (bit value, what it says).
+FIT_FLAGS = {name: (bit, meaning) for bit, name, meaning in _core.fit_flag_names()}
+
+
+def status_flags(status, flags=None) -> dict:
     """The status codes of fits decoded into named boolean arrays (of the
     codes' shape), keyed as STATUS_FLAGS: units digit 1/2 foF2 raised/
     lowered, tens digit 1/2 hmF2 raised/lowered, thousands model inputs
     outside the models' ranges (1000 per input of the scale-height model,
-    2000 per input of the transition model)."""
+    2000 per input of the transition model). With flags (Fit.flags, or a
+    map's flags layer) also one array per FIT_FLAGS bit, keyed by its name."""
     codes = np.asarray(status)
     if codes.dtype.kind not in "iu":
         raise TypeError("status must be integer codes")
     units, tens = codes % 10, codes // 10 % 10
-    return {"foF2_raised": units == 1, "foF2_lowered": units == 2,
-            "hmF2_raised": tens == 1, "hmF2_lowered": tens == 2,
-            "model_inputs_outside": codes >= 1000}
+    decoded = {"foF2_raised": units == 1, "foF2_lowered": units == 2,
+               "hmF2_raised": tens == 1, "hmF2_lowered": tens == 2,
+               "model_inputs_outside": codes >= 1000}
+    if flags is not None:
+        decoded.update(fit_flags(flags))
+    return decoded
+
+
+def fit_flags(flags) -> dict:
+    """Flags of fits (Fit.flags, or the flags layer of a map's diagnostics,
+    whole numbers in any numeric type) decoded into named boolean arrays of
+    their shape, keyed as FIT_FLAGS."""
+    values = np.asarray(flags)
+    if values.dtype.kind == "f":
+        if not np.all(np.isfinite(values) & (values >= 0) & (values == np.floor(values))):
+            raise ValueError("flags must be whole numbers of at least 0")
+        values = values.astype(np.uint32)
+    elif values.dtype.kind not in "iu":
+        raise TypeError("flags must be numbers")
+    return {name: (values & bit) != 0 for name, (bit, _) in FIT_FLAGS.items()}
 
 
 @dataclass(frozen=True, eq=False)
@@ -488,7 +535,9 @@ class Fit:
     at tH, electrons per cm^3; Hp: plasmaspheric scale height, km; misfit:
     |modelled - measured TEC|, TEC units; TEC_model: the modelled TEC of the
     profile, TEC units (TEC_model - TEC is the signed misfit: above 0 the
-    profile holds too much); converged: misfit below 0.01 TEC units (bool);
+    profile holds too much); converged: misfit below 0.01 TEC units, tH
+    within 85-20000 km and Hp not above 20000 km (bool); flags: the limits
+    and fallbacks the fit met (bits, see FIT_FLAGS and fit_flags);
     status: warning digits (see status_flags and the property of that name;
     0 when none); ut: universal time, hours; foF2 (MHz) and hmF2 (km) after
     the peak limits; magnetic_latitude and longitude (degrees) as used; TEC:
@@ -513,6 +562,7 @@ class Fit:
     TEC_model: np.ndarray
     converged: np.ndarray
     indices_missing: np.ndarray
+    flags: np.ndarray
 
     def __getattr__(self, name):
         new = _DEPRECATED_FIT_NAMES.get(name)
@@ -534,8 +584,9 @@ class Fit:
 
     @property
     def status_flags(self) -> dict:
-        """status decoded into named boolean arrays (see vprf.status_flags)."""
-        return status_flags(self.status)
+        """status and flags decoded into named boolean arrays (see
+        vprf.status_flags)."""
+        return status_flags(self.status, self.flags)
 
     def density(self, heights, as_xarray=False, dims=None):
         """Density (electrons per cm^3) of every record's profile at the
@@ -712,12 +763,9 @@ class Grid:
 def _axis(first: float, last: float, count: int) -> np.ndarray:
     """count nodes from first to last in double precision, each the weighted
     mean of the ends rounded to 15 significant digits: exact at both ends,
-    and a node that is a short decimal (-28.0, 0.3) is that decimal."""
-    k = np.arange(count, dtype=np.float64)
-    nodes = (first * (count - 1 - k) + last * k) / (count - 1)
-    nodes = np.array([float(f"{v:.15g}") for v in nodes])
-    nodes[0], nodes[-1] = first, last
-    return nodes
+    and a node that is a short decimal (-28.0, 0.3) is that decimal (the
+    library's decimalAxis, which the NetCDF maps and cubes use too)."""
+    return np.asarray(_core.decimal_axis(float(first), float(last), int(count)), dtype=np.float64)
 
 
 def read_grid(path) -> Grid:
@@ -733,6 +781,8 @@ def read_grid(path) -> Grid:
     (x0, x1, nx), (y0, y1, ny), layers = _core.read_grid(name)
     if len(layers) == 1:
         named = {"values": layers[0]}
+    elif len(layers) == len(DIAGNOSTIC_LAYERS):
+        named = dict(zip(DIAGNOSTIC_LAYERS, layers))
     else:
         named = dict(zip(STACK_LAYERS, layers))
     return Grid(_axis(x0, x1, nx), _axis(y0, y1, ny), named)
@@ -1042,7 +1092,10 @@ def read_giro(path) -> GiroStation:
 @dataclass(frozen=True)
 class PrepSummary:
     """What prepare read, left out and wrote (the counts of vprf-prep's
-    summary). text: the summary as the command prints it; progress: its
+    summary). soundings (with observations, else empty): points_read,
+    profiles_read, points_written, left_out (counts by reason) and
+    per_epoch (epoch as datetime64, points, profiles) for every epoch
+    written. text: the summary as the command prints it; progress: its
     progress lines; messages: its warnings and the records, epochs and
     nodes it left out (the command's standard error)."""
 
@@ -1060,7 +1113,10 @@ class PrepSummary:
     epochs_written: int
     epochs_left_out: int
     nodes_missing_tec: int
+    records_on_missing_dates: int = 0
+    epochs_on_missing_dates: int = 0
     no_data_files: tuple = field(default_factory=tuple)
+    soundings: dict = field(default_factory=dict)
     text: str = ""
     progress: str = ""
     messages: str = ""
@@ -1094,7 +1150,7 @@ def _bundled_models() -> str:
 
 def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box=None,
             nodes=None, time_interpolation="rotated", min_confidence=70, models=None,
-            force=False) -> PrepSummary:
+            indices=None, force=False, soundings=None, sounding_window=None) -> PrepSummary:
     """Writes a working directory that vprf runs as it is, from IONEX maps
     and GIRO exports: what the command vprf-prep does with the same options
     (see docs/real-data.md), by the same code.
@@ -1113,9 +1169,20 @@ def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box
         cell, at most 101. time_interpolation: "rotated", "linear" or
         "nearest". min_confidence: records scored below are left out (999
         and -1 kept). models: the six model data files' directory; None:
-        the bundled SYNTHETIC set (with a warning). force: replace an
+        the bundled SYNTHETIC set (with a warning). indices: the public
+        daily Kp/ap/Ap/SN/F10.7 text file whose days of the span make the
+        directory's VPRF.SFK (records_on_missing_dates and
+        epochs_on_missing_dates count those on dates it does not give, with
+        or without it). force: replace an
         existing non-empty out that is a working directory (holds VPRF.INI)
         as a whole, in one step.
+    soundings: observations of electron density to compare with the maps
+        (ionPrf netCDF profiles or CSV tables of time, latitude, longitude,
+        height, density; plain, gzip or compress): each epoch gets those
+        within sounding_window minutes (default: half of every) and inside
+        the box as its sounding file, and run mode 3 compares them with
+        the epoch's maps (layout "maps" only). Points left out are counted
+        in the summary's soundings.
 
     Warnings ("vprf-prep: warning: ...") are also issued as Python warnings.
     Raises FileNotFoundError for a missing input file or models directory,
@@ -1150,13 +1217,30 @@ def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box
     arguments += ["--min-confidence", str(_integer(min_confidence, "min_confidence"))]
     if models is not None:
         arguments += ["--models", _existing_directory(models, "models directory")]
+    if indices is not None:
+        name = _path(indices, "indices")
+        if not os.path.isfile(name):
+            raise FileNotFoundError(f"index file does not exist: {name!r}")
+        arguments += ["--indices", name]
     if force:
         arguments.append("--force")
+    if soundings is not None:
+        names = [_existing_file(name, "sounding file") for name in _paths(soundings, "sounding file")]
+        if names:
+            arguments += ["--soundings"] + names
+    if sounding_window is not None:
+        if isinstance(sounding_window, bool) or not isinstance(sounding_window, (int, float, np.integer,
+                                                                                  np.floating)):
+            raise TypeError("sounding_window must be a number of minutes")
+        arguments += ["--sounding-window", repr(float(sounding_window))]
     d = _core.prepare(arguments, _bundled_models())
     for line in d["messages"].splitlines():
         if line.startswith("vprf-prep: warning: "):
             warnings.warn(line[len("vprf-prep: warning: "):], UserWarning, stacklevel=2)
     d["no_data_files"] = tuple(d["no_data_files"])
+    if d["soundings"]:
+        d["soundings"]["per_epoch"] = [(datetimes(t, "s"), points, profiles)
+                                       for t, points, profiles in d["soundings"]["per_epoch"]]
     return PrepSummary(out=_path(out, "out"), **d)
 
 

@@ -12,8 +12,10 @@ TimeLike = Union[np.datetime64, datetime.datetime, datetime.date, str,
 
 __version__: str
 STACK_LAYERS: tuple[str, str, str, str, str, str]
+DIAGNOSTIC_LAYERS: tuple[str, str, str]
 PRINTED_HEIGHTS: npt.NDArray[np.float64]
 STATUS_FLAGS: dict[str, str]
+FIT_FLAGS: dict[str, tuple[int, str]]
 
 class InputError(RuntimeError):
     """A model data, configuration, grid, IONEX or GIRO file the program
@@ -81,6 +83,7 @@ class Fit:
     TEC_model: npt.NDArray[np.float64]
     converged: npt.NDArray[np.bool_]
     indices_missing: npt.NDArray[np.bool_]
+    flags: npt.NDArray[np.uint32]
     # Deprecated aliases of Hs, Hp, TEC and TEC_model.
     hs: npt.NDArray[np.float64]
     hp: npt.NDArray[np.float64]
@@ -130,7 +133,8 @@ def density(
     hs: npt.ArrayLike | None = None,  # deprecated spelling of Hs
     hp: npt.ArrayLike | None = None,  # deprecated spelling of Hp
 ) -> npt.NDArray[np.float64]: ...
-def status_flags(status: npt.ArrayLike) -> dict[str, npt.NDArray[np.bool_]]: ...
+def status_flags(status: npt.ArrayLike, flags: npt.ArrayLike | None = None) -> dict[str, npt.NDArray[np.bool_]]: ...
+def fit_flags(flags: npt.ArrayLike) -> dict[str, npt.NDArray[np.bool_]]: ...
 def read_grid(path: PathLike) -> Grid: ...
 def read_tec_map(path: PathLike) -> Grid: ...
 def grid_end_lines(path: PathLike) -> list[int]: ...
@@ -198,7 +202,10 @@ class PrepSummary:
     epochs_written: int
     epochs_left_out: int
     nodes_missing_tec: int
+    records_on_missing_dates: int
+    epochs_on_missing_dates: int
     no_data_files: tuple[str, ...]
+    soundings: dict[str, Any]
     text: str
     progress: str
     messages: str
@@ -219,7 +226,10 @@ def prepare(
     time_interpolation: Literal["rotated", "linear", "nearest"] = "rotated",
     min_confidence: int = 70,
     models: PathLike | None = None,
+    indices: PathLike | None = None,
     force: bool = False,
+    soundings: PathLike | Sequence[PathLike] | None = None,
+    sounding_window: float | None = None,
 ) -> PrepSummary: ...
 
 PER_M3_PER_CM3: float
@@ -278,3 +288,12 @@ class Orbits:
     def position(self, satellite: str, time: TimeLike) -> npt.NDArray[np.float64]: ...
 
 def read_sp3(*paths: PathLike | Sequence[PathLike]) -> Orbits: ...
+
+SOUNDING_VARIABLES: dict[str, tuple[str, str]]
+STATISTICS_COLUMNS: dict[str, str]
+DEFAULT_HEIGHT_BANDS: tuple[float | str, ...]
+
+def read_soundings(path: PathLike) -> Any: ...
+def sounding_statistics(ds: Any, height_bands: Sequence[float | str] | None = None) -> Any: ...
+def sounding_statistics_text(table: Any) -> str: ...
+def read_observations(path: PathLike) -> Any: ...

@@ -44,6 +44,46 @@ std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
   return values;
 }
 
+// The axes of a single grid, from its own header.
+void takeBoxAxes(const GridBox& box, Grid& grid) {
+  RunConfig axes;
+  axes.fineNx = box.nx;
+  axes.fineNy = box.ny;
+  axes.mapXMin = box.xFirst;
+  axes.mapXMax = box.xLast;
+  axes.mapYMin = box.yFirst;
+  axes.mapYMax = box.yLast;
+  takeAxes(axes, grid);
+}
+
+bool onlyBlankLinesFollow(TextUnit& input);
+
+// Reads a stack's fit diagnostics from the start: exactly three grids of one
+// box. False (grid left unchanged) for anything else, which is then read as
+// a six-grid stack with that reader's diagnostics.
+bool readDiagnostics(TextUnit& input, GridArray& z, Grid& grid) {
+  Grid diagnostics;
+  GridBox first;
+  try {
+    for (std::size_t k = 0; k < kDiagnosticLayerCount; ++k) {
+      GridBox box;
+      if (readGrid(input, box, z) != 0) return false;
+      if (k == 0) first = box;
+      if (box.nx != first.nx || box.ny != first.ny || box.xFirst != first.xFirst ||
+          box.xLast != first.xLast || box.yFirst != first.yFirst || box.yLast != first.yLast) {
+        return false;
+      }
+      diagnostics.layers.push_back(layerValues(z, box.nx, box.ny));
+    }
+    if (!onlyBlankLinesFollow(input)) return false;
+  } catch (const FatalError&) {
+    return false;
+  }
+  takeBoxAxes(first, diagnostics);
+  grid = std::move(diagnostics);
+  return true;
+}
+
 bool isBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 bool onlyBlankLinesFollow(TextUnit& input) {
@@ -112,17 +152,12 @@ Grid readGridFile(const std::filesystem::path& path) {
     GridBox box;
     if (readGrid(input, box, *single) != 0) throw InputError(nodeCountMessage(path));
     if (onlyBlankLinesFollow(input)) {
-      RunConfig axes;
-      axes.fineNx = box.nx;
-      axes.fineNy = box.ny;
-      axes.mapXMin = box.xFirst;
-      axes.mapXMax = box.xLast;
-      axes.mapYMin = box.yFirst;
-      axes.mapYMax = box.yLast;
-      takeAxes(axes, grid);
+      takeBoxAxes(box, grid);
       grid.layers.push_back(layerValues(*single, box.nx, box.ny));
       return grid;
     }
+    input.rewind();
+    if (readDiagnostics(input, *single, grid)) return grid;
     // A stack, read as the sounding modes read it.
     single.reset();
     input.rewind();

@@ -119,7 +119,7 @@ FitResult fitChecked(const StationRecord& r, const ModelTables& tables, const Fi
   prepared.longitude = longitudeOnOneTurn(r.longitude);
   prepared.tec = std::max(r.tec, kRecordTecFloor);
   FitResult result = fitTopside(prepared, tables, config, workspace);
-  result.indicesMissing = !tables.indexTable.holds(r.year, r.month, r.day);
+  if (prepared.tec != r.tec) result.flags |= kTecLimited;
   return result;
 }
 

@@ -53,7 +53,7 @@ int runDirectory(const std::filesystem::path& directory, const TextSink& console
   SinkBuffer errorBuffer(errors);
   std::ostream consoleStream(&consoleBuffer);
   std::ostream errorStream(&errorBuffer);
-  const int status = runProgram(consoleStream, errorStream, Solver::search, directory);
+  const int status = runProgram(consoleStream, errorStream, RunOptions{}, directory);
   consoleStream.flush();
   errorStream.flush();
   return status;

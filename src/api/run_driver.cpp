@@ -17,6 +17,12 @@ namespace vprf {
 
 namespace {
 
+// Under the root solver the banner keeps the configuration's lines and adds
+// this one after the line that tells how Hs is fitted.
+constexpr int kFitBannerLine = 23;
+constexpr std::string_view kRootBannerLine =
+    "solver root: Hs solved where the profile content equals the TEC (--solver root)";
+
 void writeNotExists(TextUnit& console, std::string_view name) {
   console.writeRecord(" " + std::string(name) + " NOT EXISTS ");
 }
@@ -48,7 +54,7 @@ void runSoundings(RunState& run) {
 
 // The batch profiler over the job's station table, then grid files (units
 // digit 2) or the sounding pass (any other units digit).
-void runMaps(RunState& run, bool tecMapOpen) {
+void runMaps(RunState& run, const JobFiles& files, bool tecMapOpen) {
   copyStampToPoint(run);
   TextUnit* tecMap = tecMapOpen ? &run.units[kModelUnit] : nullptr;
   const std::int32_t status =
@@ -63,19 +69,24 @@ void runMaps(RunState& run, bool tecMapOpen) {
   if (run.mode.units == 2) {
     writeGridStack(run.units[kJobOutputUnit], run.gridRowFormat(), run.config, run.geometry,
                    run.layers);
+    if (run.options.writesDiagnostics()) {
+      run.units.open(kDiagnosticsUnit, diagnosticsFileName(files.output));
+      writeDiagnosticsStack(run.units[kDiagnosticsUnit], run.config, run.geometry,
+                            run.mapWork.diagnostics);
+    }
   } else {
     runSoundings(run);
   }
 }
 
-void processJob(RunState& run, bool tecMapOpen) {
+void processJob(RunState& run, const JobFiles& files, bool tecMapOpen) {
   const std::int32_t tens = run.mode.tens;
   if (tens <= 1) {
     const SeriesEnd end = runRecordSeries(run, tens == 1 ? 1 : 0);
-    if (end == SeriesEnd::EndOfInput && run.mode.units >= 2) runMaps(run, tecMapOpen);
+    if (end == SeriesEnd::EndOfInput && run.mode.units >= 2) runMaps(run, files, tecMapOpen);
   } else if (tens == 2) {
     readBatchTable(run.units[kJobInputUnit], 9, run.config.mapSwitch, run.batch, run.recordStamp);
-    runMaps(run, tecMapOpen);
+    runMaps(run, files, tecMapOpen);
   } else if (tens == 3) {
     if (run.config.mapSwitch < 0.0) {
       readBatchTable(run.units[kJobInputUnit], 10, run.config.mapSwitch, run.batch,
@@ -116,24 +127,37 @@ void runJob(RunState& run, const JobFiles& files) {
   } else {
     writeNotExists(console, files.tecMap);
   }
-  processJob(run, tecMapOpen);
+  processJob(run, files, tecMapOpen);
 }
 
-// The root solver's account of a job: " not converged (|misfit| >= 0.01
-// TEC units): records R of N, map nodes M of N, soundings S of N".
-void writeNotConvergedLine(RunState& run) {
-  std::string line = " not converged (|misfit| >= 0.01 TEC units):";
+// A count of the job's fits by kind: heading + " records R of N, map nodes
+// M of N, soundings S of N", R, M and S the tallies' `count`.
+void writeTallyLine(RunState& run, std::string line, std::int32_t FitTally::*count) {
   const std::pair<const char*, const FitTally&> kinds[] = {
       {" records ", run.recordFits}, {", map nodes ", run.nodeFits}, {", soundings ", run.soundingFits}};
   for (const auto& [name, tally] : kinds) {
-    line += name + std::to_string(tally.notConverged) + " of " + std::to_string(tally.fits);
+    line += name + std::to_string(tally.*count) + " of " + std::to_string(tally.fits);
   }
   run.units.console().writeRecord(line);
 }
 
+// The root solver's account of a job: the fits that did not converge.
+void writeNotConvergedLine(RunState& run) {
+  writeTallyLine(run, " not converged (|misfit| >= 0.01 TEC units after the clamps, or tH, Hp outside the profile):", &FitTally::notConverged);
+}
+
+// The job's fits on dates the daily index file does not give (their
+// activity indices taken as 0), when there are any.
+void writeMissingDatesLine(RunState& run) {
+  if (run.recordFits.datesMissing + run.nodeFits.datesMissing + run.soundingFits.datesMissing == 0) return;
+  writeTallyLine(run, " dates not in the daily index file (indices taken as 0):", &FitTally::datesMissing);
+}
+
 void endJob(RunState& run) {
   static const Format summary = Format::parse("(1X,  5I8  )");
-  for (int unit : {kJobInputUnit, kJobOutputUnit, kModelUnit, kSoundingUnit}) run.units.close(unit);
+  for (int unit : {kJobInputUnit, kJobOutputUnit, kModelUnit, kSoundingUnit, kDiagnosticsUnit}) {
+    run.units.close(unit);
+  }
   run.jobNumber += 1;
   const std::initializer_list<FormatItem> items = {run.jobNumber, run.recordsProfiled,
                                                    run.soundingsProcessed, run.batch.count};
@@ -143,6 +167,7 @@ void endJob(RunState& run) {
   run.units[kReportUnit].flush();
   writeFormatted(run.units.console(), summary, items);
   if (run.config.fit.solver == Solver::root) writeNotConvergedLine(run);
+  if (run.options.warnsDates()) writeMissingDatesLine(run);
 }
 
 int run(RunState& run) {
@@ -174,16 +199,18 @@ int run(RunState& run) {
   run.units.close(kReportUnit);
   for (int slot = firstBannerLine; slot <= lastBannerLine; ++slot) {
     console.writeRecord(run.slots.trimmed(slot));
+    if (slot == kFitBannerLine && run.config.fit.solver == Solver::root) console.writeRecord(kRootBannerLine);
   }
   return 0;
 }
 
 }  // namespace
 
-int runProgram(std::ostream& console, std::ostream& errors, Solver solver,
+int runProgram(std::ostream& console, std::ostream& errors, const RunOptions& options,
                const std::filesystem::path& base) {
   RunState state(console, base);
-  state.config.fit.solver = solver;
+  state.options = options;
+  state.config.fit.solver = options.solver;
   auto stop = [&](const FatalError& fault) {
     console.flush();
     errors << fault.what() << '\n';

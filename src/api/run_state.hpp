@@ -13,6 +13,7 @@
 #include "common/run_config.hpp"
 #include "common/unit_numbers.hpp"
 #include "api/record_series.hpp"
+#include "api/run_driver.hpp"
 #include "batch/batch_profiler.hpp"
 #include "batch/batch_tables.hpp"
 #include "model/profile_model.hpp"
@@ -28,6 +29,7 @@ struct RunState {
       : units(console, std::move(base)) {}
 
   UnitTable units;
+  RunOptions options;
   RunConfig config;
   TextSlots slots;
   RunMode mode;

@@ -8,7 +8,7 @@
 namespace vprf {
 
 const std::string_view kUsage =
-    "usage: vprf [--solver search|root] | --version | --help\n"
+    "usage: vprf [--solver search|root] [--diagnostics] [--warn-dates] | --version | --help\n"
     "\n"
     "Without arguments vprf works in the current directory: it reads the\n"
     "configuration VPRF.INI (built-in values when it is absent), the six model\n"
@@ -22,7 +22,13 @@ const std::string_view kUsage =
     "                   around the modelled start (the default)\n"
     "  --solver root    fit it where the profile's content equals the TEC;\n"
     "                   each job's progress then ends with a line counting\n"
-    "                   the fits that did not converge\n"
+    "                   the fits that did not converge, and --diagnostics and\n"
+    "                   --warn-dates are on\n"
+    "  --diagnostics    beside each grid stack grd/G....dat write grd/G....fit.dat:\n"
+    "                   the misfit (TEC units), converged (1/0) and the fit's\n"
+    "                   flags of every node\n"
+    "  --warn-dates     count each job's fits on dates the daily index file\n"
+    "                   does not give (their indices taken as 0)\n"
     "  --version        print the version and exit\n"
     "  --help           print this text and exit\n"
     "\n"
@@ -31,7 +37,6 @@ const std::string_view kUsage =
 
 int runCommandLine(std::span<const std::string_view> arguments, std::ostream& console,
                    std::ostream& errors) {
-  if (arguments.empty()) return runProgram(console, errors, Solver::search);
   if (arguments.size() == 1 && arguments[0] == "--version") {
     console << "vprf " << kVersion << '\n';
     return 0;
@@ -40,24 +45,34 @@ int runCommandLine(std::span<const std::string_view> arguments, std::ostream& co
     console << kUsage;
     return 0;
   }
-  if (arguments[0] == "--solver") {
-    Solver solver = Solver::search;
-    if (arguments.size() == 2 && parseSolver(arguments[1], solver)) {
-      return runProgram(console, errors, solver);
-    }
-    if (arguments.size() == 1) {
-      errors << "vprf: --solver needs a name: search or root\n" << kUsage;
-    } else if (arguments.size() == 2) {
-      errors << "vprf: unknown solver '" << arguments[1] << "' (search or root)\n" << kUsage;
-    } else {
-      errors << "vprf: unexpected argument '" << arguments[2] << "'\n" << kUsage;
-    }
+  if (!arguments.empty() && (arguments[0] == "--version" || arguments[0] == "--help")) {
+    errors << "vprf: unexpected argument '" << arguments[1] << "'\n" << kUsage;
     return 2;
   }
-  const std::string_view unknown =
-      arguments[0] == "--version" || arguments[0] == "--help" ? arguments[1] : arguments[0];
-  errors << "vprf: unexpected argument '" << unknown << "'\n" << kUsage;
-  return 2;
+  RunOptions options;
+  bool solverGiven = false;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
+    if (argument == "--solver" && !solverGiven) {
+      solverGiven = true;
+      if (k + 1 == arguments.size()) {
+        errors << "vprf: --solver needs a name: search or root\n" << kUsage;
+        return 2;
+      }
+      if (!parseSolver(arguments[++k], options.solver)) {
+        errors << "vprf: unknown solver '" << arguments[k] << "' (search or root)\n" << kUsage;
+        return 2;
+      }
+    } else if (argument == "--diagnostics" && !options.diagnostics) {
+      options.diagnostics = true;
+    } else if (argument == "--warn-dates" && !options.warnDates) {
+      options.warnDates = true;
+    } else {
+      errors << "vprf: unexpected argument '" << argument << "'\n" << kUsage;
+      return 2;
+    }
+  }
+  return runProgram(console, errors, options);
 }
 
 }  // namespace vprf

@@ -7,6 +7,7 @@
 #include "common/parallel_for.hpp"
 #include "batch/batch_input.hpp"
 #include "batch/grid_files.hpp"
+#include "model/topside_fit.hpp"
 #include "textio/format.hpp"
 #include "textio/text_unit.hpp"
 
@@ -145,19 +146,42 @@ std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const D
     point.tec = layers.layer(6)(i, j);
     const FitResult fit = fitPoint(stamp, point, tables, config.fit, scratches[worker]);
     work.nodePeakStatus[node] = peakStatus(fit);
-    work.nodeConverged[node] = fit.converged ? 1 : 0;
+    work.nodeFlags[node] = fit.flags;
     layers.layer(3)(i, j) = point.hs;
     layers.layer(4)(i, j) = point.tH;
     layers.layer(5)(i, j) = point.hp;
   });
-  work.nodeFits = {};
   for (std::size_t node = 0; node < nodeCount; ++node) {
     if (work.nodePeakStatus[node] != 0) writePeakLimitLine(console, work.nodePeakStatus[node], kPointTag);
-    ++work.nodeFits.fits;
-    if (work.nodeConverged[node] == 0) ++work.nodeFits.notConverged;
   }
   for (int k = 3; k <= 5; ++k)
     clampGrid(layers.layer(k), fineNx, fineNy, layerRange[static_cast<std::size_t>(k - 1)]);
+
+  // The diagnostics of the layers as written: the profile of each node's
+  // six values against its TEC, the fit's flags and the clamps.
+  MapDiagnostics& diagnostics = work.diagnostics;
+  parallelFor(nodeCount, scratches.size(), [&](std::size_t node, std::size_t worker) {
+    const int i = static_cast<int>(node / static_cast<std::size_t>(fineNy)) + 1;
+    const int j = static_cast<int>(node % static_cast<std::size_t>(fineNy)) + 1;
+    std::uint32_t flags = work.nodeFlags[node];
+    for (int k = 1; k <= kLayerCount; ++k) {
+      const double v = layers.layer(k)(i, j);
+      const LayerRange& range = layerRange[static_cast<std::size_t>(k - 1)];
+      if (v <= range.low || v >= range.high) flags |= layerClampFlag[static_cast<std::size_t>(k - 1)];
+    }
+    const ProfileParameters written =
+        makeProfileParameters(layers.layer(1)(i, j), layers.layer(2)(i, j), layers.layer(3)(i, j),
+                              layers.layer(4)(i, j), layers.layer(5)(i, j));
+    const double misfit = profileTec(written, config.fit, scratches[worker]) - layers.layer(6)(i, j);
+    diagnostics.misfit(i, j) = misfit;
+    diagnostics.converged(i, j) = fitConverged(misfit, written.tH, written.hp) ? 1.0 : 0.0;
+    diagnostics.flags(i, j) = static_cast<double>(flags);
+  });
+  work.nodeFits = {};
+  const bool dateMissing = !tables.indexTable.holds(stamp.year, stamp.month, stamp.day);
+  for (int i = 1; i <= fineNx; ++i) {
+    for (int j = 1; j <= fineNy; ++j) work.nodeFits.add(diagnostics.converged(i, j) != 0.0, dateMissing);
+  }
   return batchOk;
 }
 

@@ -26,6 +26,10 @@ struct LayerRange {
 inline constexpr std::array<LayerRange, kLayerCount> layerRange{{
     {0.9, 19.0}, {90.0, 900.0}, {4.0, 800.0}, {250.0, 7500.0}, {90.0, 9000.0}, {0.1, 99.0}}};
 
+// Flag of the clamp of layers 1..6.
+inline constexpr std::array<FitFlag, kLayerCount> layerClampFlag{
+    kFoF2Limited, kHmF2Limited, kHsLimited, kTHLimited, kHpLimited, kTecLimited};
+
 // Map options from the auxiliary mode digits.
 struct MapOptions {
   int minFitPoints;        // hundreds digit (truncated), at least 5
@@ -41,9 +45,11 @@ struct MapWork {
   RegridWork regrid;
   // Peak-limit status of each fine node's refit, written out in node order.
   std::vector<std::int32_t> nodePeakStatus = std::vector<std::int32_t>(kMaxNodes * kMaxNodes);
-  // Whether each fine node's refit converged, and the tally of the last
-  // completed refit of all nodes.
-  std::vector<std::uint8_t> nodeConverged = std::vector<std::uint8_t>(kMaxNodes * kMaxNodes);
+  // The FitFlag bits of each fine node's refit.
+  std::vector<std::uint32_t> nodeFlags = std::vector<std::uint32_t>(kMaxNodes * kMaxNodes);
+  // The maps' fit diagnostics, and the tally of the last completed refit of
+  // all nodes, counting the nodes not converged by these diagnostics.
+  MapDiagnostics diagnostics;
   FitTally nodeFits;
 };
 
@@ -60,8 +66,10 @@ struct MapWork {
 // The node refits run side by side, one per scratch in `scratches` (at least
 // one); their out-of-range lines reach the console in node order (i outer, j
 // inner), so the console and the maps do not depend on the number of
-// scratches. work.nodeFits counts the refits and those that did not
-// converge. The TEC map is read from its start; a short or malformed one
+// scratches. work.diagnostics holds, for the six layers as they are
+// written (after every clamp), each node's misfit, convergence and flags
+// (mapDiagnostics); work.nodeFits counts the nodes and those that did not
+// converge by that account. The TEC map is read from its start; a short or malformed one
 // throws FatalError.
 std::int32_t runBatchProfiler(const BatchTable& table, TextUnit* tecMap, const DateStamp& stamp,
                               const RunConfig& config, MapGeometry& geometry, MapLayers& layers,

@@ -69,4 +69,12 @@ struct MapLayers {
   const GridArray& layer(int k) const { return layers[static_cast<std::size_t>(k - 1)]; }
 };
 
+// How well each fine node's profile, as the six layers give it, holds its
+// TEC: the modelled minus the layer's TEC (TEC units, signed), 1 where the
+// node converged (fitConverged) else 0, and the node's FitFlag bits, all as
+// doubles on the grid of the layers.
+struct MapDiagnostics {
+  GridArray misfit, converged, flags;
+};
+
 }  // namespace vprf

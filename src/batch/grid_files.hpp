@@ -2,6 +2,8 @@
 // Grid files in the Surfer ASCII layout ("DSAA"): the block statistics of
 // their value-range line and the writer of the six-map stack.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
@@ -31,6 +33,17 @@ struct GridBox {
 // counts, the x and y ranges, the value range, then the rows south to north,
 // each row one write with rowFormat. The unit stays open.
 void writeGrid(TextUnit& output, const Format& rowFormat, const GridBox& box, const GridArray& z);
+
+// Writes the fit diagnostics of a map as three grids over the fine axes in
+// the layout of writeGrid: the misfit (TEC units, "(1x,10F12.5)"), then
+// converged (1 or 0) and the FitFlag bits (both as whole numbers,
+// "(1x,20I6)"). Closes the output unit.
+void writeDiagnosticsStack(TextUnit& output, const RunConfig& config, const MapGeometry& geometry,
+                           const MapDiagnostics& diagnostics);
+
+// The name of the fit diagnostics beside a grid stack: the stack's name with
+// its ".dat" ending (any case) replaced by ".fit.dat", or ".fit.dat" added.
+std::string diagnosticsFileName(std::string_view stack);
 
 // Reads one grid from the unit's current line: the title (skipped), the node
 // counts, the x and y ranges, the value range (skipped) and ny rows of nx

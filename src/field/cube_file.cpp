@@ -13,6 +13,7 @@
 
 #include "common/version.hpp"
 #include <vprf/errors.hpp>
+#include <vprf/models.hpp>
 
 namespace vprf {
 
@@ -71,6 +72,64 @@ int coordinate(const NetcdfFile& file, const char* name, std::size_t size, const
   return variable;
 }
 
+// Single precision, shuffled and deflated, one chunk per time: the whole
+// of a time's values, which a reader of one time takes at once.
+constexpr int kDeflateLevel = 4;
+void compress(const NetcdfFile& file, int variable, const std::vector<std::size_t>& chunk) {
+  file.check(nc_def_var_chunking(file.id(), variable, NC_CHUNKED, chunk.data()));
+  file.check(nc_def_var_deflate(file.id(), variable, 1, 1, kDeflateLevel));
+}
+
+// A single-precision variable over the dimensions, NaN where it has no value.
+int floatVariable(const NetcdfFile& file, const char* name, const std::vector<int>& dimensions,
+                  const std::vector<std::size_t>& chunk, const std::string& units, const std::string& longName) {
+  int variable = 0;
+  file.check(nc_def_var(file.id(), name, NC_FLOAT, static_cast<int>(dimensions.size()), dimensions.data(), &variable));
+  compress(file, variable, chunk);
+  const float noValue = std::numeric_limits<float>::quiet_NaN();
+  file.check(nc_def_var_fill(file.id(), variable, 0, &noValue));
+  file.text(variable, "units", units);
+  file.text(variable, "long_name", longName);
+  return variable;
+}
+
+void putFloats(const NetcdfFile& file, int variable, const std::vector<double>& values) {
+  const std::vector<float> single(values.begin(), values.end());
+  file.check(nc_put_var_float(file.id(), variable, single.data()));
+}
+
+// The temporary file beside `name`; a missing folder is named first (netCDF
+// reports it as a permission fault).
+std::string temporaryBeside(const std::string& name) {
+  const std::filesystem::path path(name);
+  std::error_code fault;
+  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  if (!std::filesystem::is_directory(folder, fault)) {
+    throw OutputError("Output error on file '" + name + "': " + std::strerror(ENOENT));
+  }
+  return (path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(getpid()))).string();
+}
+
+// The time, latitude and longitude coordinates.
+struct TimeAndPlace {
+  int time = 0, latitude = 0, longitude = 0;
+};
+TimeAndPlace timeAndPlace(const NetcdfFile& file, std::size_t times, std::size_t latitudes,
+                          std::size_t longitudes) {
+  TimeAndPlace c;
+  c.time = coordinate(file, "time", times, "seconds since 2000-01-01 00:00:00", "time (UTC)", "time");
+  file.text(c.time, "calendar", "proleptic_gregorian");
+  c.latitude = coordinate(file, "latitude", latitudes, "degrees_north", "latitude", "latitude");
+  c.longitude = coordinate(file, "longitude", longitudes, "degrees_east", "longitude", "longitude");
+  return c;
+}
+
+int dimension(const NetcdfFile& file, const char* name) {
+  int id = 0;
+  file.check(nc_inq_dimid(file.id(), name, &id));
+  return id;
+}
+
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
@@ -80,51 +139,90 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 void writeCubeFile(const std::string& name, const DensityCube& cube) {
-  const std::filesystem::path path(name);
-  const std::string temporary =
-      (path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(getpid()))).string();
-  // netCDF reports a missing folder as a permission fault: name it first.
-  std::error_code fault;
-  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  if (!std::filesystem::is_directory(folder, fault)) {
-    throw OutputError("Output error on file '" + name + "': " + std::strerror(ENOENT));
-  }
-  NetcdfFile file(name, temporary);
-  const int time = coordinate(file, "time", cube.times.size(), "seconds since 2000-01-01 00:00:00", "time (UTC)",
-                              "time");
-  file.text(time, "calendar", "proleptic_gregorian");
+  NetcdfFile file(name, temporaryBeside(name));
+  const TimeAndPlace c = timeAndPlace(file, cube.times.size(), cube.latitudes.size(), cube.longitudes.size());
   const int height = coordinate(file, "height", cube.heights.size(), "km", "height above the WGS84 ellipsoid",
                                 "height_above_reference_ellipsoid");
   file.text(height, "positive", "up");
   file.text(height, "axis", "Z");
-  const int latitude = coordinate(file, "latitude", cube.latitudes.size(), "degrees_north", "latitude", "latitude");
-  const int longitude =
-      coordinate(file, "longitude", cube.longitudes.size(), "degrees_east", "longitude", "longitude");
-  int dimensions[4];
-  for (int k = 0; k < 4; ++k) {
-    const char* names[] = {"time", "height", "latitude", "longitude"};
-    file.check(nc_inq_dimid(file.id(), names[k], &dimensions[k]));
-  }
-  int density = 0;
-  file.check(nc_def_var(file.id(), "electron_density", NC_DOUBLE, 4, dimensions, &density));
-  const double noValue = std::numeric_limits<double>::quiet_NaN();
-  file.check(nc_def_var_fill(file.id(), density, 0, &noValue));
-  file.text(density, "units", "m-3");
-  file.text(density, "long_name", "electron density");
+  const int t = dimension(file, "time"), h = dimension(file, "height"), y = dimension(file, "latitude"),
+            x = dimension(file, "longitude");
+  const std::size_t ny = cube.latitudes.size(), nx = cube.longitudes.size();
+  const int density = floatVariable(file, "electron_density", {t, h, y, x}, {1, cube.heights.size(), ny, nx},
+                                    "m-3", "electron density");
   file.text(density, "comment",
             "two-layer profile (F2 layer and plasmasphere) of the foF2, hmF2, Hs, tH and Hp maps, the parameters "
             "interpolated bilinearly between the nodes; NaN outside the maps' box or 85-20000 km");
+  const int tec = floatVariable(file, "vertical_tec", {t, y, x}, {1, ny, nx}, "TECU",
+                                "vertical TEC of the profile from 85 to 20000 km");
+  file.text(tec, "comment", "1 TECU = 1e16 electrons per m2; the profile's height integral, as vprf-stec's vertical_tec");
   file.text(NC_GLOBAL, "Conventions", "CF-1.8");
   file.text(NC_GLOBAL, "title", "Electron density of vprf maps");
   file.text(NC_GLOBAL, "source", "vprf-cube " + std::string(kVersion));
   file.text(NC_GLOBAL, "source_files", joined(cube.sourceFiles));
   file.number(NC_GLOBAL, "bottomside_ratio", cube.bottomsideRatio);
   file.check(nc_enddef(file.id()));
-  file.check(nc_put_var_double(file.id(), time, cube.times.data()));
+  file.check(nc_put_var_double(file.id(), c.time, cube.times.data()));
   file.check(nc_put_var_double(file.id(), height, cube.heights.data()));
-  file.check(nc_put_var_double(file.id(), latitude, cube.latitudes.data()));
-  file.check(nc_put_var_double(file.id(), longitude, cube.longitudes.data()));
-  file.check(nc_put_var_double(file.id(), density, cube.density.data()));
+  file.check(nc_put_var_double(file.id(), c.latitude, cube.latitudes.data()));
+  file.check(nc_put_var_double(file.id(), c.longitude, cube.longitudes.data()));
+  putFloats(file, density, cube.density);
+  putFloats(file, tec, cube.verticalTec);
+  file.commit();
+}
+
+void writeMapsFile(const std::string& name, const StackMaps& maps) {
+  NetcdfFile file(name, temporaryBeside(name));
+  const TimeAndPlace c = timeAndPlace(file, maps.times.size(), maps.latitudes.size(), maps.longitudes.size());
+  const std::vector<int> dimensions{dimension(file, "time"), dimension(file, "latitude"), dimension(file, "longitude")};
+  const std::vector<std::size_t> chunk{1, maps.latitudes.size(), maps.longitudes.size()};
+  std::vector<int> ids;
+  for (const MapVariable& v : maps.variables) {
+    int id = 0;
+    if (v.kind == MapVariable::Kind::real) {
+      id = floatVariable(file, v.name.c_str(), dimensions, chunk, v.units, v.longName);
+    } else {
+      const bool flags = v.kind == MapVariable::Kind::flags;
+      file.check(nc_def_var(file.id(), v.name.c_str(), flags ? NC_INT : NC_BYTE, 3, dimensions.data(), &id));
+      compress(file, id, chunk);
+      file.text(id, "long_name", v.longName);
+      if (flags) {
+        std::vector<int> masks;
+        std::string meanings;
+        for (const FitFlagName& f : fitFlagNames()) {
+          masks.push_back(static_cast<int>(f.flag));
+          meanings += (meanings.empty() ? "" : " ") + std::string(f.name);
+        }
+        file.check(nc_put_att_int(file.id(), id, "flag_masks", NC_INT, masks.size(), masks.data()));
+        file.text(id, "flag_meanings", meanings);
+      } else {
+        const signed char values[] = {0, 1};
+        file.check(nc_put_att_schar(file.id(), id, "flag_values", NC_BYTE, 2, values));
+        file.text(id, "flag_meanings", "not_converged converged");
+      }
+    }
+    ids.push_back(id);
+  }
+  file.text(NC_GLOBAL, "Conventions", "CF-1.8");
+  file.text(NC_GLOBAL, "title", "Maps of vprf grid stacks");
+  file.text(NC_GLOBAL, "source", "vprf-cube " + std::string(kVersion));
+  file.text(NC_GLOBAL, "source_files", joined(maps.sourceFiles));
+  file.check(nc_enddef(file.id()));
+  file.check(nc_put_var_double(file.id(), c.time, maps.times.data()));
+  file.check(nc_put_var_double(file.id(), c.latitude, maps.latitudes.data()));
+  file.check(nc_put_var_double(file.id(), c.longitude, maps.longitudes.data()));
+  for (std::size_t k = 0; k < maps.variables.size(); ++k) {
+    const MapVariable& v = maps.variables[k];
+    if (v.kind == MapVariable::Kind::real) {
+      putFloats(file, ids[k], v.values);
+    } else if (v.kind == MapVariable::Kind::flags) {
+      const std::vector<int> whole(v.values.begin(), v.values.end());
+      file.check(nc_put_var_int(file.id(), ids[k], whole.data()));
+    } else {
+      const std::vector<signed char> whole(v.values.begin(), v.values.end());
+      file.check(nc_put_var_schar(file.id(), ids[k], whole.data()));
+    }
+  }
   file.commit();
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/parallel_for.hpp"
 #include "common/version.hpp"
+#include "batch/grid_files.hpp"
 #include "field/cube_file.hpp"
 #include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
@@ -26,6 +27,11 @@ namespace vprf {
 namespace {
 
 constexpr double kPerCubicMetre = 1e6;  // electrons per cm^3 -> per m^3
+// One turn of the Earth against the stars (s): satellites whose orbits
+// repeat in it (GNSS ground tracks) stand at the same place over a receiver
+// a whole number of them later.
+constexpr double kSiderealDay = 86164.0905;
+constexpr double kLargestOrbitOffset = 3660.0;  // days, about ten years
 
 // Reads the arguments of a command: options with their values, --help and
 // --version; `option` handles one and returns false for an unknown name.
@@ -123,30 +129,113 @@ std::vector<double> parseHeights(const std::string& text, const ArgumentReader& 
   return heights;
 }
 
-// The stacks of the grid files, sorted by epoch. Several need epochs from
-// their names; so does one when `needEpoch`.
-std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
-                                   double bottomsideRatio, const char* command, bool needEpoch) {
-  std::vector<StackField> stacks;
+std::string boxText(const Grid& grid);
+
+// A grid stack as read, with its file name and epoch.
+struct NamedStack {
+  std::string name;
+  Grid grid;
+  double epoch = 0.0;
+};
+
+// The grid files' stacks, sorted by epoch. Several need epochs from their
+// names; so does one when `needEpoch`. With `oneBox` every stack must have
+// the first one's axes.
+std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+                                        const char* command, bool needEpoch, bool oneBox) {
+  std::vector<NamedStack> stacks;
   for (const std::string& name : names) {
-    const Grid grid = readGrid(name);
-    if (grid.layers.size() != kStackLayerCount) {
+    NamedStack stack{name, readGrid(name), stackEpochFromName(name)};
+    if (stack.grid.layers.size() != kStackLayerCount) {
       throw InputError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
     }
-    const double epoch = stackEpochFromName(name);
-    if ((needEpoch || names.size() > 1) && std::isnan(epoch)) {
+    if ((needEpoch || names.size() > 1) && std::isnan(stack.epoch)) {
       throw InputError(std::string(command) + ": the epoch of '" + name +
                        "' is not known: name the stack G<yyyyMMddhhmm>.dat");
     }
-    stacks.emplace_back(grid, bottomsideRatio, epoch);
+    if (oneBox && !stacks.empty() && (stack.grid.lon != stacks.front().grid.lon || stack.grid.lat != stacks.front().grid.lat)) {
+      const Grid& a = stacks.front().grid;
+      const Grid& b = stack.grid;
+      throw InputError(std::string(command) + ": '" + name + "' covers another box or grid than '" +
+                       stacks.front().name + "' (" + boxText(b) + " against " + boxText(a) +
+                       "); the stacks of one file share one box and grid");
+    }
+    stacks.push_back(std::move(stack));
   }
-  std::sort(stacks.begin(), stacks.end(), [](const StackField& a, const StackField& b) { return a.epoch() < b.epoch(); });
+  std::sort(stacks.begin(), stacks.end(), [](const NamedStack& a, const NamedStack& b) { return a.epoch < b.epoch; });
   for (std::size_t k = 1; k < stacks.size(); ++k) {
-    if (stacks[k].epoch() == stacks[k - 1].epoch()) {
-      throw InputError(std::string(command) + ": two stacks of epoch " + isoMinute(stacks[k].epoch()));
+    if (stacks[k].epoch == stacks[k - 1].epoch) {
+      throw InputError(std::string(command) + ": two stacks of epoch " + isoMinute(stacks[k].epoch));
     }
   }
   return stacks;
+}
+
+// The stacks of the grid files as fields, sorted by epoch (readNamedStacks).
+std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+                                   double bottomsideRatio, const char* command, bool needEpoch, bool oneBox) {
+  std::vector<StackField> stacks;
+  for (const NamedStack& s : readNamedStacks(names, readGrid, command, needEpoch, oneBox)) {
+    stacks.emplace_back(s.grid, bottomsideRatio, s.epoch);
+  }
+  return stacks;
+}
+
+// "NX x NY nodes over LON0..LON1 E, LAT0..LAT1 N".
+std::string boxText(const Grid& grid) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu x %zu nodes over %g..%g E, %g..%g N", grid.lon.size(), grid.lat.size(),
+                grid.lon.front(), grid.lon.back(), grid.lat.front(), grid.lat.back());
+  return text;
+}
+
+// The slant TEC of the part of a path inside the box: up to the top, or
+// up to where the path leaves the box below it (found to 1e-6 km of height).
+struct InBoxTec {
+  Tec tec;
+  double top = kNoValue;  // km, where the part ends
+  bool leaves = false;    // it ends where the path leaves the box
+};
+constexpr double kBoxSearchStep = 50.0;     // km of height between the first looks
+constexpr double kBoxExitPrecision = 1e-6;  // km
+
+InBoxTec inBoxTec(const FieldInstant& field, const RayPath& path, double top) {
+  InBoxTec part;
+  ProfileParameters parameters;
+  const auto inside = [&](double height) {
+    const GeodeticPoint p = path.at(path.distanceToHeight(height));
+    return field.parametersAt(p.latitude, p.longitude, parameters);
+  };
+  const double bottom = std::max(kFieldBottom, path.receiver().height);
+  if (!(bottom < top) || !inside(bottom)) {
+    part.tec = slantTec(field, path, top);
+    if (part.tec.reason == TecReason::complete) part.top = top;
+    return part;
+  }
+  // The first look upward that falls outside the box, if any, then the
+  // exit between it and the look before.
+  double in = bottom, out = kNoValue;
+  for (double h = bottom + kBoxSearchStep;; h += kBoxSearchStep) {
+    const double at = std::min(h, top);
+    if (!inside(at)) {
+      out = at;
+      break;
+    }
+    in = at;
+    if (at == top) break;
+  }
+  if (!std::isnan(out)) {
+    while (out - in > kBoxExitPrecision) {
+      const double middle = 0.5 * (in + out);
+      (inside(middle) ? in : out) = middle;
+    }
+    part.leaves = true;
+  } else {
+    in = top;
+  }
+  part.top = in;
+  part.tec = slantTec(field, path, in);
+  return part;
 }
 
 std::string number(double v, const char* format) {
@@ -201,6 +290,12 @@ FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arg
       o.top = reader.number(a);
       if (!(o.top > kFieldBottom && o.top <= kFieldTop)) throw reader.usage("--top lies in 85..20000 km");
     } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
+    else if (a == "--orbit-offset") {
+      o.orbitOffsetDays = reader.number(a);
+      if (!(std::abs(o.orbitOffsetDays) <= kLargestOrbitOffset)) {
+        throw reader.usage("--orbit-offset lies within -3660..3660 days");
+      }
+    } else if (a == "--in-box") o.inBox = true;
     else if (a == "--out") o.out = reader.value(a);
     else return false;
     return true;
@@ -226,12 +321,16 @@ FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arg
       if (nx < 2 || ny < 2 || nx > 100001 || ny > 100001) throw reader.usage("--nodes needs 2 or more nodes per axis");
       o.nodes = std::pair{nx, ny};
     } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
+    else if (a == "--maps") o.maps = true;
     else return false;
     return true;
   });
   if (command.help || command.version) return command;
   if (o.grids.empty()) throw reader.usage("at least one --grid STACK is required");
-  if (o.heights.empty()) throw reader.usage("--heights is required");
+  if (o.maps && (!o.heights.empty() || o.nodes)) {
+    throw reader.usage("--maps writes the stacks' maps on their nodes: leave out --heights and --nodes");
+  }
+  if (o.heights.empty() && !o.maps) throw reader.usage("--heights is required");
   if (o.out.empty()) throw reader.usage("--out FILE.nc is required");
   return command;
 }
@@ -260,6 +359,14 @@ per time, receiver and satellite above the minimum elevation.
                       has no TEC, so regional maps may need a lower top
   --bottomside-ratio R
                       of the run that made the stacks (default 2.5)
+  --orbit-offset DAYS take the satellites where the orbit files have them
+                      DAYS sidereal days (of 86164.0905 s) after each time
+                      (negative: before): orbits of another day with the
+                      same geometry over the receivers (default 0)
+  --in-box            add the columns slant_tec_in_box, in_box_top_km and
+                      in_box_reason: the slant TEC of the part of the line
+                      of sight inside the stacks' box, up to the top or up to
+                      where it leaves the box (for regional maps)
   --out FILE.csv      write the table there (default: standard output)
   --help              this text
   --version           the version of vprf-stec
@@ -268,7 +375,8 @@ Columns: time (UTC; the orbits are taken at the same reading of their own
 time system), latitude, longitude, height_km (the receiver), satellite,
 azimuth, elevation (degrees), slant_tec and slant_tec_above_1000km (TEC
 units, along the line of sight up to the satellite or the top),
-vertical_tec (TEC units, at the pierce point at 350 km), pierce_latitude,
+vertical_tec (TEC units, at the pierce point at 350 km, from 85 km up to the
+same top as the slant TEC: --top), pierce_latitude,
 pierce_longitude, reason (complete, or why the TEC is NaN: leaves the box).
 
 example:
@@ -280,11 +388,14 @@ example:
 std::string cubeHelpText() {
   return R"(usage: vprf-cube --grid STACK [--grid STACK ...] --heights HEIGHTS --out FILE.nc
                  [--nodes NX NY]
+       vprf-cube --maps --grid STACK [--grid STACK ...] --out FILE.nc
 
 The electron density of vprf's grid stacks (docs/field.md) on a cube of
 heights, latitudes and longitudes, as CF-1.8 NetCDF: the variable
-electron_density (m-3) over (time, height, latitude, longitude), one time
-per stack.
+electron_density (m-3) over (time, height, latitude, longitude) and
+vertical_tec (TECU, 85 to 20000 km) over (time, latitude, longitude), one
+time per stack. Values in single precision, deflated, one chunk per time;
+coordinates in double precision. The stacks must share one box and grid.
 
   --grid STACK        a six-grid stack G<yyyyMMddhhmm>.dat (the epoch from
                       its name); several make several times
@@ -296,17 +407,23 @@ per stack.
                       box (default: its nodes)
   --bottomside-ratio R
                       of the run that made the stacks (default 2.5)
+  --maps              write the stacks' maps instead: foF2, hmF2, Hs, tH,
+                      Hp and TEC over (time, latitude, longitude) on the
+                      stacks' nodes, and where every stack has its fit
+                      diagnostics G<yyyyMMddhhmm>.fit.dat beside it (vprf
+                      --diagnostics) TEC_model, misfit, converged and flags
   --help              this text
   --version           the version of vprf-cube
 
 example:
   vprf-cube --grid grd/G201703161200.dat --heights 100:1000:10 --out cube.nc
+  vprf-cube --maps --grid grd/G201703161200.dat --grid grd/G201703170000.dat --out maps.nc
   python3 -c 'import xarray; print(xarray.open_dataset("cube.nc"))'
 )";
 }
 
 std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
-  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false));
+  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false, false));
   std::vector<Orbits> files;
   for (const std::string& name : options.sp3Files) files.push_back(readSp3(name));
   const Orbits orbits = mergeOrbits(files);
@@ -320,8 +437,12 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
   const double from = options.from ? *options.from : stacks.front().epoch();
   const double to = options.to ? *options.to : (options.from && !known ? from : stacks.back().epoch());
   if (from > to) throw InputError("vprf-stec: --from " + isoMinute(from) + " is after the last time " + isoMinute(to));
-  if (from < orbits.epochs.front() || to > orbits.epochs.back()) {
-    throw InputError("vprf-stec: the times " + isoMinute(from) + " to " + isoMinute(to) +
+  const double orbitOffset = options.orbitOffsetDays * kSiderealDay;
+  if (from + orbitOffset < orbits.epochs.front() || to + orbitOffset > orbits.epochs.back()) {
+    const std::string shifted = orbitOffset == 0.0 ? ""
+                                                   : " (at " + isoMinute(from + orbitOffset) + " to " +
+                                                         isoMinute(to + orbitOffset) + " with --orbit-offset)";
+    throw InputError("vprf-stec: the times " + isoMinute(from) + " to " + isoMinute(to) + shifted +
                      " are not inside the orbits' span " + isoMinute(orbits.epochs.front()) + " to " +
                      isoMinute(orbits.epochs.back()));
   }
@@ -338,7 +459,7 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
       const GeodeticPoint& receiver = options.receivers[r];
       for (std::size_t s = 0; s < orbits.satellites.size(); ++s) {
         std::array<double, 3> position;
-        if (orbitPosition(orbits, s, t, position) != OrbitStatus::ok) continue;
+        if (orbitPosition(orbits, s, t + orbitOffset, position) != OrbitStatus::ok) continue;
         if (RayPath::toSatellite(receiver, position.data()).elevation() < options.minElevation) continue;
         Ray ray;
         ray.latitude = receiver.latitude;
@@ -362,14 +483,22 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
     pierce[k] = path.at(path.distanceToHeight(kPiercePointHeight));
     FieldInstant instant = field.only();
     const bool inTime = field.at(rays[k].time, instant);
-    const TecSplit tec = inTime ? verticalTec(instant, pierce[k].latitude, pierce[k].longitude, kFieldBottom, kFieldTop)
+    const TecSplit tec = inTime ? verticalTec(instant, pierce[k].latitude, pierce[k].longitude, kFieldBottom, options.top)
                                 : TecSplit{kNoValue, kNoValue};
     vertical[k] = {tec.total, tec.above1000km, TecReason::complete};
   });
+  std::vector<InBoxTec> inBox(options.inBox ? rays.size() : 0);
+  if (options.inBox) {
+    parallelFor(rays.size(), workers, [&](std::size_t k, std::size_t) {
+      FieldInstant instant = field.only();
+      if (field.at(rays[k].time, instant)) inBox[k] = inBoxTec(instant, rayPath(rays[k]), options.top);
+    });
+  }
 
   std::string text =
       "time,latitude,longitude,height_km,satellite,azimuth,elevation,slant_tec,slant_tec_above_1000km,"
-      "vertical_tec,pierce_latitude,pierce_longitude,reason\n";
+      "vertical_tec,pierce_latitude,pierce_longitude,reason" +
+      std::string(options.inBox ? ",slant_tec_in_box,in_box_top_km,in_box_reason" : "") + "\n";
   for (std::size_t k = 0; k < rays.size(); ++k) {
     const GeodeticPoint& receiver = options.receivers[rows[k].receiver];
     text += isoMinute(rays[k].time) + "," + number(receiver.latitude, "%.4f") + "," +
@@ -378,7 +507,13 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
             number(slant[k].elevation, "%.3f") + "," + number(slant[k].tec.total, "%.4f") + "," +
             number(slant[k].tec.above1000km, "%.4f") + "," + number(vertical[k].total, "%.4f") + "," +
             number(pierce[k].latitude, "%.4f") + "," + number(pierce[k].longitude, "%.4f") + "," +
-            describe(slant[k].tec.reason) + "\n";
+            describe(slant[k].tec.reason);
+    if (options.inBox) {
+      text += "," + number(inBox[k].tec.total, "%.4f") + "," + number(inBox[k].top, "%.3f") + "," +
+              (inBox[k].tec.reason == TecReason::complete ? std::string(inBox[k].leaves ? "to where it leaves the box" : "to the top")
+                                                          : std::string(describe(inBox[k].tec.reason)));
+    }
+    text += "\n";
   }
   return text;
 }
@@ -393,8 +528,72 @@ void runStec(const StecOptions& options, const GridReader& readGrid, std::ostrea
   }
 }
 
+namespace {
+
+// The maps of the stacks, with their fit diagnostics where every stack has
+// them beside it (G....fit.dat on the stack's nodes).
+void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
+  const std::vector<NamedStack> stacks = readNamedStacks(options.grids, readGrid, "vprf-cube", true, true);
+  StackMaps maps;
+  const Grid& first = stacks.front().grid;
+  maps.longitudes = decimalAxis(first.lonFirst, first.lonLast, first.lon.size());
+  maps.latitudes = decimalAxis(first.latFirst, first.latLast, first.lat.size());
+  std::vector<Grid> diagnostics;
+  for (const NamedStack& s : stacks) {
+    maps.times.push_back(s.epoch);
+    maps.sourceFiles.push_back(s.name);
+    const std::string name = diagnosticsFileName(s.name);
+    if (!std::filesystem::is_regular_file(name)) continue;
+    Grid d = readGrid(name);
+    if (d.layers.size() != kDiagnosticLayerCount || d.lon != s.grid.lon || d.lat != s.grid.lat) {
+      throw InputError("vprf-cube: '" + name + "' is not the fit diagnostics of '" + s.name +
+                       "' (three grids on its nodes)");
+    }
+    diagnostics.push_back(std::move(d));
+  }
+  const bool withDiagnostics = diagnostics.size() == stacks.size();
+  const auto add = [&](const LayerName& layer, MapVariable::Kind kind, const auto& valuesOf) {
+    MapVariable v{std::string(layer.name), std::string(layer.units), std::string(layer.longName), kind, {}};
+    for (std::size_t t = 0; t < stacks.size(); ++t) {
+      const std::vector<double> values = valuesOf(t);
+      v.values.insert(v.values.end(), values.begin(), values.end());
+    }
+    maps.variables.push_back(std::move(v));
+  };
+  for (std::size_t k = 0; k < kStackLayerCount; ++k) {
+    add(kStackLayers[k], MapVariable::Kind::real, [&](std::size_t t) { return stacks[t].grid.layers[k]; });
+  }
+  if (withDiagnostics) {
+    const LayerName model{"TEC_model", "TECU", "TEC of the profile of the written parameters"};
+    add(model, MapVariable::Kind::real, [&](std::size_t t) {
+      std::vector<double> values = stacks[t].grid.layers[kStackLayerCount - 1];
+      for (std::size_t n = 0; n < values.size(); ++n) values[n] += diagnostics[t].layers[0][n];
+      return values;
+    });
+    const MapVariable::Kind kinds[] = {MapVariable::Kind::real, MapVariable::Kind::converged,
+                                       MapVariable::Kind::flags};
+    for (std::size_t k = 0; k < kDiagnosticLayerCount; ++k) {
+      add(kDiagnosticLayers[k], kinds[k], [&](std::size_t t) { return diagnostics[t].layers[k]; });
+    }
+  }
+  writeMapsFile(options.out, maps);
+  console << "vprf-cube: wrote " << options.out << ": " << maps.times.size() << " times x " << maps.latitudes.size()
+          << " latitudes x " << maps.longitudes.size() << " longitudes of "
+          << (withDiagnostics ? "the six maps with their fit diagnostics"
+                              : "the six maps (no fit diagnostics: not every stack has its G....fit.dat)")
+          << "\n"
+          << std::flush;
+}
+
+}  // namespace
+
 void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
-  const std::vector<StackField> stacks = readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true);
+  if (options.maps) {
+    runMaps(options, readGrid, console);
+    return;
+  }
+  const std::vector<StackField> stacks =
+      readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true, true);
   DensityCube cube;
   cube.heights = options.heights;
   const Grid& first = stacks.front().stack();
@@ -419,6 +618,18 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
     densityCube(FieldInstant(stacks[t], nullptr, 0.0), cube.heights, cube.latitudes, cube.longitudes, values,
                 availableWorkers());
     for (double& v : values) v *= kPerCubicMetre;
+    const FieldInstant instant(stacks[t], nullptr, 0.0);
+    for (double latitude : cube.latitudes) {
+      for (double longitude : cube.longitudes) {
+        cube.verticalTec.push_back(verticalTec(instant, latitude, longitude, kFieldBottom, kFieldTop).total);
+      }
+    }
+  }
+  if (!options.nodes) {
+    // The stacks' nodes, computed on the program's axes, named as their
+    // header gives them.
+    cube.longitudes = decimalAxis(first.lonFirst, first.lonLast, first.lon.size());
+    cube.latitudes = decimalAxis(first.latFirst, first.latLast, first.lat.size());
   }
   writeCubeFile(options.out, cube);
   console << "vprf-cube: wrote " << options.out << ": " << cube.times.size() << " times x " << cube.heights.size()

@@ -26,6 +26,10 @@ struct StecOptions {
   double minElevation = 10.0;      // degrees
   double top = 20000.0;            // km, where a line of sight ends when its satellite is higher
   double bottomsideRatio = 2.5;    // of the run that made the stacks
+  // Sidereal days added to each time where the orbits are read (0: the same time).
+  double orbitOffsetDays = 0.0;
+  // Three more columns: the slant TEC of the part of each line of sight inside the box.
+  bool inBox = false;
   std::string out;                 // "" : standard output
 };
 
@@ -35,6 +39,8 @@ struct CubeOptions {
   std::string out;
   std::optional<std::pair<int, int>> nodes;  // longitudes x latitudes over the first stack's box
   double bottomsideRatio = 2.5;    // of the run that made the stacks
+  // The stacks' maps instead of the density cube (no heights, no nodes).
+  bool maps = false;
 };
 
 template <class Options>
@@ -57,8 +63,9 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid);
 // Runs vprf-stec: the table to the file (written whole: a temporary file
 // renamed) or to `console`.
 void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console);
-// Runs vprf-cube: the NetCDF file through a temporary file renamed; the
-// summary line to `console`.
+// Runs vprf-cube: the NetCDF file (the cube, or with options.maps the maps)
+// through a temporary file renamed; the summary line to `console`. Stacks
+// of different boxes or node counts are refused.
 void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console);
 
 // The whole of the command `name` ("vprf-stec" or "vprf-cube") with its

@@ -64,6 +64,7 @@ FitResult fitRecord(SeriesRecord& record, const ModelTables& tables, const FitCo
   StationRecord in = record.station;
   in.tec = std::max(in.tec, kRecordTecFloor);
   record.fit = fitTopside(in, tables, config, scratch);
+  if (in.tec != record.station.tec) record.fit.flags |= kTecLimited;
   const ProfileParameters p = profileParameters(record.fit);
   for (int k = 1; k <= kRecordDensityCount; ++k) {
     record.densities[static_cast<std::size_t>(k - 1)] = flooredDensity(50.0 + 50.0 * k, p, config.bottomsideRatio);

@@ -101,13 +101,16 @@ inline ProfileParameters profileParameters(const FitResult& fit) {
   return {fit.foF2, fit.hmF2, fit.hs, fit.tH, fit.nT, fit.hp};
 }
 
-// How many fits a job made and how many of them did not converge.
+// How many fits a job made, how many of them did not converge and how many
+// fell on dates the daily index file does not give.
 struct FitTally {
-  std::int32_t fits = 0, notConverged = 0;
-  void add(const FitResult& fit) {
+  std::int32_t fits = 0, notConverged = 0, datesMissing = 0;
+  void add(bool converged, bool dateMissing) {
     ++fits;
-    if (!fit.converged) ++notConverged;
+    if (!converged) ++notConverged;
+    if (dateMissing) ++datesMissing;
   }
+  void add(const FitResult& fit) { add(fit.converged, fit.indicesMissing); }
 };
 
 // The topside fit, by config.solver: the stepwise search or the root

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "model/chapman_shapes.hpp"
 #include "model/content_estimate.hpp"
@@ -29,6 +30,15 @@ constexpr std::size_t kLargestPass = 2 * static_cast<std::size_t>(kSearchSetting
 constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,  120, 151,
                                                               181, 212, 243, 273, 304, 334};
 
+// Heights of the grid below the peak, which take the bottomside scale height
+// (none when hmF2 is undefined, as the comparison h < hmF2 then fails
+// everywhere).
+std::size_t heightsBelow(double hmF2) {
+  const auto& heights = heightGrid();
+  return static_cast<std::size_t>(std::lower_bound(heights.begin(), heights.end(), hmF2) -
+                                  heights.begin());
+}
+
 }  // namespace
 
 // Working storage of one fit: model scratch and the height offsets from the
@@ -47,6 +57,74 @@ struct FitWorkspace::Storage {
                                                std::vector<double>(kLargestPass), std::vector<double>(kLargestPass)};
   std::vector<unsigned char> passFormed = std::vector<unsigned char>(kLargestPass);
 };
+
+namespace {
+
+// TEC units of a content in km cm^-3.
+double contentTec(double content, const FitConfig& config) {
+  return content * kContentToElectronsPerM2 * config.tecUnitFactor;
+}
+
+// The modelled TEC (TEC units) of the trial's profile: its content by the
+// trapezoid rule over the height grid, from the Chapman shapes of both
+// layers at all heights (the F2 layer's, with the bottomside scale height
+// below the peak, then the upper layer's) written into `shape`.
+double trapezoidTec(double hmF2, std::size_t heightsBelowPeak, double nmF2, const TopsideTrial& t,
+                    const FitConfig& config, std::array<double, 2 * kHeightGridSize>& shape) {
+  const auto& heights = heightGrid();
+  static const std::array<double, kHeightGridSize> weights = trapezoidWeights();
+  const double halfTop = 0.5 * t.hs;
+  const double halfBottom = 0.5 * (config.bottomsideRatio * t.hs);
+  const double halfUpper = 0.5 * t.hp;
+  chapmanShapes(heights.data(), kHeightGridSize, hmF2, heightsBelowPeak, halfBottom, halfTop, shape.data());
+  chapmanShapes(heights.data(), kHeightGridSize, t.tH, 0, halfUpper, halfUpper,
+                shape.data() + kHeightGridSize);
+  double content = 0.0;
+  for (int i = 0; i < kHeightGridSize; ++i) {
+    const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
+    content += weights[i] * n / 2.0;
+  }
+  return contentTec(content, config);
+}
+
+// tH within the profile's heights, Hp not above its top.
+bool insideProfile(double tH, double hp) {
+  const auto& heights = heightGrid();
+  return tH >= heights.front() && tH <= heights.back() && hp <= heights.back();
+}
+
+constexpr FitFlagName kFitFlagNames[] = {
+    {kFoF2Limited, "foF2_limited", "foF2 set to a limit (fit 1-16 MHz, map 0.9-19 MHz)"},
+    {kHmF2Limited, "hmF2_limited", "hmF2 set to a limit (fit 77-990 km, map 90-900 km)"},
+    {kHsLimited, "Hs_limited", "map: Hs set to its limit (4-800 km)"},
+    {kTHLimited, "tH_limited", "map: tH set to its limit (250-7500 km)"},
+    {kHpLimited, "Hp_limited", "map: Hp set to its limit (90-9000 km)"},
+    {kTecLimited, "TEC_limited", "TEC raised to 0.7 TECU (records) or set to a map limit (0.1-99 TECU)"},
+    {kModelInputsLimited, "model_inputs_limited",
+     "inputs of the scale-height or transition model outside their range"},
+    {kRatioLimited, "ratio_limited", "modelled Hs/tH ratio set to its limit (0.05-0.5)"},
+    {kPlasmaFallback, "plasma_fallback",
+     "Hp from R = 9 cos^2(magnetic latitude) + 4: ln NT outside the plasmasphere model"},
+    {kHsAtSolverLimit, "Hs_at_solver_limit", "root solver: Hs ended on its range's end (4 or 999 km)"},
+    {kOutsideProfile, "outside_profile", "tH outside 85-20000 km or Hp above 20000 km"},
+};
+
+}  // namespace
+
+std::span<const FitFlagName> fitFlagNames() { return kFitFlagNames; }
+
+bool fitConverged(double misfit, double tH, double hp) {
+  return std::abs(misfit) < kConverged && insideProfile(tH, hp);
+}
+
+double profileTec(const ProfileParameters& p, const FitConfig& config, FitWorkspace& scratch) {
+  TopsideTrial t;
+  t.hs = p.hs;
+  t.tH = p.tH;
+  t.nT = p.nT;
+  t.hp = p.hp;
+  return trapezoidTec(p.hmF2, heightsBelow(p.hmF2), p.nmF2(), t, config, scratch.storage().shape);
+}
 
 FitWorkspace::FitWorkspace() : storage_(std::make_unique<Storage>()) {}
 FitWorkspace::~FitWorkspace() = default;
@@ -153,8 +231,13 @@ FitResult finishFit(const FitStart& start, const TopsideTrial& best, double best
   fit.tec = start.tec;
   fit.misfit = bestMisfit;
   fit.tecModel = best.tec;
-  fit.converged = bestMisfit < kConverged;
   fit.ut = start.ut;
+  if (start.status % 10 != 0) fit.flags |= kFoF2Limited;
+  if (start.status / 10 % 10 != 0) fit.flags |= kHmF2Limited;
+  if (start.status >= 1000) fit.flags |= kModelInputsLimited;
+  if (start.ratio <= kRatioLow || start.ratio >= kRatioHigh) fit.flags |= kRatioLimited;
+  fit.converged = fitConverged(bestMisfit, best.tH, best.hp);
+  if (!insideProfile(best.tH, best.hp)) fit.flags |= kOutsideProfile;
   return fit;
 }
 
@@ -282,12 +365,7 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
   const double lowestTransition = config.transitionHeightRatio * hmF2;
   const double measured = in.tec;
   const double contentToTec = kContentToElectronsPerM2 * config.tecUnitFactor;
-  const auto& heights = heightGrid();
-  static const std::array<double, kHeightGridSize> weights = trapezoidWeights();
-  // Heights below the peak take the bottomside scale height (none when hmF2
-  // is undefined, as the comparison h < hmF2 then fails everywhere).
-  const std::size_t heightsBelowPeak = static_cast<std::size_t>(
-      std::lower_bound(heights.begin(), heights.end(), hmF2) - heights.begin());
+  const std::size_t heightsBelowPeak = heightsBelow(hmF2);
   TrialCounts& counts = work.counts;
 
   // Hs, tH and NT of a trial, then Hp from the plasmasphere ratio; none of
@@ -305,26 +383,12 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
     t.hp = ratio * t.hs;
     return t;
   };
-  // TEC units of a content in km cm^-3.
-  auto tecOf = [&](double content) { return content * kContentToElectronsPerM2 * config.tecUnitFactor; };
+  // TEC units of a content, as the exact trial converts it.
+  auto tecOf = [&](double content) { return contentTec(content, config); };
   // The trial's modelled TEC.
   auto exactTec = [&](const TopsideTrial& t) {
     ++counts.exact;
-    const double halfTop = 0.5 * t.hs;
-    const double halfBottom = 0.5 * (config.bottomsideRatio * t.hs);
-    const double halfUpper = 0.5 * t.hp;
-    // The Chapman shapes of both layers at all heights: the F2 layer's, with
-    // the bottomside scale height below the peak, then the upper layer's.
-    double* shape = work.shape.data();
-    chapmanShapes(heights.data(), kHeightGridSize, hmF2, heightsBelowPeak, halfBottom, halfTop, shape);
-    chapmanShapes(heights.data(), kHeightGridSize, t.tH, 0, halfUpper, halfUpper,
-                  shape + kHeightGridSize);
-    double content = 0.0;
-    for (int i = 0; i < kHeightGridSize; ++i) {
-      const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
-      content += weights[i] * n / 2.0;
-    }
-    return tecOf(content);
+    return trapezoidTec(hmF2, heightsBelowPeak, nmF2, t, config, work.shape);
   };
   auto exact = [&](double hs) {
     TopsideTrial t = withExactHp(transitionOf(hs));
@@ -398,7 +462,16 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
       best = searchScaleHeightBounded(startHs, config, estimate, exact, bestMisfit);
     }
   }
-  return finishFit(start, best, bestMisfit);
+  FitResult fit = finishFit(start, best, bestMisfit);
+  fit.indicesMissing = !tables.indexTable.holds(in.year, in.month, in.day);
+  // Whether the best trial's Hp came from the fallback ratio, and where the
+  // root solver ended: diagnostics only, after the fit.
+  if (work.plasma.evaluate(plasmaModel, std::log(best.nT)).clampCount != 0) fit.flags |= kPlasmaFallback;
+  if (config.solver == Solver::root &&
+      (best.hs >= kLargestRootHs || best.hs <= std::nextafter(kSmallestTrialHs, kLargestRootHs))) {
+    fit.flags |= kHsAtSolverLimit;
+  }
+  return fit;
 }
 
 FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const FitConfig& config,

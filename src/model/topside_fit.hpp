@@ -635,7 +635,13 @@ struct TrialCounts {
 };
 TrialCounts& trialCounts(FitWorkspace& scratch);
 
-// The fit's result from its start and the best trial.
+// The modelled TEC (TEC units) of a profile as the fit integrates it: the
+// trapezoid rule over the 344 heights, scaled by tecUnitFactor. For the
+// parameters of a fit it is the fit's tecModel, bit for bit.
+double profileTec(const ProfileParameters& p, const FitConfig& config, FitWorkspace& scratch);
+
+// The fit's result from its start and the best trial, with the flags of the
+// start's limits and convergence by fitConverged.
 FitResult finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit);
 
 }  // namespace vprf

@@ -34,27 +34,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// "2017-03-15T00:07:30.000Z": date, time, optional fraction of a second and
-// the UTC designator (which may be left out).
-std::optional<double> parseIsoTime(std::string_view text) {
-  if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
-  std::optional<CivilTime> fields = readIsoFields(text, true);
-  if (!fields) return std::nullopt;
-  CivilTime& t = *fields;
-  std::string_view fraction = text.substr(19);
-  if (!fraction.empty()) {
-    if (fraction.front() != '.' || fraction.size() < 2 || fraction.size() > 10) return std::nullopt;
-    double scale = 0.1;
-    for (char c : fraction.substr(1)) {
-      if (c < '0' || c > '9') return std::nullopt;
-      t.second += (c - '0') * scale;
-      scale *= 0.1;
-    }
-  }
-  if (!isValidCivilTime(t) || t.hour == 24) return std::nullopt;
-  return secondsSince2000(t);
-}
-
 // A value column of the export and whether a qualifier column follows it.
 struct Column {
   std::string name;

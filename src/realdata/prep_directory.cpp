@@ -13,11 +13,17 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <sstream>
+#include <string_view>
 
 #include "common/run_config.hpp"
 #include <vprf/giro.hpp>
+#include "common/unit_numbers.hpp"
+#include "modeldata/index_table_file.hpp"
+#include "realdata/index_file.hpp"
 #include "realdata/output_file.hpp"
 #include "realdata/record_text.hpp"
+#include "realdata/sounding_file.hpp"
 #include "realdata/utc_time.hpp"
 
 namespace vprf {
@@ -29,8 +35,12 @@ namespace {
 // Node counts a grid axis of vprf may have.
 constexpr int kMinNodes = 2;
 constexpr int kMaxNodes = 101;
-const char* const kModelFiles[] = {"VPRF.SFK", "VPRF.CF4", "VPRF.CF5",
+constexpr const char* kIndexFile = "VPRF.SFK";
+const char* const kModelFiles[] = {kIndexFile, "VPRF.CF4", "VPRF.CF5",
                                    "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"};
+// The sounding layout switch of a directory with observations: layout A,
+// whose time keeps the second and the millisecond.
+constexpr double kSoundingLayoutSwitch = -1.0;
 
 InputError optionError(const std::string& what) { return InputError("vprf-prep: " + what); }
 PrepArgumentError argumentError(const std::string& what) {
@@ -75,21 +85,31 @@ class Preparer {
     readMaps();
     readStations();
     leaveOutRecordsWithoutMaps();
+    readSoundings();
     chooseSpan();
     chooseBox();
-    const bool maps = o_.layout == PrepLayout::maps ||
+    const bool soundings = !o_.soundingFiles.empty();
+    const bool maps = o_.layout == PrepLayout::maps || soundings ||
                       (o_.layout == PrepLayout::automatic && stations_.size() > 1);
     if (maps) planMapFiles();
+    if (soundings) selection_.emplace(std::move(observations_), box_);
     Staging staging(o_.outDir);
     stage_ = staging.path();
     copyModels();
     // The output folders of both layouts and of the two-step alternative.
     for (const char* folder : {"grd", "ion"}) fs::create_directories(stage_ / folder);
+    if (soundings) {
+      for (const char* folder : {"dmt", "dat"}) fs::create_directories(stage_ / folder);
+    }
     std::vector<std::string> jobs = maps ? writeMapsLayout() : writeSeriesLayout();
     std::string jobList;
     for (const std::string& job : jobs) jobList += job + "\n";
     writeWholeFile((stage_ / "VPRF.INP").string(), jobList);
-    writeWholeFile((stage_ / "VPRF.INI").string(), configText(maps ? 2 : 0));
+    writeWholeFile((stage_ / "VPRF.INI").string(), configText(soundings ? 3 : maps ? 2 : 0));
+    if (selection_) {
+      summary_.soundingsOutsideBox = selection_->outsideBox();
+      summary_.soundingsNearNoEpoch = selection_->unused();
+    }
     checkpoint();
     staging.publish();
     return summary_;
@@ -290,6 +310,26 @@ class Preparer {
     }
   }
 
+  // The observations of all --soundings files, their profiles numbered over
+  // all files from 1.
+  void readSoundings() {
+    std::int32_t profiles = 0;
+    for (const std::string& name : o_.soundingFiles) {
+      checkpoint();
+      ObservationFile file = readObservations(name);
+      progress_ << "vprf-prep: " << name << ": " << file.profiles << (file.profiles == 1 ? " profile, " : " profiles, ")
+                << file.pointsRead << " points, " << file.points.size() << " usable\n";
+      summary_.soundingPointsRead += file.pointsRead;
+      summary_.soundingProfilesRead += file.profiles;
+      summary_.soundingsLeftOut += file.leftOut;
+      for (ObservedPoint& p : file.points) {
+        p.profile += profiles + 1;
+        observations_.push_back(p);
+      }
+      profiles += file.profiles;
+    }
+  }
+
   void chooseSpan() {
     from_ = o_.from.value_or(maps_.first());
     to_ = o_.to.value_or(maps_.last());
@@ -385,12 +425,35 @@ class Preparer {
       if (!fs::is_regular_file(from)) {
         throw optionError("the model data directory " + o_.modelsDir + " has no " + name);
       }
-      writeWholeFile((stage_ / name).string(), readWholeFile(from.string()));
+      const bool indices = name == std::string_view(kIndexFile);
+      writeWholeFile((stage_ / name).string(),
+                     indices && !o_.indicesFile.empty() ? convertedIndices() : readWholeFile(from.string()));
     }
+    // The dates the directory's index file gives, as vprf reads it.
+    std::ostringstream ignored;
+    UnitTable units(ignored, stage_);
+    std::int32_t days = 0, status = 0;
+    loadIndexTable(units, kModelUnit, kIndexFile, indexDates_, days, status);
     if (o_.modelsBundled) {
       warnings_ << "vprf-prep: warning: no --models given: copied the bundled SYNTHETIC model set from "
                 << o_.modelsDir << " (stand-ins, not real coefficients)\n";
     }
+  }
+
+  // The daily index file from the public index file, for the days of the
+  // span; the days it does not give in full are reported.
+  std::string convertedIndices() {
+    const DailyIndexFile file =
+        dailyIndexFile(parseIndexDays(readWholeFile(o_.indicesFile), o_.indicesFile), from_, to_);
+    progress_ << "vprf-prep: " << kIndexFile << " from " << o_.indicesFile << ": " << file.days << " days\n";
+    if (!file.missing.empty()) {
+      warnings_ << "vprf-prep: warning: " << o_.indicesFile << " gives no complete day for "
+                << file.missing.size() << " of " << file.days + static_cast<int>(file.missing.size())
+                << " dates of the span (";
+      for (std::size_t k = 0; k < file.missing.size(); ++k) warnings_ << (k == 0 ? "" : ", ") << file.missing[k];
+      warnings_ << "); fits on them take the activity indices as 0\n";
+    }
+    return file.text;
   }
 
   // TEC at a station record, or nothing (counted and reported) when the
@@ -457,6 +520,7 @@ class Preparer {
       if (!tecMapText(t, tecFile)) continue;
       // Each station's record nearest the epoch within half a step.
       std::string series;
+      long epochRecords = 0;
       const CivilTime civil = civilTime(t);
       for (std::size_t s = 0; s < stations_.size(); ++s) {
         const Station& station = stations_[s];
@@ -475,6 +539,7 @@ class Preparer {
         if (!tec) continue;
         series += seriesLine(civil, station, r, static_cast<int>(s) + 1, *tec, (r.time - t) / 60.0);
         ++summary_.recordsUsed;
+        ++epochRecords;
       }
       if (series.empty()) {
         warnings_ << "vprf-prep: epoch " << isoMinute(t)
@@ -484,8 +549,13 @@ class Preparer {
       }
       writeWholeFile((stage_ / "tec" / ("T" + stamp + ".dat")).string(), tecFile);
       if (!series.empty()) writeWholeFile((stage_ / "tid" / ("I" + stamp + ".dat")).string(), series);
+      if (selection_) writeSoundingFile(t, stamp);
       jobs.push_back("tec/T" + stamp + ".dat");
       ++summary_.epochsWritten;
+      if (!indexDates_.holds(civil.year, civil.month, civil.day)) {
+        ++summary_.epochsOnMissingDates;
+        summary_.recordsOnMissingDates += epochRecords;
+      }
       if ((e + 1) % report == 0 && epochs > 10) {
         progress_ << "vprf-prep: " << (e + 1) << " of " << epochs << " epochs done\n";
       }
@@ -494,6 +564,21 @@ class Preparer {
       summary_.notNearAnEpoch += std::count(taken[s].begin(), taken[s].end(), false);
     }
     return jobs;
+  }
+
+  // The epoch's sounding file, written also when no point falls in its
+  // window (the job then compares none, without a missing-file line).
+  void writeSoundingFile(double t, const std::string& stamp) {
+    const double window = 60.0 * o_.soundingWindowMinutes.value_or(o_.everyMinutes / 2.0);
+    const std::span<const ObservedPoint> points = selection_->near(t, window);
+    std::vector<std::int32_t> profiles;
+    for (const ObservedPoint& p : points) profiles.push_back(p.profile);
+    std::sort(profiles.begin(), profiles.end());
+    const long distinct = std::unique(profiles.begin(), profiles.end()) - profiles.begin();
+    summary_.soundingsPerEpoch.push_back({t, static_cast<long>(points.size()), distinct});
+    summary_.soundingPointsWritten += static_cast<long>(points.size());
+    writeWholeFile((stage_ / "dmt" / ("D" + stamp + ".dat")).string(),
+                   soundingFileText(points, soundingLayout(kSoundingLayoutSwitch)));
   }
 
   // The TEC map file of an epoch in tenths of TEC units; false (reported)
@@ -572,6 +657,8 @@ class Preparer {
         if (!tec) continue;
         series += seriesLine(civilTime(r.time), station, r, static_cast<int>(s) + 1, *tec, 0.0);
         ++summary_.recordsUsed;
+        const CivilTime date = civilTime(r.time);
+        if (!indexDates_.holds(date.year, date.month, date.day)) ++summary_.recordsOnMissingDates;
       }
       if (series.empty()) {
         warnings_ << "vprf-prep: station " << station.key << ": no record to write\n";
@@ -587,9 +674,14 @@ class Preparer {
   }
 
   std::string configText(int runMode) const {
-    std::string text = format("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 %g 0", runMode) +
-                       (runMode == 2 ? "   run mode 2: station series straight to maps\n"
-                                     : "   run mode 0: one output line per station record\n");
+    // Run mode 3 writes the soundings in layout A, whose time counts the
+    // second; the other modes keep the default layout switch.
+    std::string text =
+        format("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 %g 0 50 19 %g 0", runMode == 3 ? kSoundingLayoutSwitch : 0.0,
+               runMode) +
+        (runMode == 3   ? "   run mode 3: station series to maps, observations compared with them (layout A)\n"
+         : runMode == 2 ? "   run mode 2: station series straight to maps\n"
+                        : "   run mode 0: one output line per station record\n");
     text += format("%.10g %.10g %.10g %.10g", box_.west, box_.east, box_.south, box_.north) +
             "   map box: west east south north (degrees)\n";
     text += format("%g %g %g %g", coarseNx_, coarseNy_, fineNx_, fineNy_) +
@@ -610,6 +702,9 @@ class Preparer {
   int coarseNx_ = 0, coarseNy_ = 0, fineNx_ = 0, fineNy_ = 0;
   Axis tecX_, tecY_;
   fs::path stage_;
+  IndexTable indexDates_;
+  std::vector<ObservedPoint> observations_;  // until the box is known
+  std::optional<SoundingSelection> selection_;
 };
 
 }  // namespace
@@ -636,6 +731,27 @@ std::string summaryText(const PrepSummary& s, const PrepOptions& options) {
   text += "  jobs written: " + std::to_string(s.epochsWritten) + ", epochs left out: " +
           std::to_string(s.epochsLeftOut) + " (TEC map nodes without value: " +
           std::to_string(s.nodesMissingTec) + ")\n";
+  if (!options.soundingFiles.empty()) {
+    const PointsLeftOut& out = s.soundingsLeftOut;
+    text += "  sounding points read: " + std::to_string(s.soundingPointsRead) + " in " +
+            std::to_string(s.soundingProfilesRead) + " profiles, written: " + std::to_string(s.soundingPointsWritten) +
+            "\n";
+    text += "  sounding points left out: " + std::to_string(out.missing) + " missing or fill values, " +
+            std::to_string(out.offTheGlobe) + " off the globe, " + std::to_string(out.densityNotPositive) +
+            " density not positive, " + std::to_string(out.densityTooLarge) + " density above 1e8 cm^-3, " +
+            std::to_string(out.heightOutside) + " outside 85-20000 km, " + std::to_string(s.soundingsOutsideBox) +
+            " outside the map box, " + std::to_string(s.soundingsNearNoEpoch) + " near no epoch\n";
+    for (const PrepSummary::EpochSoundings& e : s.soundingsPerEpoch) {
+      text += "  soundings " + isoMinute(e.epoch) + ": " + std::to_string(e.points) + " points in " +
+              std::to_string(e.profiles) + " profiles\n";
+    }
+  }
+  if (s.recordsOnMissingDates > 0 || s.epochsOnMissingDates > 0) {
+    text += "  on dates VPRF.SFK does not give (activity indices taken as 0): " +
+            std::to_string(s.recordsOnMissingDates) + " of the records written, " +
+            std::to_string(s.epochsOnMissingDates) + " map epochs with all their nodes" +
+            (options.indicesFile.empty() ? "; --indices FILE brings in the published indices" : "") + "\n";
+  }
   text += "  next: cd " + options.outDir + " && vprf\n";
   text += "  (vprf --solver root fits every profile to its TEC where the default search may\n"
           "   end short of it; see \"Choosing the solver\" in the user guide)\n";

@@ -53,6 +53,15 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
       o.ionexFiles.push_back(value(a));
     } else if (a == "--giro") {
       o.giroFiles.push_back(value(a));
+    } else if (a == "--soundings") {
+      o.soundingFiles.push_back(value(a));
+      // Every following argument that is no option is one more file.
+      while (k + 1 < arguments.size() && !(arguments[k + 1].size() > 1 && arguments[k + 1][0] == '-')) {
+        o.soundingFiles.push_back(arguments[++k]);
+      }
+    } else if (a == "--sounding-window") {
+      o.soundingWindowMinutes = number(a);
+      if (!(*o.soundingWindowMinutes > 0.0)) throw usage("--sounding-window needs more than 0 minutes");
     } else if (a == "--out") {
       o.outDir = value(a);
     } else if (a == "--layout") {
@@ -86,6 +95,8 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
       o.minConfidence = integer(a);
     } else if (a == "--models") {
       o.modelsDir = value(a);
+    } else if (a == "--indices") {
+      o.indicesFile = value(a);
     } else if (a == "--force") {
       o.force = true;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -100,6 +111,10 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
   if (o.giroFiles.empty()) {
     throw usage("at least one --giro FILE is required: TEC maps alone make no job for vprf");
   }
+  if (!o.soundingFiles.empty() && o.layout == PrepLayout::series) {
+    throw usage("--soundings needs the maps layout: the observations are compared with each epoch's maps");
+  }
+  if (o.soundingWindowMinutes && o.soundingFiles.empty()) throw usage("--sounding-window without --soundings");
   if (o.modelsDir.empty()) {
     o.modelsDir = bundledModels;
     o.modelsBundled = true;
@@ -132,6 +147,17 @@ inputs. Details: docs/real-data.md.
                       map box in degrees (default: around the stations)
   --nodes NX NY       fine (output) grid of the maps (default: five nodes per
                       map cell, at most 101 per axis)
+  --soundings FILE... observations of electron density to compare with the
+                      maps: ionPrf radio-occultation profiles (netCDF) or
+                      CSV tables with the columns time (ISO 8601 UTC),
+                      latitude, longitude, height (km), density (cm^-3);
+                      plain, .gz or .Z; each epoch gets the points within
+                      the window and the box as dmt/D<yyyyMMddhhmm>.dat,
+                      and run mode 3 compares them with its maps (layout
+                      maps only)
+  --sounding-window MINUTES
+                      points with epoch - MINUTES <= time < epoch + MINUTES
+                      go to the epoch (default: half of --every)
   --time-interpolation rotated|linear|nearest
                       between map epochs: maps turned with the Earth, then
                       weighted in time (default); weighted only; nearest map
@@ -140,6 +166,11 @@ inputs. Details: docs/real-data.md.
                       unknown -1 are kept)
   --models DIR        directory of the six model data files (default: the
                       bundled SYNTHETIC set, with a warning)
+  --indices FILE      the daily activity index file of the working directory
+                      (VPRF.SFK) made from FILE, the Kp, ap, Ap, SN and F10.7
+                      text file the geomagnetic services publish (one day a
+                      line): ten times the three-hour Kp and the observed
+                      F10.7, for the days of the epochs' span
   --force             replace an existing working directory DIR as a whole
   --help              this text
   --version           the version of vprf-prep
@@ -149,6 +180,10 @@ examples:
             --giro RL052.txt --giro JR055.txt --giro PQ052.txt \
             --out work --from 2017-03-15T06:00 --to 2017-03-16T06:00 --every 60
   cd work && vprf                       # six maps per epoch in grd/
+
+  vprf-prep --ionex CODG0740.17I --giro RL052.txt --giro JR055.txt --out occ \
+            --soundings ionPrf_C006.2017.074.12.01.G28.nc radar.csv
+  cd occ && vprf                        # soundings against the maps in dat/
 
   vprf-prep --ionex CODG0740.17I --giro RL052.txt --out chilton --layout series
   cd chilton && vprf                    # one line per record in ion/

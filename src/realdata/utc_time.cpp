@@ -50,4 +50,23 @@ std::optional<double> parseIsoMinute(std::string_view text) {
   return secondsSince2000(*t);
 }
 
+std::optional<double> parseIsoTime(std::string_view text) {
+  if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
+  std::optional<CivilTime> fields = readIsoFields(text, true);
+  if (!fields) return std::nullopt;
+  CivilTime& t = *fields;
+  std::string_view fraction = text.substr(19);
+  if (!fraction.empty()) {
+    if (fraction.front() != '.' || fraction.size() < 2 || fraction.size() > 10) return std::nullopt;
+    double scale = 0.1;
+    for (char c : fraction.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      t.second += (c - '0') * scale;
+      scale *= 0.1;
+    }
+  }
+  if (!isValidCivilTime(t) || t.hour == 24) return std::nullopt;
+  return secondsSince2000(t);
+}
+
 }  // namespace vprf

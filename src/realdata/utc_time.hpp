@@ -20,6 +20,11 @@ std::string fileStamp(double seconds);
 // where it belongs. The fields are not checked against the calendar.
 std::optional<CivilTime> readIsoFields(std::string_view text, bool withSeconds);
 
+// Reads "2017-03-15T00:07:30.000Z": date, time, an optional fraction of a
+// second (up to 9 digits) and the UTC designator (which may be left out), or
+// nothing when a field is out of its calendar range.
+std::optional<double> parseIsoTime(std::string_view text);
+
 // Reads "YYYY-MM-DDTHH:MM" (as the command line takes it), or nothing.
 std::optional<double> parseIsoMinute(std::string_view text);
 

@@ -229,8 +229,8 @@ std::int32_t runSoundingPass(UnitTable& units, const TextSlots& slots, const Run
         writeListing(out, *listingFormat, sounding.profile);
       }
       ++soundingsProcessed;
-      ++fits.fits;
-      if (!sounding.converged) ++fits.notConverged;
+      const DateStamp& date = sounding.pointStamp;
+      fits.add(sounding.converged, !tables.indexTable.holds(date.year, date.month, date.day));
     }
     pending = 0;
   };

@@ -64,16 +64,22 @@ TEST(LibrarySolver, RootSolverOnOneThreadAndOnSeveralAndBesideTheSearch) {
   EXPECT_TRUE(sameBits(single, several));
   EXPECT_TRUE(sameBits(single, derived));
 
-  std::size_t searchConverged = 0, rootConverged = 0;
+  // Converged: the misfit below 0.01 with tH and Hp within the profile. The
+  // root solver holds every TEC, some with Hp above the profile's top.
+  std::size_t searchConverged = 0, rootConverged = 0, rootOutside = 0;
   for (std::size_t k = 0; k < input.size(); ++k) {
     for (const FitResult* r : {&searched[k], &single[k]}) {
       EXPECT_EQ(r->misfit, std::abs(r->tecModel - r->tec)) << k;
-      EXPECT_EQ(r->converged, r->misfit < 0.01) << k;
+      const bool inside = r->tH >= 85.0 && r->tH <= 20000.0 && r->hp <= 20000.0;
+      EXPECT_EQ(r->converged, r->misfit < 0.01 && inside) << k;
+      EXPECT_EQ((r->flags & kOutsideProfile) != 0, !inside) << k;
     }
     searchConverged += searched[k].converged;
     rootConverged += single[k].converged;
+    rootOutside += (single[k].flags & kOutsideProfile) != 0 ? 1 : 0;
+    EXPECT_LT(single[k].misfit, 0.01) << k;
   }
-  EXPECT_EQ(rootConverged, input.size());
+  EXPECT_EQ(rootConverged + rootOutside, input.size());
   EXPECT_LT(searchConverged, input.size() * 3 / 4);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/topside_fit.hpp"
 #include "support/constant_models.hpp"
 #include "support/scratch_dir.hpp"
 #include "textio/text_unit.hpp"
@@ -247,6 +248,75 @@ TEST_F(BatchProfilerTest, TecMapOnTheFineNodesIsTakenAsItStands) {
     const double y = geometry.yFine[static_cast<std::size_t>(j - 1)];
     EXPECT_NEAR(layers->layer(6)(i, j), 0.1 * (x * x + y), 1e-10) << i << " " << j;
   });
+}
+
+// The diagnostics describe the layers as written: a node pushed into each
+// clamp, the solver's limit or the plasmasphere fallback shows its flags;
+// the misfit is the written profile's TEC less the TEC layer, converged
+// follows from it, and the tally counts exactly the unconverged nodes.
+TEST_F(BatchProfilerTest, DiagnosticsFlagEveryClampAndCountWhatIsWritten) {
+  struct Case {
+    const char* name;
+    double foF2, hmF2, tecTenths;
+    void (*setUp)(BatchProfilerTest&);
+    std::uint32_t flags;  // at every node
+    bool converged;       // at every node
+  };
+  // A fresh job of the fixture for each case.
+  struct MapJob : BatchProfilerTest {
+    void TestBody() override {}
+  };
+  auto none = [](BatchProfilerTest&) {};
+  const Case cases[] = {
+      {"nothing clamped, solved", 7.3, 285.0, 123.0, [](BatchProfilerTest& t) { t.config.fit.solver = Solver::root; },
+       0, true},
+      {"foF2", 25.0, 285.0, 123.0, none, kFoF2Limited, false},
+      {"hmF2", 7.3, 950.0, 123.0, none, kHmF2Limited, false},
+      {"TEC", 7.3, 285.0, 0.5, none, kTecLimited, false},
+      // The root solver's Hs ends on 999 km, the map writes 800 km.
+      {"Hs", 2.0, 285.0, 900.0, [](BatchProfilerTest& t) { t.config.fit.solver = Solver::root; },
+       kHsLimited | kHsAtSolverLimit, false},
+      {"tH", 7.3, 285.0, 123.0,
+       [](BatchProfilerTest& t) { *t.tables = *testing::ConstantModels{.scaleHeight = 160.0, .transitionRatio = 0.051}.build(); },
+       kTHLimited, false},
+      {"Hp", 7.3, 285.0, 123.0,
+       [](BatchProfilerTest& t) { *t.tables = *testing::ConstantModels{.plasmaRatio = 100.0}.build(); }, kHpLimited,
+       false},
+      {"plasmasphere fallback", 7.3, 285.0, 123.0,
+       [](BatchProfilerTest& t) {
+         t.tables->plasmaModel = testing::constantPlasmaModel(5.0, testing::InputRanges::realistic);
+         t.tables->plasmaModel.rows[3].hi = 1.0;  // ln NT above 1 leaves the model
+       },
+       kPlasmaFallback, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapJob t;
+    t.config.fit.searchRounds = 0;
+    std::ostringstream text;
+    text << "DSAA\n3 3\n0 20\n40 52\n0 1\n";
+    for (int k = 0; k < 9; ++k) text << c.tecTenths << (k % 3 == 2 ? "\n" : " ");
+    t.setTecMap(text.str());
+    c.setUp(t);
+    t.addStation(47.0, 8.0, c.foF2, c.hmF2);
+    ASSERT_EQ(t.run(), batchOk);
+    const MapDiagnostics& d = t.work->diagnostics;
+    std::int32_t notConverged = 0;
+    t.forEachNode([&](int i, int j) {
+      const MapLayers& l = *t.layers;
+      const ProfileParameters written = makeProfileParameters(l.layer(1)(i, j), l.layer(2)(i, j), l.layer(3)(i, j),
+                                                              l.layer(4)(i, j), l.layer(5)(i, j));
+      const double misfit = profileTec(written, t.config.fit, t.scratches[0]) - l.layer(6)(i, j);
+      EXPECT_EQ(d.misfit(i, j), misfit) << i << " " << j;
+      EXPECT_EQ(d.converged(i, j), c.converged ? 1.0 : 0.0) << i << " " << j << " misfit " << misfit;
+      EXPECT_EQ(d.flags(i, j), static_cast<double>(c.flags)) << i << " " << j;
+      if (d.converged(i, j) == 0.0) ++notConverged;
+    });
+    EXPECT_EQ(t.work->nodeFits.fits, 63);
+    EXPECT_EQ(t.work->nodeFits.notConverged, notConverged);
+    // The index table of the constant models is empty: every node's date is missing.
+    EXPECT_EQ(t.work->nodeFits.datesMissing, 63);
+  }
 }
 
 TEST_F(BatchProfilerTest, ErrorStatusesEndTheJobBeforeTheMaps) {

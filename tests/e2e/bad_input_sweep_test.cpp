@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "realdata/fixtures.hpp"
+#include "realdata/netcdf_fixture.hpp"
+#include "realdata/record_text.hpp"
 #include "support/run_fixture.hpp"
 #include "support/fixture_text.hpp"
 
@@ -583,6 +585,14 @@ TEST(BadInputSweep, RealDataFiles) {
        "vprf-prep: warning: RL052.txt: no data (ERROR: no data for the interval)\n"
        "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
       {giroName, "CRLF line ends", crlf(giro), 0, ""},
+      {"Kp.txt", "an index line cut short", "2017 03 15 31118 31118.5 2503 5  0.333  0.667  1.000\n", 2,
+       "Kp.txt:1: 10 fields, not the 28 of a day (YYYY MM DD days days_m Bsr dB Kp1-8 ap1-8 Ap SN F10.7obs "
+       "F10.7adj D)\n",
+       {"--indices", "Kp.txt"}},
+      {"Kp.txt", "a letter in an index",
+       "2017 03 15 31118 31118.5 2503 5  0.333  0.33x  1.000  0.333  0.000  0.333  0.667  1.000    2    3    4"
+       "    2    0    2    3    4     3   0    71.6    69.3 2\n",
+       2, "Kp.txt:1: field 9 '0.33x' is not a number\n", {"--indices", "Kp.txt"}},
       {"", "--from after --to", "", 2,
        "vprf-prep: --from 2017-03-15T01:00 is after --to 2017-03-15T00:30\n",
        {"--from", "2017-03-15T01:00", "--to", "2017-03-15T00:30"}},
@@ -613,6 +623,79 @@ TEST(BadInputSweep, RealDataFiles) {
       EXPECT_FALSE(fs::exists(dir.path() / "work")) << label;
     } else {
       EXPECT_TRUE(fs::is_regular_file(dir.path() / "work" / "VPRF.INI")) << label;
+    }
+  }
+}
+
+// The observations of vprf-prep --soundings: a table or profile it cannot
+// read stops it with the file and the line, variable or attribute, exit
+// status 2 and no working directory; missing values, points near no epoch
+// and the real profile's noise are counted in the summary.
+TEST(BadInputSweep, ObservationFiles) {
+  const std::string header = "time,latitude,longitude,height,density\n";
+  const std::string profile = readWholeFile(std::string(VPRF_SOURCE_DIR) +
+                                       "/tests/realdata/data/ionPrf_C006.2008.319.07.40.G28.nc");
+  // A profile whose latitudes are one short of its other levels.
+  const std::string mismatched = [] {
+    const std::string name = (fs::temp_directory_path() / ("vprf_mismatched_" + std::to_string(getpid()) + ".nc")).string();
+    writeNetcdf(name, {{"year", 2017}, {"month", 3}, {"day", 15}, {"hour", 0}, {"minute", 5}, {"second", 0}},
+                {{"MSL_alt", {300, 310}}, {"GEO_lat", {5}}, {"GEO_lon", {5, 5}}, {"ELEC_dens", {1e5, 1e5}}});
+    const std::string bytes = readWholeFile(name);
+    fs::remove(name);
+    return bytes;
+  }();
+  const struct {
+    const char* name;
+    const char* variant;
+    std::string content;
+    int exitStatus;
+    std::string expected;  // exact standard error (status 2) or a line of the summary (status 0)
+  } cases[] = {
+      {"obs.csv", "empty", "", 2, "obs.csv: empty: no header line naming time, latitude, longitude, height, density\n"},
+      {"obs.csv", "a header without density", "time,latitude,longitude,height\n", 2,
+       "obs.csv:1: the header names no column 'density' (it needs time, latitude, longitude, height and density)\n"},
+      {"obs.csv", "a line short of a field", header + "2017-03-15T00:00:00,5,5,300\n", 2,
+       "obs.csv:2: 4 fields where the header names 5\n"},
+      {"obs.csv", "binary garbage", kGarbage, 2,
+       "obs.csv:1: the header names no column 'time' (it needs time, latitude, longitude, height and density)\n"},
+      {"obs.csv", "NaN and empty values", header + "2017-03-15T00:00:00,5,5,300,nan\n2017-03-15T00:00:00,5,5,,1e5\n"
+       "2017-03-15T00:00:00,5,5,300,1e5\n", 0,
+       "  sounding points left out: 2 missing or fill values, 0 off the globe, 0 density not positive, 0 density "
+       "above 1e8 cm^-3, 0 outside 85-20000 km, 0 outside the map box, 0 near no epoch\n"},
+      {"obs.csv", "a time outside every epoch", header + "2017-03-16T00:00:00,5,5,300,1e5\n", 0,
+       "  sounding points left out: 0 missing or fill values, 0 off the globe, 0 density not positive, 0 density "
+       "above 1e8 cm^-3, 0 outside 85-20000 km, 0 outside the map box, 1 near no epoch\n"},
+      {"obs.csv", "gzip compressed", compressedBy("gzip", header + "2017-03-15T00:29:59.999Z,5,5,300,1e5\n"), 0,
+       "  soundings 2017-03-15T00:30: 1 points in 1 profiles\n"},
+      {"obs.nc", "the real profile, far from the maps", profile, 0,
+       "  sounding points left out: 0 missing or fill values, 0 off the globe, 22 density not positive, 0 density "
+       "above 1e8 cm^-3, 0 outside 85-20000 km, 397 outside the map box, 0 near no epoch\n"},
+      {"obs.nc", "a missing variable", replaced(profile, "ELEC_dens", "ELEC_xxxx"), 2,
+       "obs.nc: no variable 'ELEC_dens' (an ionPrf file holds MSL_alt, GEO_lat, GEO_lon and ELEC_dens)\n"},
+      {"obs.nc", "a missing time", replaced(profile, "minute", "minuet"), 2,
+       "obs.nc: no global attribute 'minute' (the time of the profile)\n"},
+      {"obs.nc", "mismatched lengths", mismatched, 2, "obs.nc: variable 'GEO_lon' holds 2 values, 'GEO_lat' 1\n"},
+      {"obs.nc", "truncated", profile.substr(0, profile.size() / 2), 2,
+       "obs.nc: variable 'GEO_lon' cannot be read (a truncated file?)\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.name) + " / " + c.variant;
+    WorkDir dir;
+    dir.write("in.17I", smallIonex());
+    dir.write("RL052.txt", replaced(smallGiro(), "GEO 51.6N 358.7E", "GEO 5.0N 10.0E"));
+    dir.write(c.name, c.content);
+    const RunResult result = dir.runProgram(
+        VPRF_PREP_BINARY, {"--ionex", "in.17I", "--giro", "RL052.txt", "--out", "work", "--models",
+                           std::string(VPRF_SOURCE_DIR) + "/demo", "--from", "2017-03-15T00:00", "--to",
+                           "2017-03-15T00:30", "--every", "30", "--box", "0", "10", "0", "10",
+                           "--time-interpolation", "linear", "--soundings", c.name});
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
+    if (c.exitStatus == 2) {
+      EXPECT_EQ(result.err, c.expected) << label;
+      EXPECT_FALSE(fs::exists(dir.path() / "work")) << label;
+    } else {
+      EXPECT_NE(result.out.find(c.expected), std::string::npos) << label << "\n" << result.out;
+      EXPECT_TRUE(fs::is_regular_file(dir.path() / "work" / "dmt" / "D201703150000.dat")) << label;
     }
   }
 }

@@ -2,7 +2,10 @@
 // lines, grid files and tables read back for the sounding pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/run_fixture.hpp"
 
@@ -66,6 +69,66 @@ TEST(Maps, StationTableToSixGrids) {
   EXPECT_EQ(grid[tec], "DSAA");
   EXPECT_EQ(grid[tec + 4], "   0.12300E+02  0.12300E+02");
   EXPECT_EQ(grid[tec + 5], "    12.30   12.30   12.30   12.30   12.30   12.30   12.30   12.30   12.30");
+}
+
+// The fit diagnostics beside the stack: written with --diagnostics and under
+// the root solver, never by default; the stack itself stays byte for byte.
+// The root solver's count of map nodes is the diagnostics' count of nodes
+// not converged; --warn-dates (and the root solver) count the fits on dates
+// the index file does not give, and say nothing when it gives them all.
+TEST(Maps, FitDiagnosticsBesideTheStackAndTheCountsOfTheJob) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool diagnostics;
+    bool datesInIndexFile;
+    const char* datesLine;  // "" when none
+  };
+  const std::string missing =
+      " dates not in the daily index file (indices taken as 0): records 0 of 0, map nodes 72 of 72, "
+      "soundings 0 of 0";
+  const Case cases[] = {
+      {{}, false, false, ""},
+      {{"--diagnostics"}, true, false, ""},
+      {{"--warn-dates"}, false, false, missing.c_str()},
+      {{"--warn-dates", "--diagnostics"}, true, true, ""},
+      {{"--solver", "root"}, true, false, missing.c_str()},
+  };
+  std::string defaultStack;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "default" : c.arguments[0]);
+    WorkDir dir;
+    prepare(dir);
+    if (c.datesInIndexFile) dir.write("VPRF.SFK", "2017 3 16 10 10 10 10 10 10 10 10 800\n");
+    dir.write("VPRF.INI", config(22));
+    const RunResult result = dir.run(c.arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::string stack = dir.read("grd/G201703161200.dat");
+    if (c.arguments.empty()) defaultStack = stack;
+    if (c.arguments.size() < 2 || c.arguments[1] != "root") EXPECT_EQ(stack, defaultStack);
+    EXPECT_EQ(dir.exists("grd/G201703161200.fit.dat"), c.diagnostics);
+    const auto out = splitLines(result.out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), std::string(c.datesLine)), *c.datesLine ? 1 : 0) << result.out;
+    if (!c.diagnostics) continue;
+    const auto fit = splitLines(dir.read("grd/G201703161200.fit.dat"));
+    // Three grids of 9 x 8 nodes: the misfit 10 to a line, converged and
+    // flags 20 to a line.
+    ASSERT_EQ(fit.size(), 3u * 5u + 8u * 1u + 2u * 8u * 1u);
+    EXPECT_EQ(fit[0], "DSAA");
+    EXPECT_EQ(fit[1], "     9    8");
+    EXPECT_EQ(fit[2], "    -30.000    50.000");
+    EXPECT_EQ(fit[3], "     30.000    72.500");
+    int notConverged = 0;
+    for (std::size_t line = 5 + 8 + 5; line < 5 + 8 + 5 + 8; ++line) {
+      std::istringstream values(fit[line]);
+      for (int v = 0; values >> v;) notConverged += v == 0 ? 1 : 0;
+    }
+    if (c.arguments.size() == 2 && c.arguments[1] == "root") {
+      const std::string count = " not converged (|misfit| >= 0.01 TEC units after the clamps, or tH, Hp outside "
+                                "the profile): records 0 of 0, map nodes " +
+                                std::to_string(notConverged) + " of 72, soundings 0 of 0";
+      EXPECT_EQ(std::count(out.begin(), out.end(), count), 1) << result.out;
+    }
+  }
 }
 
 TEST(Maps, BatchProfilerErrorsEndTheJob) {

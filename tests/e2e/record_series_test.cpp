@@ -41,9 +41,11 @@ std::vector<std::string> fields(const std::string& line) {
 }
 
 // Console lines of the job: after the six status lines and before the banner.
-std::vector<std::string> jobConsole(const RunResult& result) {
+// The console between the six model status lines and the banner (six
+// lines, seven under the root solver).
+std::vector<std::string> jobConsole(const RunResult& result, std::ptrdiff_t bannerLines = 6) {
   const auto out = splitLines(result.out);
-  return {out.begin() + 6, out.end() - 6};
+  return {out.begin() + 6, out.end() - bannerLines};
 }
 
 TEST(RecordSeries, KindsZeroAndOneGiveTheSameLine) {
@@ -94,11 +96,20 @@ TEST(RecordSeries, SolverChoiceAndTheNotConvergedLine) {
   EXPECT_EQ(outputs["search"], outputs["default"]);
   EXPECT_EQ(results["default"].out.find("not converged"), std::string::npos);
 
-  const auto console = jobConsole(results["root"]);
-  ASSERT_GE(console.size(), 2u);
-  EXPECT_EQ(console[console.size() - 2], jobConsole(results["default"]).back());  // the job's summary
+  const auto console = jobConsole(results["root"], 7);
+  // The banner keeps the configuration's lines and says how Hs was fitted.
+  const auto out = splitLines(results["root"].out);
+  EXPECT_EQ(out[out.size() - 5], "topside scale height Hs searched until the profile content matches the TEC");
+  EXPECT_EQ(out[out.size() - 4],
+            "solver root: Hs solved where the profile content equals the TEC (--solver root)");
+  ASSERT_GE(console.size(), 3u);
+  EXPECT_EQ(console[console.size() - 3], jobConsole(results["default"]).back());  // the job's summary
+  EXPECT_EQ(console[console.size() - 2],
+            " not converged (|misfit| >= 0.01 TEC units after the clamps, or tH, Hp outside the profile): "
+            "records 1 of 2, map nodes 0 of 0, soundings 0 of 0");
+  // The constant models' index file is empty: both records' dates are missing.
   EXPECT_EQ(console.back(),
-            " not converged (|misfit| >= 0.01 TEC units): records 1 of 2, map nodes 0 of 0, "
+            " dates not in the daily index file (indices taken as 0): records 2 of 2, map nodes 0 of 0, "
             "soundings 0 of 0");
   const auto lines = splitLines(outputs["root"]);
   ASSERT_EQ(lines.size(), 2u);

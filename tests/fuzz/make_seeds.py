@@ -10,6 +10,7 @@ import pathlib
 import shutil
 import struct
 import sys
+import tempfile
 
 source = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2]
 seeds = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else source / "tests" / "fuzz" / "seeds"
@@ -203,6 +204,32 @@ def main():
     write("fuzz_giro", "today", today)
     write("fuzz_giro", "today_gz", gzip.compress(today, mtime=0))
     write("fuzz_giro", "no_data", b"# STATUS: ERROR (No measurement data found)\n")
+    # Observed points: a table with every kind of value, and the demo's
+    # SYNTHETIC occultation profiles (a short one whole, cut, altered).
+    write("fuzz_point_table", "kinds", b"# points\r\nsite,density,height,longitude,latitude,time\r\n"
+          b"A,1.5e5,250,-1.5,52,2017-03-16T12:00:15Z\r\nA,nan,350,-1.5,52,2017-03-16T12:00:15Z\r\n"
+          b"B,3e4,,10,45,2017-03-16T12:10:00.250\r\nB,-3,400,370,45,2017-03-16T12:20:00\r\n")
+    write("fuzz_point_table", "kinds_gz", gzip.compress(b"time,latitude,longitude,height,density\n"
+                                                        b"2017-03-16T12:00:00,50,10,300,1e5\n", mtime=0))
+    sys.path.insert(0, str(source / "tools"))
+    import make_synthetic_occultations as occultations
+    occultations.LEVELS = 12
+    with tempfile.TemporaryDirectory() as folder:
+        path = pathlib.Path(folder) / "p.nc"
+        time, lat, lon, dlat, dlon = occultations.OCCULTATIONS[0]
+        occultations.write_ionprf(path, time, occultations.profile(time, lat, lon, dlat, dlon, 0), "SYNTHETIC")
+        profile = path.read_bytes()
+    write("fuzz_ionprf", "synthetic", profile)
+    write("fuzz_ionprf", "synthetic_cut", profile[: len(profile) * 2 // 3])
+    write("fuzz_ionprf", "synthetic_renamed", profile.replace(b"ELEC_dens", b"ELEC_xxxx"))
+    write("fuzz_ionprf", "synthetic_long", profile.replace(struct.pack(">i", 12), struct.pack(">i", 4000), 1))
+    # The public daily index file: two days, the second with values not yet known.
+    write("fuzz_index_file", "two_days",
+          b"#YYY MM DD  days  days_m  Bsr dB    Kp1    Kp2    Kp3    Kp4    Kp5    Kp6    Kp7    Kp8\n"
+          b"2020 01 05 32146 32146.5 2543 18  0.333  0.667  1.000  0.333  0.000  0.333  0.667  1.000"
+          b"    2    3    4    2    0    2    3    4     3   0    71.6    69.3 2\n"
+          b"2020 01 06 32147 32147.5 2543 19  1.333  1.667  2.000  1.000  0.667  0.333  0.333 -1.000"
+          b"    5    6    7    4    3    2    2   -1    -1   0    -1.0    -1.0 0\n")
     # The demo's synthetic orbits: the start (cut, so short of its epochs)
     # and the first two epochs as a whole file, with a bad position and a
     # velocity record.

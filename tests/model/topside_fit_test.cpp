@@ -193,6 +193,55 @@ TEST_F(FitTest, ModelInputsArriveInOrder) {
   EXPECT_EQ(fit.ut, 4.0);
 }
 
+// Each limit and fallback the fit meets sets its flag, and only its own; a
+// fit converges only with |misfit| < 0.01 and tH, Hp within the profile.
+// Start Hs 100 km (Hs0 40), ratio 0.1, R 3 unless a case changes them.
+TEST_F(FitTest, FlagsNameEveryLimitAndFallbackTheFitMet) {
+  struct Case {
+    const char* name;
+    void (*setUp)(FitWorld&, StationRecord&);
+    std::uint32_t flags;
+    bool converged;
+  };
+  const Case cases[] = {
+      {"none, solved", [](FitWorld& w, StationRecord&) { w.config.solver = Solver::root; }, 0, true},
+      {"none, start only", [](FitWorld&, StationRecord&) {}, 0, false},
+      {"foF2 low", [](FitWorld&, StationRecord& in) { in.foF2 = 0.5; }, kFoF2Limited, false},
+      {"hmF2 high", [](FitWorld&, StationRecord& in) { in.hmF2 = 1200.0; }, kHmF2Limited, false},
+      {"model inputs", [](FitWorld& w, StationRecord&) { w.tables->scaleHeightModel.axes[0].hi = 1.0; },
+       kModelInputsLimited, false},
+      {"ratio", [](FitWorld& w, StationRecord&) {
+         w.tables->transitionModel = testing::constantTensorModel(0.9, InputRanges::realistic);
+       }, kRatioLimited, false},
+      {"plasma fallback", [](FitWorld& w, StationRecord&) { w.tables->plasmaModel.rows[3].hi = 1.0; },
+       kPlasmaFallback, false},
+      {"Hs at the solver's top", [](FitWorld& w, StationRecord& in) {
+         w.config.solver = Solver::root;
+         in.tec = 1e4;
+       }, kHsAtSolverLimit, false},
+      // So thin a profile that NT leaves the plasmasphere model too.
+      {"Hs at the solver's bottom", [](FitWorld& w, StationRecord& in) {
+         w.config.solver = Solver::root;
+         in.tec = 0.1;
+       }, kHsAtSolverLimit | kPlasmaFallback, false},
+      // R = 300: the misfit is solved, yet Hp lies above 20000 km.
+      {"Hp above the profile", [](FitWorld& w, StationRecord&) {
+         w.config.solver = Solver::root;
+         w.tables->plasmaModel = testing::constantPlasmaModel(300.0, InputRanges::unlimited);
+       }, kOutsideProfile, false},
+  };
+  for (const Case& c : cases) {
+    FitWorld w;
+    w.config.searchRounds = 0;
+    StationRecord in = typicalInputs();
+    c.setUp(w, in);
+    const FitResult fit = w.fit(in);
+    EXPECT_EQ(fit.flags, c.flags) << c.name;
+    EXPECT_EQ(fit.converged, c.converged) << c.name << " misfit " << fit.misfit << " Hp " << fit.hp;
+    if (c.flags == kOutsideProfile) EXPECT_LT(fit.misfit, kConverged) << c.name;
+  }
+}
+
 // With searchRounds 0 the fit returns its starting trial; that trial must
 // agree bit for bit with the plain formulas (profileDensity on heightGrid and
 // the plain term-model evaluator), here for several starting heights.

@@ -155,11 +155,88 @@ def test_cube_file_opens_in_xarray_and_equals_to_xarray(stack, tmp_path):
         assert density.attrs["units"] == "m-3" and density.attrs["long_name"] == "electron density"
         assert ds["latitude"].attrs["units"] == "degrees_north"
         assert ds["time"].values[0] == np.datetime64("2017-03-16T12:00", "ns")
+        # Single precision, deflated, one chunk per time; coordinates double.
+        assert density.dtype == np.float32 and density.encoding["zlib"]
+        assert density.encoding["chunksizes"] == (1,) + density.shape[1:]
+        assert ds["latitude"].dtype == np.float64
         memory = vprf.Field(stack).to_xarray(ds["height"].values)
-        np.testing.assert_array_equal(density.values[0], memory["electron_density"].values)
-        np.testing.assert_array_equal(ds["latitude"].values, memory["latitude"].values)
+        np.testing.assert_array_equal(density.values[0], memory["electron_density"].values.astype(np.float32))
+        # The nodes named as the stack's header gives them (as read_grid does),
+        # the values those of the program's nodes.
+        np.testing.assert_array_equal(ds["latitude"].values, vprf.read_grid(stack).lat)
+        np.testing.assert_allclose(ds["latitude"].values, memory["latitude"].values, rtol=0, atol=1e-5)
         series = vprf.FieldSeries([stack]).to_xarray(ds["height"].values)
-        np.testing.assert_array_equal(density.values, series["electron_density"].values)
+        np.testing.assert_array_equal(density.values, series["electron_density"].values.astype(np.float32))
+        # The vertical TEC of each node's profile, 85 to 20000 km.
+        tec = ds["vertical_tec"]
+        assert tec.dims == ("time", "latitude", "longitude") and tec.attrs["units"] == "TECU"
+        lat, lon = np.meshgrid(ds["latitude"].values, ds["longitude"].values, indexing="ij")
+        expected = vprf.Field(stack).vertical_tec(lat, lon).total
+        np.testing.assert_array_equal(tec.values[0], expected.astype(np.float32))
+
+
+def write_diagnostics(path, lon, lat, layers):
+    """A stack's fit diagnostics: three grids in the layout vprf writes."""
+    text = ""
+    for layer in layers:
+        layer = np.asarray(layer, dtype=np.float64)
+        text += (f"DSAA\n {lon.size:5d}{lat.size:5d}\n {lon[0]:10.3f}{lon[-1]:10.3f}\n"
+                 f" {lat[0]:10.3f}{lat[-1]:10.3f}\n {layer.min():13.5E}{layer.max():13.5E}\n")
+        for row in layer:
+            text += " " + "".join(f"{v:12.5f}" for v in row) + "\n"
+    path.write_text(text)
+
+
+@pytest.mark.filterwarnings("ignore:numpy.ndarray size changed")
+def test_maps_file_holds_the_stacks_and_their_diagnostics_on_exact_coordinates(tmp_path):
+    import subprocess
+    xr = pytest.importorskip("xarray")
+    stacks, grids = [], []
+    misfit = np.arange(20.0).reshape(4, 5) / 1000.0 - 0.004
+    converged = (np.abs(misfit) < 0.01).astype(float)
+    flags = np.zeros((4, 5))
+    flags[1, 2] = 4 + 512  # Hs on the map's limit and on the solver's
+    for hour, scale in (("12", 1.0), ("13", 1.1)):
+        path = tmp_path / f"G20170316{hour}00.dat"
+        vprf.write_grid(path, LON, LAT, sloped_layers(scale))
+        write_diagnostics(tmp_path / (path.stem + ".fit.dat"), LON, LAT, [misfit, converged, flags])
+        stacks.append(path)
+        grids.append(vprf.read_grid(path))
+    out = tmp_path / "maps.nc"
+    arguments = [command("vprf-cube"), "--maps", "--out", str(out)]
+    for path in reversed(stacks):
+        arguments += ["--grid", str(path)]
+    subprocess.run(arguments, check=True, capture_output=True)
+    with xr.open_dataset(out) as ds:
+        assert ds.attrs["Conventions"] == "CF-1.8"
+        assert list(ds["time"].values) == [np.datetime64("2017-03-16T12:00", "ns"),
+                                           np.datetime64("2017-03-16T13:00", "ns")]
+        np.testing.assert_array_equal(ds["latitude"].values, grids[0].lat)
+        np.testing.assert_array_equal(ds["longitude"].values, grids[0].lon)
+        for t, grid in enumerate(grids):
+            for name in vprf.STACK_LAYERS:
+                assert ds[name].dtype == np.float32 and ds[name].dims == ("time", "latitude", "longitude")
+                np.testing.assert_array_equal(ds[name].values[t], getattr(grid, name).astype(np.float32))
+            np.testing.assert_array_equal(ds["TEC_model"].values[t],
+                                          (grid.TEC + vprf.read_grid(stacks[t].with_suffix(".fit.dat")).misfit)
+                                          .astype(np.float32))
+        # sel on the stack's own coordinates, exactly.
+        node = ds.sel(latitude=grids[0].lat[1], longitude=grids[0].lon[2])
+        assert node["Hs"].values[0] == np.float32(grids[0].Hs[1, 2])
+        assert node["flags"].values.tolist() == [516, 516]
+        assert ds["flags"].attrs["flag_masks"].tolist() == [bit for bit, _ in vprf.FIT_FLAGS.values()]
+        assert ds["flags"].attrs["flag_meanings"].split() == list(vprf.FIT_FLAGS)
+        decoded = vprf.fit_flags(ds["flags"].values)
+        assert decoded["Hs_at_solver_limit"].sum() == 2 and decoded["plasma_fallback"].sum() == 0
+        np.testing.assert_array_equal(ds["converged"].values[0], converged)
+        assert ds["Hs"].encoding["zlib"] and ds["Hs"].encoding["chunksizes"] == (1, 4, 5)
+
+    # Stacks of another box or grid are refused, with both named.
+    other = tmp_path / "G201703161400.dat"
+    vprf.write_grid(other, LON[:4], LAT, [layer[:, :4] for layer in sloped_layers()])
+    done = subprocess.run(arguments + ["--grid", str(other)], capture_output=True, text=True)
+    assert done.returncode == 2 and "covers another box or grid than" in done.stderr
+    assert "4 x 4 nodes over -10..20 E, 35..65 N against 5 x 4 nodes over -10..30 E, 35..65 N" in done.stderr
 
 
 def test_stec_table(stack, tmp_path):
@@ -180,3 +257,50 @@ def test_stec_table(stack, tmp_path):
         assert r["reason"] == vprf.TEC_REASONS[int(tec.reason)]
         if tec.reason == 0:
             assert float(r["slant_tec"]) == pytest.approx(float(tec.total), abs=5e-5)
+        # The vertical TEC at the pierce point, to the same top as the slant TEC.
+        vertical = field.vertical_tec(float(r["pierce_latitude"]), float(r["pierce_longitude"]), top=2000.0)
+        if vertical.reason == 0:
+            assert float(r["vertical_tec"]) == pytest.approx(float(vertical.total), abs=5e-5)
+
+    # --in-box: the part of each line of sight inside the box, up to the top
+    # (then the whole slant TEC) or up to where it leaves the box, 20000 km
+    # being far beyond this small box.
+    boxed = tmp_path / "boxed.csv"
+    subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                    "--receiver", "50", "10", "0.2", "--min-elevation", "5", "--in-box", "--out", str(boxed)],
+                   check=True, capture_output=True)
+    reasons = set()
+    for r in csv.DictReader(boxed.open()):
+        reasons.add(r["in_box_reason"])
+        satellite = orbits.position(r["satellite"], "2017-03-16T12:00")
+        top = float(r["in_box_top_km"])
+        part = field.slant_tec(50.0, 10.0, 0.2, satellite=satellite, top=top)
+        assert float(r["slant_tec_in_box"]) == pytest.approx(float(part.total), abs=5e-5)
+        if r["reason"] == "complete":
+            assert r["in_box_reason"] == "to the top" and r["slant_tec_in_box"] == r["slant_tec"]
+        else:
+            assert r["in_box_reason"] == "to where it leaves the box" and 85.0 < top < 20000.0
+            # Where it ends, the line of sight leaves the box.
+            exit_point = field.slant_tec(50.0, 10.0, 0.2, satellite=satellite, top=top + 50.0)
+            assert exit_point.reason == 2
+    assert reasons == {"to where it leaves the box"} or "to the top" in reasons
+
+    # --orbit-offset: the satellites where the orbits have them half a
+    # sidereal day later, over the same receiver at the stack's time.
+    offset = 0.5 * 86164.0905
+    later = tmp_path / "later.csv"
+    subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                    "--receiver", "50", "10", "0.2", "--min-elevation", "5", "--top", "2000",
+                    "--orbit-offset", "0.5", "--out", str(later)], check=True, capture_output=True)
+    shifted = list(csv.DictReader(later.open()))
+    assert shifted and all(r["time"] == "2017-03-16T12:00" for r in shifted)
+    at = np.datetime64("2017-03-16T12:00", "ns") + np.timedelta64(int(round(offset * 1e9)), "ns")
+    for r in shifted:
+        tec = field.slant_tec(50.0, 10.0, 0.2, satellite=orbits.position(r["satellite"], at), top=2000.0)
+        if tec.reason == 0:
+            assert float(r["slant_tec"]) == pytest.approx(float(tec.total), abs=5e-5)
+    done = subprocess.run([command("vprf-stec"), "--grid", str(stack), "--sp3", str(DEMO / "sp3" / "synthetic.sp3"),
+                           "--receiver", "50", "10", "0.2", "--orbit-offset", "1"], capture_output=True, text=True)
+    assert done.returncode == 2
+    assert "(at 2017-03-17T11:56 to 2017-03-17T11:56 with --orbit-offset) are not inside the orbits' span" \
+        in done.stderr

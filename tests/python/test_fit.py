@@ -136,8 +136,12 @@ def test_solver_choice_and_signed_misfits(demo_models):
     for fit in (searched, solved):
         assert fit.converged.dtype == np.bool_ and fit.TEC_model.shape == fit.TEC.shape
         np.testing.assert_array_equal(fit.misfit, np.abs(fit.TEC_model - fit.TEC))
-        np.testing.assert_array_equal(fit.converged, fit.misfit < 0.01)
-    assert solved.converged.all()
+        inside = (fit.tH >= 85.0) & (fit.tH <= 20000.0) & (fit.Hp <= 20000.0)
+        np.testing.assert_array_equal(fit.converged, (fit.misfit < 0.01) & inside)
+    # The root solver holds every TEC; those not converged have Hp above the
+    # profile's top.
+    assert (solved.misfit < 0.01).all()
+    np.testing.assert_array_equal(~solved.converged, solved.status_flags["outside_profile"])
     # The search ends short of many of these TECs, on either side.
     short = ~searched.converged
     assert 0.2 < short.mean() < 0.9
@@ -147,8 +151,11 @@ def test_solver_choice_and_signed_misfits(demo_models):
 
 def test_root_solver_out_of_reach_and_bad_names(demo_models):
     fit = demo_models.fit("2017-03-15T12:00", 50.0, 14.6, 3.0, 280.0, [9000.0, 15.0], solver="root")
-    assert fit.converged.tolist() == [False, True]
+    # The first TEC lies beyond any Hs; the second is held, but with Hp above
+    # the profile's 20000 km: neither converged.
+    assert fit.converged.tolist() == [False, False]
     assert fit.TEC_model[0] < fit.TEC[0] and fit.Hs[0] == 999.0
+    assert fit.misfit[1] < 0.01 and fit.Hp[1] > 20000.0 and fit.status_flags["outside_profile"][1]
     for bad in ("newton", "Root", ""):
         with pytest.raises(ValueError, match="'search' or 'root'"):
             vprf.load_models(vprf_demo(), solver=bad)
@@ -194,3 +201,44 @@ def test_status_flags_decode_the_digits():
     on = {name: np.flatnonzero(values).tolist() for name, values in flags.items()}
     assert on == {"foF2_raised": [1, 5], "foF2_lowered": [2, 7], "hmF2_raised": [3, 7],
                   "hmF2_lowered": [4, 5], "model_inputs_outside": [6, 7]}
+
+
+def test_fit_flags_and_converged_within_the_profile(demo_models):
+    """Each limit or fallback a record meets sets its flag (Fit.flags, by
+    name in status_flags); converged needs the profile's tH and Hp within
+    its heights, so a record solved with Hp above 20000 km is not."""
+    cases = [  # time, foF2, hmF2, TEC, solver: flags set
+        ("2017-03-15T12:00", 7.2, 280.0, 15.0, "search", set()),
+        ("2017-03-15T12:00", 0.5, 280.0, 15.0, "search", {"foF2_limited"}),
+        ("2017-03-15T12:00", 7.2, 60.0, 15.0, "search", {"hmF2_limited"}),
+        ("2017-03-15T12:00", 7.2, 280.0, 0.2, "search", {"TEC_limited"}),
+        ("2017-03-15T12:00", 3.0, 280.0, 9000.0, "root", {"Hs_at_solver_limit", "outside_profile"}),
+    ]
+    for time, foF2, hmF2, tec, solver, expected in cases:
+        fit = demo_models.fit(time, 50.0, 14.6, foF2, hmF2, tec, solver=solver)
+        assert fit.flags.dtype == np.uint32
+        named = fit.status_flags
+        on = {name for name in vprf.FIT_FLAGS if named[name]}
+        assert on == expected, (foF2, hmF2, tec, solver)
+    # A January 2020 morning outside the bundled indices: solved to the TEC,
+    # but Hp lies far above the profile's 20000 km top.
+    with pytest.warns(vprf.IndexWarning):
+        fit = demo_models.fit("2020-01-08T06:00", 35.0, 22.0, 3.0, 294.26, 5.88, solver="root")
+    assert fit.misfit < 0.01 and fit.Hp > 20000.0
+    assert not fit.converged
+    assert fit.status_flags["outside_profile"] and fit.indices_missing
+
+
+def test_fit_flags_decode_any_numbers_and_refuse_others():
+    bits = {name: bit for name, (bit, _) in vprf.FIT_FLAGS.items()}
+    assert bits["foF2_limited"] == 1 and bits["outside_profile"] == 1024
+    values = np.array([0, bits["Hp_limited"] | bits["plasma_fallback"]])
+    for given in (values, values.astype(np.float64), values.astype(np.int64)):
+        decoded = vprf.fit_flags(given)
+        assert {name for name, on in decoded.items() if on[1]} == {"Hp_limited", "plasma_fallback"}
+        assert not any(on[0] for on in decoded.values())
+    with pytest.raises(ValueError, match="whole numbers"):
+        vprf.fit_flags([0.5])
+    with pytest.raises(TypeError, match="numbers"):
+        vprf.fit_flags(["a"])
+

@@ -233,6 +233,27 @@ def test_prepare_writes_what_the_command_writes_and_vprf_runs_it(demo_formats, t
     assert vprf.prepare(**options, force=True).epochs_written == 2
 
 
+def test_prepare_takes_the_published_indices_and_counts_the_dates_they_miss(demo_formats, tmp_path):
+    """The demo's two epochs, 2017-03-16 12:00 and 2017-03-17 00:00, with an
+    index file that gives only the first day: VPRF.SFK holds that day, the
+    second epoch and its records are counted and the day is named."""
+    ionex, giro = demo_formats
+    indices = tmp_path / "Kp_ap_Ap_SN_F107.txt"
+    indices.write_text(
+        "#YYY MM DD  days  days_m  Bsr dB    Kp1    Kp2    Kp3    Kp4    Kp5    Kp6    Kp7    Kp8  ap1  ap2  ap3"
+        "  ap4  ap5  ap6  ap7  ap8    Ap  SN F10.7obs F10.7adj D\n"
+        "2017 03 16 31121 31121.5 2503 26  1.000  1.333  0.667  0.333  0.667  1.000  2.000  2.333    4    5    3"
+        "    2    3    4    7    9     5  11    74.1    72.2 2\n")
+    with pytest.warns(UserWarning, match=r"gives no complete day for 1 of 2 dates of the span \(2017-03-17\)"):
+        summary = vprf.prepare(**prep_arguments(ionex, giro, tmp_path / "work"), indices=indices)
+    assert (tmp_path / "work" / "VPRF.SFK").read_text() == "2017  3 16 10 13  7  3  7 10 20 23   741\n"
+    assert (summary.records_on_missing_dates, summary.epochs_on_missing_dates) == (12, 1)
+    assert ("  on dates VPRF.SFK does not give (activity indices taken as 0): 12 of the records written, "
+            "1 map epochs with all their nodes\n") in summary.text
+    with pytest.raises(FileNotFoundError, match="index file"):
+        vprf.prepare(**prep_arguments(ionex, giro, tmp_path / "none"), indices=tmp_path / "missing.txt")
+
+
 def test_prepare_counts_and_names_files_without_data(demo_formats, tmp_path):
     ionex, giro = demo_formats
     empty = tmp_path / "PQ052.txt"
@@ -302,3 +323,97 @@ def test_prepare_refuses_bad_arguments(demo_formats, tmp_path, change, error, me
 def test_version_is_the_programs():
     project = (SOURCE / "CMakeLists.txt").read_text()
     assert f"project(vprf VERSION {vprf.__version__} " in project
+
+
+REAL_PROFILE = SOURCE / "tests" / "realdata" / "data" / "ionPrf_C006.2008.319.07.40.G28.nc"
+
+
+def test_read_observations_gives_the_levels_netcdf4_reads():
+    netCDF4 = pytest.importorskip("netCDF4")
+    ds = vprf.read_observations(REAL_PROFILE)
+    with netCDF4.Dataset(REAL_PROFILE) as f:
+        # Masked where the file marks a value missing (fill, valid range).
+        read = {name: np.ma.filled(f[name][:].astype(np.float64), np.nan)
+                for name in ("MSL_alt", "GEO_lat", "GEO_lon", "ELEC_dens")}
+    kept = (read["ELEC_dens"] > 0) & (read["MSL_alt"] >= 85) & (read["MSL_alt"] <= 20000)
+    for ours, theirs in (("height", "MSL_alt"), ("latitude", "GEO_lat"), ("longitude", "GEO_lon"),
+                         ("density", "ELEC_dens")):
+        np.testing.assert_array_equal(ds[ours].values, read[theirs][kept], err_msg=ours)
+    assert ds.time.values[0] == np.datetime64("2008-11-14T07:41:13", "ms")
+    assert (ds.attrs["points_read"], ds.attrs["left_out_density_not_positive"], ds.sizes["point"]) == \
+        (419, 22, 397)
+
+
+def test_prepare_with_soundings_compares_them_with_the_maps(demo_formats, tmp_path):
+    """SYNTHETIC occultations and radar-like points (the demo's) and the real
+    profile, far from the demo's box, through prepare, run mode 3 and the
+    statistics: every point is written or counted, every point written is
+    compared."""
+    ionex, giro = demo_formats
+    observations = tmp_path / "observations"
+    subprocess.run([sys.executable, SOURCE / "tools" / "make_synthetic_occultations.py", observations],
+                   check=True)
+    files = sorted(observations.iterdir()) + [REAL_PROFILE]
+    summary = vprf.prepare(**prep_arguments(ionex, giro, tmp_path / "work"), soundings=files)
+    s = summary.soundings
+    left_out = sum(s["left_out"].values())
+    assert s["points_read"] == s["points_written"] + left_out
+    # The real profile (397 points kept) and the synthetic one over Asia (117)
+    # lie outside the box, the one a day later (117) near no epoch; the
+    # bottoms of the real (22 levels) and of four synthetic profiles (3
+    # each) are noise, the other synthetic bottoms below 85 km.
+    assert s["left_out"] == {"missing": 0, "off_the_globe": 0, "density_not_positive": 22 + 4 * 3,
+                             "density_too_large": 0, "height_outside": 11, "outside_box": 397 + 117,
+                             "near_no_epoch": 117}
+    assert [(str(epoch), points, profiles) for epoch, points, profiles in s["per_epoch"]] == [
+        ("2017-03-16T12:00:00", 396, 8), ("2017-03-17T00:00:00", 232, 2)]
+    assert "sounding points read: " in summary.text
+
+    result = vprf.run(tmp_path / "work")
+    assert result.status == 0, result.errors
+    compared = [vprf.read_soundings(path) for path in sorted((tmp_path / "work" / "dat").iterdir())]
+    assert [ds.sizes["sounding"] for ds in compared] == [points for _, points, _ in s["per_epoch"]]
+    table = vprf.sounding_statistics(compared[0])
+    assert table.loc["all", "count"] == compared[0].sizes["sounding"]
+    assert table["count"].iloc[:-1].sum() == table.loc["all", "count"]
+
+
+def test_the_real_profile_against_maps_of_its_own_time_and_place(tmp_path):
+    """The real COSMIC profile (2008-11-14 07:41, 71 N 59 E) against maps
+    made for it from a small IONEX file and two ionosonde exports there: it
+    reaches the 08:00 epoch whole and the statistics count every point."""
+    t = record("     1.0            IONOSPHERE MAPS     GPS", "IONEX VERSION / TYPE")
+    t += record("     2", "# OF MAPS IN FILE") + record("     2", "MAP DIMENSION")
+    t += record("    85.0  60.0  -5.0", "LAT1 / LAT2 / DLAT") + record("    40.0  80.0   5.0", "LON1 / LON2 / DLON")
+    t += record("    -1", "EXPONENT") + record("", "END OF HEADER")
+    for number, hour in ((1, 7), (2, 9)):
+        t += record(f"{number:6d}", "START OF TEC MAP")
+        t += record(f"  2008    11    14 {hour:5d}     0     0", "EPOCH OF CURRENT MAP")
+        for lat in (85.0, 80.0, 75.0, 70.0, 65.0, 60.0):
+            t += record(f"{lat:8.1f}  40.0  80.0   5.0 450.0", "LAT/LON1/LON2/DLON/H")
+            t += "".join(f"{60 + int(85 - lat) + 5 * k:5d}" for k in range(9)) + "\n"
+        t += record(f"{number:6d}", "END OF TEC MAP")
+    (tmp_path / "maps.08I").write_text(t + record("", "END OF FILE"))
+    giro = []
+    for code, lat, lon, fo in (("AA001", 69.6, 50.0, 4.0), ("BB002", 65.0, 66.0, 4.4)):
+        lines = [f"# Location: GEO {lat}N {lon}E, URSI-Code {code} SYNTHETIC",
+                 "#Time                     CS   foF2 QD   hmF2 QD"]
+        lines += [f"2008-11-14T{h:02d}:{m:02d}:00.000Z  90  {fo:5.3f} //  215.0 //"
+                  for h in (7, 8) for m in (0, 15, 30, 45)]
+        giro.append(tmp_path / f"{code}.txt")
+        giro[-1].write_text("\n".join(lines) + "\n")
+    summary = vprf.prepare(ionex=[tmp_path / "maps.08I"], giro=giro, out=tmp_path / "work",
+                           from_="2008-11-14T07:00", to="2008-11-14T08:00", every=60,
+                           box=(45.0, 75.0, 62.5, 80.0), nodes=(7, 8), time_interpolation="linear",
+                           models=DEMO, soundings=[REAL_PROFILE])
+    assert [(str(e), points, profiles) for e, points, profiles in summary.soundings["per_epoch"]] == [
+        ("2008-11-14T07:00:00", 0, 0), ("2008-11-14T08:00:00", 397, 1)]
+    result = vprf.run(tmp_path / "work")
+    assert result.status == 0, result.errors
+    ds = vprf.read_soundings(tmp_path / "work" / "dat" / "D200811140800.dat")
+    # Written back with five significant digits (E13.5).
+    np.testing.assert_allclose(ds.observed.values, vprf.read_observations(REAL_PROFILE).density.values,
+                               rtol=5e-5)
+    table = vprf.sounding_statistics(ds)
+    assert table.loc["all", "count"] == 397
+    assert table["count"].iloc[:-1].sum() == 397

@@ -82,4 +82,27 @@ inline std::string smallGiro() {
          "2017-03-15T00:37:30.000Z  -1  3.800 //  10.80 //  274.0 //    --- //\n";  // 14
 }
 
+// A week of the public daily index file (Kp, ap, Ap, SN, F10.7), January
+// 2020: a shortened header, 2020-01-09 missing, 2020-01-10 with F10.7 not
+// yet known (-1) and 2020-01-11 with Kp8 not yet known. Line numbers on the
+// right.
+inline std::string smallIndexFile() {
+  return "# PURPOSE: geomagnetic planetary three-hour index Kp and associated indices, solar indices\n"  // 1
+         "# The format for each line is (i stands for integer, f for float):\n"                         // 2
+         "#YYY MM DD  days  days_m  Bsr dB    Kp1    Kp2    Kp3    Kp4    Kp5    Kp6    Kp7    Kp8  ap1  "
+         "ap2  ap3  ap4  ap5  ap6  ap7  ap8    Ap  SN F10.7obs F10.7adj D\n"                            // 3
+         "2020 01 05 32146 32146.5 2543 18  0.333  0.667  1.000  0.333  0.000  0.333  0.667  1.000    2    "
+         "3    4    2    0    2    3    4     3   0    71.6    69.3 2\n"                                // 4
+         "2020 01 06 32147 32147.5 2543 19  1.333  1.667  2.000  1.000  0.667  0.333  0.333  0.000    5    "
+         "6    7    4    3    2    2    0     4   0    72.0    69.7 2\n"                                // 5
+         "2020 01 07 32148 32148.5 2543 20  2.333  3.000  2.667  2.000  1.333  1.000  0.667  0.333    9   "
+         "15   12    7    5    4    3    2     7  11    73.4    71.1 2\n"                                // 6
+         "2020 01 08 32149 32149.5 2543 21  0.667  0.333  0.000  0.000  0.333  0.667  1.000  1.333    3    "
+         "2    0    0    2    3    4    5     2  12    74.8    72.4 2\n"                                // 7
+         "2020 01 10 32151 32151.5 2543 23  0.000  0.000  0.333  0.333  0.000  0.000  0.333  0.667    0    "
+         "0    2    2    0    0    2    3     1   0    -1.0    -1.0 1\n"                                // 8
+         "2020 01 11 32152 32152.5 2543 24  0.333  0.333  0.667  1.000  1.333  0.667  0.333 -1.000    2    "
+         "2    3    4    5    3    2   -1    -1   0    70.9    68.6 0\n";                               // 9
+}
+
 }  // namespace vprf::testing

@@ -51,6 +51,20 @@ struct Inputs {
   std::string log;
 };
 
+// The configuration of a prepared directory as the program's own loader
+// reads it.
+struct DirectoryConfig {
+  RunConfig config;
+  TextSlots slots;
+  std::int32_t runMode = 0;
+  explicit DirectoryConfig(const std::string& out) {
+    std::ostringstream console;
+    UnitTable units(console);
+    slots.set(configFileName, out + "/VPRF.INI");
+    runMode = loadRunConfig(units, config, slots).runMode;
+  }
+};
+
 // The layout maps: one TEC map and one station series per epoch, run mode 2.
 TEST(PrepDirectory, MapsLayout) {
   Inputs in;
@@ -89,18 +103,78 @@ TEST(PrepDirectory, MapsLayout) {
 
   // The program's own loader reads the configuration: mode 2 over the box,
   // coarse nodes on the map nodes, five fine nodes per coarse cell.
-  std::ostringstream console;
-  UnitTable units(console);
-  RunConfig config;
-  TextSlots slots;
-  slots.set(configFileName, in.out + "/VPRF.INI");
-  const LoadedConfig loaded = loadRunConfig(units, config, slots);
+  const DirectoryConfig loaded(in.out);
+  const RunConfig& config = loaded.config;
+  const TextSlots& slots = loaded.slots;
   EXPECT_EQ(loaded.runMode, 2);
   EXPECT_EQ((std::vector<double>{config.mapXMin, config.mapXMax, config.mapYMin, config.mapYMax}),
             (std::vector<double>{0, 10, 0, 10}));
   EXPECT_EQ((std::vector<int>{config.coarseNx, config.coarseNy, config.fineNx, config.fineNy}),
             (std::vector<int>{3, 3, 11, 11}));
   for (int slot = 2; slot <= 32; ++slot) EXPECT_EQ(slots[slot], TextSlots()[slot]) << slot;
+}
+
+// The text with every occurrence of `from` replaced by `to`.
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// --indices makes VPRF.SFK from the public daily index file for the span's
+// days; records and epochs on dates VPRF.SFK does not give are counted, and
+// the summary says so (and, without --indices, how to bring the indices in).
+TEST(PrepDirectory, IndicesFromThePublicFileAndTheDatesTheyDoNotGive) {
+  struct Case {
+    const char* day;  // of the maps and records: 2020-01-DD
+    bool indices;
+    const char* indexFile;  // VPRF.SFK written; nullptr: the model set's
+    long recordsOnMissingDates;
+    int epochsOnMissingDates;
+    const char* warning;  // "" when none
+  };
+  const Case cases[] = {
+      {"08", true, "2020  1  8  7  3  0  0  3  7 10 13   748\n", 0, 0, ""},
+      {"09", true, "", 2, 2, " gives no complete day for 1 of 1 dates of the span (2020-01-09); fits on them take "
+                               "the activity indices as 0\n"},
+      {"10", true, "", 2, 2, " gives no complete day for 1 of 1 dates of the span (2020-01-10); fits on them take "
+                               "the activity indices as 0\n"},
+      {"08", false, nullptr, 2, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.day) + (c.indices ? " with --indices" : ""));
+    Inputs in;
+    const std::string day = c.day;
+    in.dir.write("in/small.17I", replacedAll(smallIonex(), "  2017     3    15", "  2020     1    " + day));
+    in.dir.write("in/RL052.txt", replacedAll(readWholeFile(in.giro), "2017-03-15", "2020-01-" + day));
+    const std::string indexFile = in.dir.write("in/Kp_ap_Ap_SN_F107.txt", smallIndexFile());
+    std::vector<std::string> extra{"--layout", "maps", "--from", "2020-01-" + day + "T00:00", "--to",
+                                   "2020-01-" + day + "T01:00", "--every", "30", "--box", "0", "10", "0",
+                                   "10", "--time-interpolation", "linear"};
+    if (c.indices) extra.insert(extra.end(), {"--indices", indexFile});
+    const PrepOptions options = in.options(extra);
+    const PrepSummary s = in.run(options);
+    EXPECT_EQ(s.recordsUsed, 2);
+    EXPECT_EQ(in.read("VPRF.SFK"), c.indexFile ? std::string(c.indexFile) : readWholeFile(kModels + "/VPRF.SFK"));
+    EXPECT_EQ(s.recordsOnMissingDates, c.recordsOnMissingDates);
+    EXPECT_EQ(s.epochsOnMissingDates, c.epochsOnMissingDates);
+    if (*c.warning) {
+      EXPECT_NE(in.log.find("vprf-prep: warning: " + indexFile + c.warning), std::string::npos) << in.log;
+    } else {
+      EXPECT_EQ(in.log.find("gives no complete day"), std::string::npos) << in.log;
+    }
+    const std::string summary = summaryText(s, options);
+    const std::string line = "  on dates VPRF.SFK does not give (activity indices taken as 0): 2 of the records "
+                             "written, 2 map epochs with all their nodes";
+    if (c.recordsOnMissingDates == 0) {
+      EXPECT_EQ(summary.find("on dates VPRF.SFK"), std::string::npos) << summary;
+    } else {
+      EXPECT_NE(summary.find(line + (c.indices ? "\n" : "; --indices FILE brings in the published indices\n")),
+                std::string::npos)
+          << summary;
+    }
+  }
 }
 
 // A node of value 9999 leaves its epochs out (never a filled-in value), and
@@ -374,6 +448,12 @@ TEST(PrepDirectory, RefusalsLeaveNothingBehind) {
       {{"--box", "10", "0", "0", "10"}, "vprf-prep: --box WEST EAST SOUTH NORTH needs WEST < EAST and SOUTH < NORTH"},
       {{"--nodes", "102", "11"}, "vprf-prep: --nodes NX NY must lie between 2 and 101"},
       {{"--models", "/nonexistent"}, "vprf-prep: the model data directory /nonexistent has no VPRF.SFK"},
+      {{"--soundings", "points.csv", "--layout", "series"},
+       "vprf-prep: --soundings needs the maps layout: the observations are compared with each epoch's maps "
+       "(vprf-prep --help lists the options)"},
+      {{"--sounding-window", "30"}, "vprf-prep: --sounding-window without --soundings (vprf-prep --help lists the options)"},
+      {{"--soundings", "points.csv", "--sounding-window", "0"},
+       "vprf-prep: --sounding-window needs more than 0 minutes (vprf-prep --help lists the options)"},
   };
   for (const auto& c : cases) {
     Inputs in;
@@ -385,6 +465,59 @@ TEST(PrepDirectory, RefusalsLeaveNothingBehind) {
     }
     EXPECT_FALSE(fs::exists(in.out)) << c.message;
     EXPECT_EQ(std::distance(fs::directory_iterator(in.dir.path()), fs::directory_iterator()), 1) << c.message;
+  }
+}
+
+// Observations: each epoch's points within the window (default half the
+// step) and the box as its sounding file in layout A, run mode 3.
+TEST(PrepDirectory, SoundingsPerEpoch) {
+  const std::string points =
+      "time,latitude,longitude,height,density\n"
+      "2017-03-15T00:10:00.250,5,5,300,1e5\n"   // 00:00
+      "2017-03-15T00:15:00,6,4,310,2e5\n"       // 00:30 (the window ends before 00:15)
+      "2017-03-15T00:15:00,6,4,40,2e5\n"        // below 85 km
+      "2017-03-15T00:45:00,5,5,300,1e5\n"       // after the last epoch's window
+      "2017-03-15T00:30:00,5,15,300,1e5\n";     // east of the box
+  const std::vector<std::string> common = {"--from", "2017-03-15T00:00", "--to", "2017-03-15T00:30",
+                                           "--every", "30", "--box", "0", "10", "0", "10",
+                                           "--time-interpolation", "linear", "--soundings"};
+  {
+    Inputs in;
+    std::vector<std::string> args = common;
+    args.push_back(in.dir.write("in/points.csv", points));
+    const PrepSummary s = in.run(in.options(args));
+    EXPECT_EQ(in.read("dmt/D201703150000.dat"),
+              "2017  3 15  0 10  0 250    5.0000    5.0000   300.000 1 1.000000e+05 0 0\n");
+    EXPECT_EQ(in.read("dmt/D201703150030.dat"),
+              "2017  3 15  0 15  0   0    6.0000    4.0000   310.000 2 2.000000e+05 0 0\n");
+    EXPECT_EQ((std::vector<long>{s.soundingPointsRead, s.soundingProfilesRead, s.soundingPointsWritten,
+                                 s.soundingsLeftOut.heightOutside, s.soundingsOutsideBox, s.soundingsNearNoEpoch}),
+              (std::vector<long>{5, 4, 2, 1, 1, 1}));
+    EXPECT_TRUE(fs::is_directory(fs::path(in.out) / "dat"));
+    const DirectoryConfig loaded(in.out);
+    EXPECT_EQ(loaded.runMode, 3);
+    EXPECT_EQ(loaded.config.soundingLayoutSwitch, -1.0);
+    const PrepOptions options = in.options(args);
+    const std::string text = summaryText(s, options);
+    EXPECT_NE(text.find("  sounding points read: 5 in 4 profiles, written: 2\n"
+                        "  sounding points left out: 0 missing or fill values, 0 off the globe, 0 density not "
+                        "positive, 0 density above 1e8 cm^-3, 1 outside 85-20000 km, 1 outside the map box, 1 near "
+                        "no epoch\n"
+                        "  soundings 2017-03-15T00:00: 1 points in 1 profiles\n"
+                        "  soundings 2017-03-15T00:30: 1 points in 1 profiles\n"),
+              std::string::npos)
+        << text;
+  }
+  {
+    // A window of an hour: every point in the box serves both epochs.
+    Inputs in;
+    std::vector<std::string> args = common;
+    args.push_back(in.dir.write("in/points.csv", points));
+    args.insert(args.end(), {"--sounding-window", "60"});
+    const PrepSummary s = in.run(in.options(args));
+    EXPECT_EQ(s.soundingPointsWritten, 6);
+    EXPECT_EQ(s.soundingsNearNoEpoch, 0);
+    EXPECT_EQ(splitLines(in.read("dmt/D201703150030.dat")).size(), 3u);
   }
 }
 

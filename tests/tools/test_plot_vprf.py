@@ -121,6 +121,32 @@ class GridStackTest(unittest.TestCase):
                     plot_vprf.grid_pieces(path)
 
 
+class StationsTest(unittest.TestCase):
+    """The stations of every file vprf reads or writes them in, each place
+    once; a file of another kind is named with the reason."""
+
+    def test_positions_of_each_layout(self):
+        cases = [
+            ("record lines", "2017,03,16,12,00, 47.29, 51.60, -1.30, 6.955,254.9\n"
+                             "2017,03,16,13,00, 47.29, 51.60, -1.30, 7.000,250.0\n"
+                             "2017,03,16,12,00, 45.70, 50.10,  4.60, 6.955,243.3\n",
+             [(-1.3, 51.6), (4.6, 50.1)]),
+            ("station series", "2017  3 16 12  0   51.60   -1.30  6.955  254.9   1  19.506 0\n"
+                               "2017  3 16 12  0   50.10    4.60  6.955  243.3   2  18.873 0\n",
+             [(-1.3, 51.6), (4.6, 50.1)]),
+            ("station table", "2017 3 16 12 0  45.0 50.0  5.0  7.0 280.0 0 0 0 15.0\n",
+             [(5.0, 50.0)]),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, text, expected in cases:
+                with self.subTest(name):
+                    path = write(folder, "I.dat", text)
+                    self.assertEqual(plot_vprf.read_stations(path), expected)
+            path = write(folder, "G.dat", STACK)
+            with self.assertRaisesRegex(plot_vprf.InputError, "G.dat: no station positions: not a station series"):
+                plot_vprf.read_stations(path)
+
+
 class OutputFileTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory()
