@@ -3,8 +3,11 @@
 #   bin/vprf                      the program
 #   bin/vprf-prep                 the preparation command, when it is built
 #   bin/vprf-stec, bin/vprf-cube  slant TEC and density cubes of grid stacks
-#   bin/vprf-plot, bin/vprf-shards, bin/vprf-demo
-#                                 the plotting tool, the shard tool and the demo
+#   bin/vprf-plot, bin/vprf-report, bin/vprf-shards, bin/vprf-demo
+#                                 the plotting tool, the run report, the shard
+#                                 tool and the demo
+#   share/vprf/report/            the run report's page files and its vendored
+#                                 plotting library (uPlot, with its licence)
 #   share/vprf/models/            the bundled synthetic model set (six files)
 #   share/vprf/demo/              the demo's inputs, job lists and configurations
 #   share/doc/vprf/               README, CHANGELOG and the documentation
@@ -61,6 +64,10 @@ endif()
 file(RELATIVE_PATH vprf_module_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${vprf_python_dir_full})
 vprf_install_command(plot_vprf.py vprf-plot "VERSION = None\nMODULE_FROM_BIN = None"
                      "VERSION = \"${PROJECT_VERSION}\"\nMODULE_FROM_BIN = \"${vprf_module_from_bin}\"")
+# The run report reads through the plotting tool beside it and copies its
+# page files from share/vprf/report.
+vprf_install_command(vprf_report.py vprf-report "VERSION = None\nASSETS_FROM_BIN = None"
+                     "VERSION = \"${PROJECT_VERSION}\"\nASSETS_FROM_BIN = \"${vprf_data_from_bin}/report\"")
 vprf_install_command(vprf_shards.py vprf-shards "VERSION = None\nMODULE_FROM_BIN = None"
                      "VERSION = \"${PROJECT_VERSION}\"\nMODULE_FROM_BIN = \"${vprf_module_from_bin}\"")
 vprf_install_command(vprf_demo.sh vprf-demo "VERSION=\"\"\nDATA_FROM_BIN=\"\""
@@ -68,6 +75,7 @@ vprf_install_command(vprf_demo.sh vprf-demo "VERSION=\"\"\nDATA_FROM_BIN=\"\""
 
 install(FILES demo/VPRF.SFK demo/VPRF.CF4 demo/VPRF.CF5 demo/VPRF.CF3 demo/VPRF.LAT demo/VPRF.CF6
         DESTINATION ${CMAKE_INSTALL_DATADIR}/vprf/models)
+install(DIRECTORY tools/report/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vprf/report)
 install(DIRECTORY demo/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vprf/demo PATTERN "VPRF.*" EXCLUDE)
 
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

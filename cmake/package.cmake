@@ -12,7 +12,8 @@ electron content TEC, vprf reconstructs vertical electron-density profiles from
 series, maps (Surfer ASCII grids) and soundings, and turns the maps into an
 electron-density field: slant TEC along lines of sight to SP3 satellites and
 density cubes as NetCDF. The package holds the batch program, the
-preparation, slant-TEC, cube, plotting, sharding and demo commands, a
+preparation, slant-TEC, cube, plotting, run-report, sharding and demo
+commands, a
 synthetic model set with a demo, the documentation, and the library with
 its headers, CMake package (find_package(vprf)) and pkg-config file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -304,9 +304,9 @@ class ProfileRecord:
         return text
 
 
-def read_printed_profiles(path):
-    """Records of a series output file with their printed profiles, lines
-    'i, height, density' after each record line."""
+def read_record_lines(path):
+    """Record lines of a series output file, each with the printed profile
+    that follows it when the run printed one (lines 'i, height, density')."""
     records = []
     with open(path, encoding="ascii", errors="replace") as stream:
         for line in stream:
@@ -318,7 +318,12 @@ def read_printed_profiles(path):
                 records[-1].densities.append(parse_real(fields[2]))
             else:
                 records.append(ProfileRecord(len(records) + 1, fields))
-    with_profiles = [r for r in records if r.heights]
+    return records
+
+
+def read_printed_profiles(path):
+    """Records of a series output file with their printed profiles."""
+    with_profiles = [r for r in read_record_lines(path) if r.heights]
     if not with_profiles:
         raise InputError(f"{path}: no printed profile (lines 'i, height, "
                          f"density' after a record line)")
@@ -435,13 +440,17 @@ def read_stec_rows(path):
     vertical TEC."""
     import csv
     rows = []
-    with open(path, newline="") as stream:
-        for row in csv.DictReader(stream):
-            try:
+    try:
+        with open(path, newline="", encoding="utf-8") as stream:
+            for row in csv.DictReader(stream):
+                if None in row or None in row.values():
+                    raise ValueError("a row of another length than the header")
                 if row["reason"] == "complete":
                     rows.append((float(row["elevation"]), float(row["slant_tec"]), float(row["vertical_tec"])))
-            except (KeyError, ValueError):
-                raise InputError(f"{path}: not a vprf-stec table") from None
+    # A missing column or field, a value that is no number, bytes that are
+    # no text (UnicodeDecodeError is a ValueError).
+    except (KeyError, ValueError, TypeError, csv.Error):
+        raise InputError(f"{path}: not a vprf-stec table") from None
     return rows
 
 

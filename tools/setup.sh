@@ -19,7 +19,7 @@ packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev gfortran pyt
   gdal-bin parallel clang libclang-rt-14-dev dpkg-dev
   libarchive-dev zlib1g-dev ncompress libgeographiclib-dev libnetcdf-dev pkgconf
   pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-netcdf4
-  python3-dask python3-distributed python3-tqdm)
+  python3-dask python3-distributed python3-tqdm chromium chromium-driver python3-selenium)
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

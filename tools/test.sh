@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds vprf and runs every test: the release build's unit and end-to-end
 # tests, the Python module's tests and example, the demo pipeline with its
-# pictures, a GDAL reading of its grids, the sharding test, the demo again
-# on one CPU, the demo with the root solver (on all CPUs and on one), a short
+# pictures and its run report (in headless Chromium), a GDAL reading of its
+# grids, the sharding test, the demo again on one CPU, the demo with the root
+# solver (on all CPUs and on one), a short
 # run of every fuzz target (libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, from the seeds in tests/fuzz/seeds), then the unit and end-to-end tests again under the same
 # sanitizers. Before the fuzz runs, the installation: a prefix install and the
@@ -30,6 +31,7 @@ done
 demo=build/demo-check
 bash tools/run_demo.sh build/release/vprf "$demo"
 PYTHONPATH=$python_path bash tests/tools/check_plots.sh "$demo/out"
+PYTHONPATH=$python_path /usr/bin/python3 tests/tools/check_report.py "$demo"
 PYTHONPATH=$python_path bash tests/tools/check_grids_gdal.sh "$demo"/out/maps/G*.dat "$demo"/out/direct/G*.dat
 PYTHONPATH=$python_path /usr/bin/python3 -m unittest discover -s tests/tools -p 'test_*.py'
 bash tests/tools/test_sharding.sh build/release/vprf

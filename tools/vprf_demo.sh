@@ -19,7 +19,9 @@
 #              files by vprf-prep --soundings and compared with the maps in
 #              mode 3, the statistics by height band printed at the end
 # then draws pictures of the results into out/plots/ when a Python with
-# matplotlib is at hand (the plotting tool, vprf-plot).
+# matplotlib is at hand (the plotting tool, vprf-plot), and writes the run
+# report, a web page of all steps, into report/ (vprf-report) when the vprf
+# Python module is at hand.
 #
 # Installed as <prefix>/bin/vprf-demo it runs the vprf beside it on the
 # demo inputs in <prefix>/share/vprf/demo and the model set in
@@ -40,6 +42,7 @@ if [ -n "$DATA_FROM_BIN" ]; then
   model_data=$here/$DATA_FROM_BIN/models
   program=${VPRF_PROGRAM:-$here/vprf}
   plot_tool=$here/vprf-plot
+  report_tool=$here/vprf-report
   format_writer=""
   observation_writer=""
 else
@@ -49,6 +52,7 @@ else
   model_data=$demo_data
   program=${VPRF_PROGRAM:-}
   plot_tool=$here/plot_vprf.py
+  report_tool=$here/vprf_report.py
   format_writer=$here/write_real_formats.py
   observation_writer=$here/make_synthetic_occultations.py
 fi
@@ -99,6 +103,7 @@ program=$(realpath "$program")
 demo_data=$(realpath "$demo_data")
 model_data=$(realpath "$model_data")
 plot_tool=$(realpath "$plot_tool")
+report_tool=$(realpath "$report_tool")
 
 # A working directory of the demo: its inputs, configurations and job lists,
 # and the six model data files.
@@ -277,6 +282,20 @@ if [ -n "$plotter" ]; then
   plots=$(find out/plots -name '*.png' | wc -l)
 fi
 
+# The run report: the steps' configurations, jobs, warnings, maps through
+# time with the profile at a click, series, soundings and slant TEC as one
+# page, report/index.html, that a browser opens from the file system.
+report_index=""
+report_note="no Python 3 found"
+if [ -n "$python" ]; then
+  if report_index=$("$python" "$report_tool" . 2>&1); then
+    report_note=""
+  else
+    report_note=$report_index
+    report_index=""
+  fi
+fi
+
 maps=$(( $(find out/maps out/direct -name '*.dat' ! -name '*.fit.dat' -exec cat {} + | grep -c '^DSAA') ))
 echo "vprf demo: $jobs_run jobs run, $records records profiled, $maps maps written, $soundings soundings compared"
 echo "  outputs in $(pwd)/out:"
@@ -319,3 +338,8 @@ else
   echo "  no pictures: no Python with matplotlib; install it with: apt-get install python3-matplotlib"
 fi
 echo "  each step's console log and run report: out/<step>/console.log, out/<step>/VPRF.OUT"
+if [ -n "$report_index" ]; then
+  echo "  run report (open in a browser): $report_index"
+else
+  echo "  no run report: $report_note"
+fi

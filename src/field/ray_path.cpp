@@ -66,11 +66,47 @@ RayPath RayPath::toSatellite(const GeodeticPoint& receiver, const double satelli
   return RayPath(receiver, origin, direction, azimuth, elevation, length / kMetresPerKm);
 }
 
+bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
+  // WGS84: equatorial radius (m), flattening, e^2 and e'^2.
+  constexpr double a = 6378137.0, f = 1.0 / 298.257223563, b = a * (1.0 - f);
+  constexpr double e2 = f * (2.0 - f), ep2 = e2 / (1.0 - e2);
+  const double p = std::sqrt(x * x + y * y);
+  if (!(p >= kSmallestAxisDistance)) return false;
+  // Two steps of Bowring's iteration from the parametric latitude of a
+  // sphere: tan(beta) = (1 - f) tan(phi), tan(phi) = (z + e'^2 b sin^3 beta) /
+  // (p - e^2 a cos^3 beta).
+  double tanBeta = z * a / (p * b), north = 0.0, out = 0.0;
+  for (int step = 0; step < 2; ++step) {
+    const double c = 1.0 / std::sqrt(1.0 + tanBeta * tanBeta), s = tanBeta * c;
+    north = z + ep2 * b * (s * s * s);
+    out = p - e2 * a * (c * c * c);
+    if (!(out > 0.0)) return false;
+    tanBeta = (1.0 - f) * north / out;
+  }
+  const double inverseR = 1.0 / std::sqrt(north * north + out * out);
+  const double sinPhi = north * inverseR, cosPhi = out * inverseR;
+  const double w = std::sqrt(1.0 - e2 * (sinPhi * sinPhi));
+  const double height = p * cosPhi + z * sinPhi - a * w;
+  if (!(height >= 0.0)) return false;
+  // The certificate: the point of that latitude, longitude and height lies
+  // within kCertifiedMiss of (x, y, z).
+  const double n = a / w, across = (n + height) * cosPhi / p;
+  const double dx = across * x - x, dy = across * y - y;
+  const double dz = (n * (1.0 - e2) + height) * sinPhi - z;
+  if (!(dx * dx + dy * dy + dz * dz <= kCertifiedMiss * kCertifiedMiss)) return false;
+  point.latitude = std::atan2(north, out) * kDegrees;
+  point.longitude = std::atan2(y, x) * kDegrees;
+  point.height = height / kMetresPerKm;
+  return true;
+}
+
 GeodeticPoint RayPath::at(double distance) const {
   const double metres = distance * kMetresPerKm;
+  const double x = origin_[0] + metres * direction_[0], y = origin_[1] + metres * direction_[1],
+               z = origin_[2] + metres * direction_[2];
   GeodeticPoint p;
-  wgs84().Reverse(origin_[0] + metres * direction_[0], origin_[1] + metres * direction_[1],
-                  origin_[2] + metres * direction_[2], p.latitude, p.longitude, p.height);
+  if (fastGeodetic(x, y, z, p)) return p;
+  wgs84().Reverse(x, y, z, p.latitude, p.longitude, p.height);
   p.height /= kMetresPerKm;
   return p;
 }

@@ -23,6 +23,20 @@ struct GeodeticPoint {
   double latitude = 0.0, longitude = 0.0, height = 0.0;
 };
 
+// The geodetic latitude, longitude and height of ECEF x, y, z (metres) by
+// two steps of Bowring's iteration, with a certificate: the point of the
+// result lies within kCertifiedMiss of (x, y, z) (the check's own roundings
+// stay below 1e-7 m). The height, the distance
+// to the ellipsoid (1-Lipschitz above it), is then within kCertifiedMiss of
+// the true one, and the latitude within kCertifiedMiss / (a (1 - e^2)) rad
+// (the smallest radius of curvature of the meridian). False, leaving
+// `point` alone, where the certificate fails, below the ellipsoid or within
+// kSmallestAxisDistance of the polar axis; GeographicLib's conversion is
+// then used.
+inline constexpr double kCertifiedMiss = 1e-6;         // m
+inline constexpr double kSmallestAxisDistance = 1e3;   // m
+bool fastGeodetic(double x, double y, double z, GeodeticPoint& point);
+
 class RayPath {
  public:
   // From a receiver along azimuth (degrees clockwise from north) and

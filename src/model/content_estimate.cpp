@@ -157,14 +157,16 @@ __attribute__((target("avx2,fma"))) inline void addShapesAbove(const float* half
 }
 
 // The blocks of eight heights [first, last) that hold every height with
-// peak - kCutBelow halfBelow < h < peak + kCutAbove halfAbove.
+// lowPeak - kCutBelow halfBelow < h < peak + kCutAbove halfAbove (lowPeak
+// <= peak; the same peak but for an upper layer whose peak is only known to
+// lie between them).
 struct BlockRange {
   std::size_t first = 0, last = 0;
   std::size_t above = 0;  // blocks from here on lie at or above the peak
 };
-BlockRange blocksAround(double peak, double halfBelow, double halfAbove) {
+BlockRange blocksAround(double lowPeak, double peak, double halfBelow, double halfAbove) {
   const auto& h = heightGrid();
-  const double low = peak - kCutBelow * halfBelow, high = peak + kCutAbove * halfAbove;
+  const double low = lowPeak - kCutBelow * halfBelow, high = peak + kCutAbove * halfAbove;
   const auto first = static_cast<std::size_t>(std::upper_bound(h.begin(), h.end(), low) - h.begin());
   const auto last = static_cast<std::size_t>(std::lower_bound(h.begin(), h.end(), high) - h.begin());
   if (first >= last) return {};
@@ -228,7 +230,7 @@ __attribute__((target("avx2,fma"))) LayerSums peakLayerSums(ContentLayout& layou
   const PeakReduced reduced{layout.peakOffset.data(), _mm256_set1_ps(static_cast<float>(1.0 / halfBottom)),
                             _mm256_set1_ps(static_cast<float>(1.0 / halfTop)),
                             _mm256_set1_epi32(static_cast<std::int32_t>(layout.heightsBelowPeak))};
-  return sweepBlocks(blocksAround(layout.hmF2, halfBottom, halfTop), reduced, layout.work);
+  return sweepBlocks(blocksAround(layout.hmF2, layout.hmF2, halfBottom, halfTop), reduced, layout.work);
 }
 
 // Reduced heights of the upper layer: offsets from its peak tH formed in
@@ -247,7 +249,45 @@ struct UpperReduced {
 __attribute__((target("avx2,fma"))) LayerSums upperLayerSums(double tH, double halfUpper, ContentWork& work) {
   const UpperReduced reduced{heightGrid().data(), _mm256_set1_pd(tH),
                              _mm256_set1_ps(static_cast<float>(1.0 / halfUpper))};
-  return sweepBlocks(blocksAround(tH, halfUpper, halfUpper), reduced, work);
+  return sweepBlocks(blocksAround(tH, tH, halfUpper, halfUpper), reduced, work);
+}
+
+// Reduced heights of an upper layer whose peak lies anywhere in [low, high]
+// (offsets o_low = h - low >= o_high = h - high, formed in double) and whose
+// half width is at most (largest) or at least (smallest) the given one: per
+// height the reduced height of the largest shape those allow (0 between the
+// peaks, else the offset nearer the peaks), or of the smallest (the offset
+// farther from them; between the peaks the difference of the two reduced
+// heights, below both and at least as far from 0 as either, where the shape
+// is smaller than at either since exp((1 - z - exp(-z))/2) is smaller at -a
+// than at a).
+struct UpperSpanReduced {
+  const double* height;
+  __m256d low, high;
+  __m256 inv;
+  bool largest;
+  __attribute__((target("avx2,fma"))) __m256 operator()(std::size_t k) const {
+    const __m256 fromLow = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(height + k + 4), low)),
+                                           _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(height + k), low)));
+    const __m256 fromHigh = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(height + k + 4), high)),
+                                            _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_loadu_pd(height + k), high)));
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 aboveBoth = _mm256_cmp_ps(fromHigh, zero, _CMP_GE_OQ);
+    const __m256 belowBoth = _mm256_cmp_ps(fromLow, zero, _CMP_LE_OQ);
+    const __m256 zLow = _mm256_mul_ps(fromLow, inv), zHigh = _mm256_mul_ps(fromHigh, inv);
+    if (largest) {
+      return _mm256_blendv_ps(_mm256_blendv_ps(zero, zLow, belowBoth), zHigh, aboveBoth);
+    }
+    const __m256 between = _mm256_sub_ps(zHigh, zLow);
+    return _mm256_blendv_ps(_mm256_blendv_ps(between, zHigh, belowBoth), zLow, aboveBoth);
+  }
+};
+
+__attribute__((target("avx2,fma"))) LayerSums upperSpanSums(double low, double high, double halfUpper, bool largest,
+                                                            ContentWork& work) {
+  const UpperSpanReduced reduced{heightGrid().data(), _mm256_set1_pd(low), _mm256_set1_pd(high),
+                                 _mm256_set1_ps(static_cast<float>(1.0 / halfUpper)), largest};
+  return sweepBlocks(blocksAround(low, high, halfUpper, halfUpper), reduced, work);
 }
 
 bool withinBound(double value, double low, double high) { return value >= low && value <= high; }
@@ -302,6 +342,29 @@ bool detectEstimate() {
   return exponentialWithinBound() && estimatesWithinBound();
 }
 
+// The estimate with the upper layer's sums from `upperSums`, once the
+// inputs are known to lie in the range the bound covers.
+template <class UpperSums>
+bool estimateContentOf(ContentLayout& layout, double halfBottom, double halfTop, double tH, double halfUpper,
+                       double nT, ContentEstimate& estimate, const UpperSums& upperSums) {
+  constexpr double kSmallestHalf = 0x1p-10, kLargestHalf = 0x1p40, kLargestPeak = 0x1p40;
+  if (!withinBound(halfBottom, kSmallestHalf, kLargestHalf) || !withinBound(halfTop, kSmallestHalf, kLargestHalf) ||
+      !withinBound(halfUpper, kSmallestHalf, kLargestHalf) || !withinBound(layout.hmF2, -kLargestPeak, kLargestPeak) ||
+      !withinBound(tH, -kLargestPeak, kLargestPeak) || !withinBound(layout.nmF2, 0.0, 1e300) ||
+      !withinBound(nT, 0.0, 1e300)) {
+    return false;
+  }
+  const LayerSums peak = peakLayerSums(layout, halfBottom, halfTop);
+  const LayerSums upper = upperSums();
+  estimate.content = layout.nmF2 * peak.shape + nT * upper.shape;
+  const double leftOut = halfWeights().total * kLeftOutPerWeight;
+  const double peakLeftOut = leftOut + (kTailPerHalf * halfTop + kTailWeight) * kTailAbove;
+  const double upperLeftOut = leftOut + (kTailPerHalf * halfUpper + kTailWeight) * kTailAbove;
+  estimate.error = kBoundSlack * (layout.nmF2 * (peak.bound + kSumError * peak.shape + peakLeftOut) +
+                                  nT * (upper.bound + kSumError * upper.shape + upperLeftOut));
+  return true;
+}
+
 }  // namespace
 
 void prepareContentLayout(ContentLayout& layout, double hmF2, std::size_t heightsBelowPeak, double nmF2) {
@@ -314,22 +377,15 @@ void prepareContentLayout(ContentLayout& layout, double hmF2, std::size_t height
 
 bool estimateContent(ContentLayout& layout, double halfBottom, double halfTop, double tH,
                      double halfUpper, double nT, ContentEstimate& estimate) {
-  constexpr double kSmallestHalf = 0x1p-10, kLargestHalf = 0x1p40, kLargestPeak = 0x1p40;
-  if (!withinBound(halfBottom, kSmallestHalf, kLargestHalf) || !withinBound(halfTop, kSmallestHalf, kLargestHalf) ||
-      !withinBound(halfUpper, kSmallestHalf, kLargestHalf) || !withinBound(layout.hmF2, -kLargestPeak, kLargestPeak) ||
-      !withinBound(tH, -kLargestPeak, kLargestPeak) || !withinBound(layout.nmF2, 0.0, 1e300) ||
-      !withinBound(nT, 0.0, 1e300)) {
-    return false;
-  }
-  const LayerSums peak = peakLayerSums(layout, halfBottom, halfTop);
-  const LayerSums upper = upperLayerSums(tH, halfUpper, layout.work);
-  estimate.content = layout.nmF2 * peak.shape + nT * upper.shape;
-  const double leftOut = halfWeights().total * kLeftOutPerWeight;
-  const double peakLeftOut = leftOut + (kTailPerHalf * halfTop + kTailWeight) * kTailAbove;
-  const double upperLeftOut = leftOut + (kTailPerHalf * halfUpper + kTailWeight) * kTailAbove;
-  estimate.error = kBoundSlack * (layout.nmF2 * (peak.bound + kSumError * peak.shape + peakLeftOut) +
-                                  nT * (upper.bound + kSumError * upper.shape + upperLeftOut));
-  return true;
+  return estimateContentOf(layout, halfBottom, halfTop, tH, halfUpper, nT, estimate,
+                           [&] { return upperLayerSums(tH, halfUpper, layout.work); });
+}
+
+bool estimateContentBound(ContentLayout& layout, double halfBottom, double halfTop, double tLow, double tHigh,
+                          double halfUpper, double nT, bool largest, ContentEstimate& estimate) {
+  if (!withinBound(tHigh, tLow, 0x1p40)) return false;
+  return estimateContentOf(layout, halfBottom, halfTop, tLow, halfUpper, nT, estimate,
+                           [&] { return upperSpanSums(tLow, tHigh, halfUpper, largest, layout.work); });
 }
 
 bool contentEstimateActive() {

@@ -57,6 +57,15 @@ struct ContentEstimate {
 bool estimateContent(ContentLayout& layout, double halfBottom, double halfTop, double tH,
                      double halfUpper, double nT, ContentEstimate& estimate);
 
+// The same estimate for an upper layer whose peak lies anywhere in [tLow,
+// tHigh]: at each height the shape of the largest (largest = true) or
+// smallest value that a peak in that span and a half width of at most (at
+// least) halfUpper give there, within the same bound. With the F2 layer's
+// half widths and nT also at their largest (smallest), a bound from above
+// (below) of the content of every such trial.
+bool estimateContentBound(ContentLayout& layout, double halfBottom, double halfTop, double tLow, double tHigh,
+                          double halfUpper, double nT, bool largest, ContentEstimate& estimate);
+
 // True when the processor has AVX2 and FMA and a start-up check found the
 // single-precision exponential and a set of content estimates within their
 // bounds; false means every trial is evaluated exactly.

@@ -24,6 +24,9 @@ constexpr double kHmF2Low = 77.0, kHmF2High = 990.0;        // km
 constexpr double kDefaultScaleHeight = 150.0;               // km, when the model clamped
 constexpr double kRatioLow = 0.05, kRatioHigh = 0.5;        // Hs / tH
 
+// Trials of the longest pass the configuration allows.
+constexpr std::size_t kLargestPass = 2 * static_cast<std::size_t>(kSearchSettingMax) + 1;
+
 constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,  120, 151,
                                                               181, 212, 243, 273, 304, 334};
 
@@ -48,9 +51,19 @@ struct FitWorkspace::Storage {
   std::array<double, 2 * kHeightGridSize> shape{};
   ContentLayout layout;
   TrialCounts counts;
+  // The ranged search's pass, and per trial of it tH, NT and bounds of Hp.
+  PassStorage pass{kLargestPass};
+  std::array<std::vector<double>, 4> passShape{std::vector<double>(kLargestPass), std::vector<double>(kLargestPass),
+                                               std::vector<double>(kLargestPass), std::vector<double>(kLargestPass)};
+  std::vector<unsigned char> passFormed = std::vector<unsigned char>(kLargestPass);
 };
 
 namespace {
+
+// TEC units of a content in km cm^-3.
+double contentTec(double content, const FitConfig& config) {
+  return content * kContentToElectronsPerM2 * config.tecUnitFactor;
+}
 
 // The modelled TEC (TEC units) of the trial's profile: its content by the
 // trapezoid rule over the height grid, from the Chapman shapes of both
@@ -71,7 +84,7 @@ double trapezoidTec(double hmF2, std::size_t heightsBelowPeak, double nmF2, cons
     const double n = nmF2 * shape[i] + t.nT * shape[kHeightGridSize + i];
     content += weights[i] * n / 2.0;
   }
-  return content * kContentToElectronsPerM2 * config.tecUnitFactor;
+  return contentTec(content, config);
 }
 
 // tH within the profile's heights, Hp not above its top.
@@ -230,6 +243,113 @@ FitResult finishFit(const FitStart& start, const TopsideTrial& best, double best
 
 TrialCounts& trialCounts(FitWorkspace& scratch) { return scratch.storage().counts; }
 
+namespace {
+
+// Enclosures of the exact misfits of runs of a pass's trials (see
+// docs/fast-trials.md, "Runs of trials"). The exact content is, within the
+// exact trial's own rounding, a sum of Chapman shapes exp(0.5 (1 - z -
+// exp(-z))), z = offset / half width, with offsets from the grid heights to
+// the peaks: each shape grows with its half width, and the upper layer's
+// shape at a height lies between those of its peak at the ends of the run's
+// span of tH. Over a run of trials the content so lies between two sums of
+// shapes at the run's smallest and largest half widths and NT, which two
+// content estimates bound from below and above; the conversion to a misfit
+// rounds monotonically.
+template <class ShapeOf, class TecOf>
+class PassEnclosures {
+ public:
+  PassEnclosures(ShapeOf& shapeOf, TecOf& tecOf, ContentLayout& layout, std::array<std::vector<double>, 4>& shape,
+                 std::vector<unsigned char>& formed, PassStorage& pass, TrialCounts& counts, double bottomsideRatio, double contentToTec,
+                 double measured, double nmF2)
+      : shapeOf_(shapeOf),
+        tecOf_(tecOf),
+        layout_(layout),
+        tH_(shape[0].data()),
+        nT_(shape[1].data()),
+        hpLow_(shape[2].data()),
+        hpHigh_(shape[3].data()),
+        formed_(formed.data()),
+        hs_(pass.hs.data()),
+        counts_(counts),
+        bottomsideRatio_(bottomsideRatio),
+        measured_(measured),
+        nmF2_(nmF2),
+        usable_(bottomsideRatio > 0.0 && contentToTec > 0.0 && std::isfinite(contentToTec)) {}
+
+  // A new pass: tH, NT and the bounds of Hp of its trials are formed when
+  // first needed.
+  void prepare(std::size_t n) { std::fill(formed_, formed_ + n, 0); }
+  bool below(std::size_t k0, std::size_t k1, double& low) { return enclose(k0, k1, false, low); }
+  bool above(std::size_t k0, std::size_t k1, double& high) { return enclose(k0, k1, true, high); }
+
+ private:
+  // The misfit at the smallest (upper: largest) half widths and NT of the
+  // trials k0..k1 with their span of tH, widened by the estimate's bound and
+  // by the exact trial's own rounding.
+  bool enclose(std::size_t k0, std::size_t k1, bool upper, double& misfit) {
+    if (!usable_) return false;
+    for (std::size_t k = k0; k <= k1; ++k) form(k);
+    double tLow = tH_[k0], tHigh = tH_[k0];
+    double hs = hs_[k0], nT = nT_[k0], hp = upper ? hpHigh_[k0] : hpLow_[k0], nTHigh = nT_[k0];
+    for (std::size_t k = k0 + 1; k <= k1; ++k) {
+      tLow = std::min(tLow, tH_[k]);
+      tHigh = std::max(tHigh, tH_[k]);
+      hs = upper ? std::max(hs, hs_[k]) : std::min(hs, hs_[k]);
+      nT = upper ? std::max(nT, nT_[k]) : std::min(nT, nT_[k]);
+      hp = upper ? std::max(hp, hpHigh_[k]) : std::min(hp, hpLow_[k]);
+      nTHigh = std::max(nTHigh, nT_[k]);
+    }
+    ++counts_.enclosures;
+    ContentEstimate e;
+    if (!estimateContentBound(layout_, 0.5 * (bottomsideRatio_ * hs), 0.5 * hs, tLow, tHigh, 0.5 * hp, nT, upper,
+                              e)) {
+      return false;
+    }
+    // The exact trial's own distance from the sum of shapes: 2^-43 of the
+    // content and 2^-46 of the total half weight times the peak densities.
+    const double own = 0x1p-46 * halfWeightTotal() * (nmF2_ + nTHigh);
+    const double content = upper ? (e.content + 1.001 * e.error) * (1.0 + 0x1p-40) + own
+                                 : (e.content - 1.001 * e.error) * (1.0 - 0x1p-40) - own;
+    if (!std::isfinite(content)) return false;
+    misfit = tecOf_(std::max(content, 0.0)) - measured_;
+    return true;
+  }
+  // tH, NT and the bounds of Hp of trial k (Hs above the smallest).
+  void form(std::size_t k) {
+    if (formed_[k]) return;
+    formed_[k] = 1;
+    double hpError = 0.0;
+    const TopsideTrial t = shapeOf_(hs_[k], hpError);
+    tH_[k] = t.tH;
+    nT_[k] = t.nT;
+    // The estimated Hp lies within hpError of the exact one; widened by
+    // 2^-50 for the roundings of the two ends.
+    const double widened = hpError + 0x1p-50 * std::abs(t.hp);
+    hpLow_[k] = t.hp - widened;
+    hpHigh_[k] = t.hp + widened;
+  }
+  static double halfWeightTotal() {
+    static const double total = [] {
+      double sum = 0.0;
+      for (const double w : trapezoidWeights()) sum += 0.5 * w;
+      return sum;
+    }();
+    return total;
+  }
+
+  ShapeOf& shapeOf_;
+  TecOf& tecOf_;
+  ContentLayout& layout_;
+  double *tH_, *nT_, *hpLow_, *hpHigh_;
+  unsigned char* formed_;
+  const double* hs_;
+  TrialCounts& counts_;
+  double bottomsideRatio_, measured_, nmF2_;
+  bool usable_;
+};
+
+}  // namespace
+
 FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
                           FitWorkspace& scratch, TrialPath path) {
   FitWorkspace::Storage& work = scratch.storage();
@@ -263,6 +383,8 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
     t.hp = ratio * t.hs;
     return t;
   };
+  // TEC units of a content, as the exact trial converts it.
+  auto tecOf = [&](double content) { return contentTec(content, config); };
   // The trial's modelled TEC.
   auto exactTec = [&](const TopsideTrial& t) {
     ++counts.exact;
@@ -294,16 +416,22 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
     // Hp from the estimated plasmasphere ratio when its error, relative to
     // Hp, stays within 2^-31 (the content bound's constants leave room for
     // that much error in the upper layer's scale height); otherwise exact.
-    auto estimatedShapeOf = [&](double hs) {
+    // hpError receives the bound on |Hp - exact Hp| (0 when exact).
+    auto boundedShapeOf = [&](double hs, double& hpError) {
       TopsideTrial t = transitionOf(hs);
       BoundedModelValue plasma;
       if (work.plasma.estimate(plasmaModel, std::log(t.nT), plasma)) {
         const bool clamped = plasma.clampCount != 0;
         t.hp = (clamped ? fallbackRatio : plasma.value) * hs;
-        const double hpError = clamped ? 0.0 : std::abs(hs) * plasma.error * 1.01 + 0x1p-50 * std::abs(t.hp);
+        hpError = clamped ? 0.0 : std::abs(hs) * plasma.error * 1.01 + 0x1p-50 * std::abs(t.hp);
         if (hpError <= 0x1p-31 * std::abs(t.hp)) return t;
       }
+      hpError = 0.0;
       return withExactHp(t);
+    };
+    auto estimatedShapeOf = [&](double hs) {
+      double hpError = 0.0;
+      return boundedShapeOf(hs, hpError);
     };
     // The misfit from the content estimate, its bound carried through the
     // conversion to TEC units: the content bound scaled, plus the roundings
@@ -326,7 +454,13 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
                 0x1p-50 * (std::abs(modelled) + std::abs(measured));
       return b;
     };
-    best = searchScaleHeightBounded(startHs, config, estimate, exact, bestMisfit);
+    if (path == TrialPath::ranged) {
+      PassEnclosures enclosures(boundedShapeOf, tecOf, work.layout, work.passShape, work.passFormed, work.pass, counts,
+                                config.bottomsideRatio, contentToTec, measured, nmF2);
+      best = searchScaleHeightRanged(startHs, config, estimate, exact, enclosures, work.pass, bestMisfit);
+    } else {
+      best = searchScaleHeightBounded(startHs, config, estimate, exact, bestMisfit);
+    }
   }
   FitResult fit = finishFit(start, best, bestMisfit);
   fit.indicesMissing = !tables.indexTable.holds(in.year, in.month, in.day);
@@ -343,7 +477,7 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
 FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
                       FitWorkspace& scratch) {
   return fitTopsideWith(in, tables, config, scratch,
-                        contentEstimateActive() ? TrialPath::bounded : TrialPath::exact);
+                        contentEstimateActive() ? TrialPath::ranged : TrialPath::exact);
 }
 
 }  // namespace vprf

@@ -63,6 +63,40 @@ TEST(SlantTec, AVerticalRayIsTheVerticalTec) {
   }
 }
 
+// The fast conversion against GeographicLib at random points from the
+// ground to above the GNSS orbits, near the poles and the antimeridian:
+// within its certified bounds wherever it gives a result, and a result
+// everywhere but within a kilometre of the polar axis.
+TEST(SlantTec, FastGeodeticConversionStaysWithinItsBound) {
+  const GeographicLib::Geocentric& earth = GeographicLib::Geocentric::WGS84();
+  std::mt19937_64 random(36);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double latitudeBound = (kCertifiedMiss + 1e-7) / 6335439.0 * 180.0 / kPi + 1e-12;  // degrees
+  int converted = 0, offAxis = 0;
+  for (int k = 0; k < 200000; ++k) {
+    double latitude = std::asin(2.0 * unit(random) - 1.0) * 180.0 / kPi;
+    double longitude = -180.0 + 360.0 * unit(random);
+    if (k % 5 == 1) latitude = (k % 10 == 1 ? 1.0 : -1.0) * (90.0 - 0.1 * unit(random));  // near the poles
+    if (k % 5 == 2) longitude = (k % 10 == 2 ? 180.0 : -180.0) - (k % 20 < 10 ? 1.0 : -1.0) * 1e-9 * unit(random);
+    const double height = k % 3 == 0 ? 100.0 * unit(random) : 20200.0 * unit(random);  // km
+    double x, y, z;
+    earth.Forward(latitude, longitude, height * 1000.0, x, y, z);
+    double lat, lon, h;
+    earth.Reverse(x, y, z, lat, lon, h);
+    GeodeticPoint fast;
+    if (std::hypot(x, y) >= kSmallestAxisDistance) ++offAxis;
+    if (!fastGeodetic(x, y, z, fast)) {
+      EXPECT_LT(std::hypot(x, y), kSmallestAxisDistance * 1.001) << latitude << " " << longitude << " " << height;
+      continue;
+    }
+    ++converted;
+    ASSERT_NEAR(fast.height, h / 1000.0, (kCertifiedMiss + 1e-7) / 1000.0) << latitude << " " << height;
+    ASSERT_NEAR(fast.latitude, lat, latitudeBound) << latitude << " " << height;
+    ASSERT_NEAR(std::remainder(fast.longitude - lon, 360.0), 0.0, 1e-12) << longitude << " " << height;
+  }
+  EXPECT_EQ(converted, offAxis);
+}
+
 TEST(SlantTec, AgreesWithSixteenTimesFinerPieces) {
   const Field field(slopedStack(21, 21, -180.0, 180.0, -90.0, 90.0));
   const StackField stack(field.stack(), 2.5, kNoValue);

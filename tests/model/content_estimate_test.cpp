@@ -89,6 +89,53 @@ TEST(ContentEstimate, StaysWithinItsBoundOverTheWholeInputRange) {
   std::printf("content estimate: worst |estimate - exact| / bound = %.3g over %d trials\n", worst, estimated);
 }
 
+// The bounds over a run of trials: with the F2 layer's half widths, the
+// upper layer's half width and nT at the run's smallest (largest) values and
+// its peak anywhere in the run's span of tH, the lower (upper) estimate less
+// (plus) its error lies below (above) the exact content of every trial
+// inside; spans that hold grid heights between their ends and spans of a
+// single tH included.
+TEST(ContentEstimate, BoundsOverASpanHoldEveryTrialInside) {
+  if (!contentEstimateActive()) GTEST_SKIP() << "no content estimate on this processor";
+  std::mt19937_64 rng(36);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto& grid = heightGrid();
+  ContentLayout layout;
+  int checked = 0;
+  for (int run = 0; run < 3000; ++run) {
+    const double hmF2 = run % 5 == 0 ? grid[1 + rng() % 120] : 77.0 + 913.0 * unit(rng);
+    const double nmF2 = 12400.0 * std::pow(1.0 + 15.0 * unit(rng), 2);
+    const std::size_t below = heightsBelow(hmF2);
+    prepareContentLayout(layout, hmF2, below, nmF2);
+    const double hsLow = logUniform(rng, 4.0, 2000.0), hsHigh = hsLow * (1.0 + (run % 3 == 0 ? 0.0 : 0.3 * unit(rng)));
+    const double bottomside = logUniform(rng, 0.2, 8.0);
+    double tLow = run % 7 == 0 ? grid[rng() % kHeightGridSize] : logUniform(rng, 100.0, 30000.0);
+    double tHigh = run % 4 == 0 ? tLow : tLow + (run % 4 == 1 ? 0.5 : 60.0) * unit(rng);
+    const double upperLow = 0.5 * logUniform(rng, 5.0, 5000.0), upperHigh = upperLow * (1.0 + 0.2 * unit(rng));
+    const double nTLow = nmF2 * logUniform(rng, 1e-6, 1.0), nTHigh = nTLow * (1.0 + 0.2 * unit(rng));
+    ContentEstimate lower, upper;
+    if (!estimateContentBound(layout, 0.5 * (bottomside * hsLow), 0.5 * hsLow, tLow, tHigh, upperLow, nTLow, false,
+                              lower) ||
+        !estimateContentBound(layout, 0.5 * (bottomside * hsHigh), 0.5 * hsHigh, tLow, tHigh, upperHigh, nTHigh, true,
+                              upper)) {
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) {
+      // The ends of each span and points between.
+      auto inside = [&](double a, double b) { return k < 2 ? (k == 0 ? a : b) : a + (b - a) * unit(rng); };
+      const double hs = inside(hsLow, hsHigh), tH = inside(tLow, tHigh);
+      const double exact = exactContent(hmF2, below, nmF2, 0.5 * (bottomside * hs), 0.5 * hs, tH,
+                                        inside(upperLow, upperHigh), inside(nTLow, nTHigh));
+      ASSERT_GE(exact, lower.content - lower.error) << "run " << run << " hmF2 " << hmF2 << " tH " << tLow << ".."
+                                                    << tHigh << " hs " << hs;
+      ASSERT_LE(exact, upper.content + upper.error) << "run " << run << " hmF2 " << hmF2 << " tH " << tLow << ".."
+                                                    << tHigh << " hs " << hs;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20000);
+}
+
 // Near the edges of what the bound covers the estimate still holds; beyond
 // them it declines and the trial is evaluated exactly.
 TEST(ContentEstimate, DeclinesValuesOutsideTheBoundsRange) {

@@ -6,7 +6,8 @@
 #           and rejects an unknown argument with status 2; vprf-demo, run
 #           from an empty directory with the prefix's bin/ on the PATH, gives
 #           the outputs of the checkout's demo byte for byte and as many
-#           pictures; it refuses a directory that is not empty. Every
+#           pictures, and its run report; it refuses a directory that is
+#           not empty. Every
 #           installed public header compiles alone and includes only
 #           <vprf/...> and standard headers; the consumer project
 #           tests/consumer builds against the prefix with find_package(vprf),
@@ -61,7 +62,7 @@ dpkg_locked() {
 # --version, --help and an unknown argument of every command in a bin folder.
 check_commands() {
   local bin=$1 where=$2 command output status
-  for command in vprf vprf-prep vprf-stec vprf-cube vprf-plot vprf-shards vprf-demo; do
+  for command in vprf vprf-prep vprf-stec vprf-cube vprf-plot vprf-report vprf-shards vprf-demo; do
     output=$("$bin/$command" --version 2>&1)
     check "$where: $command --version prints '$command $version'" [ "$output" = "$command $version" ]
     "$bin/$command" --help >"$work/help.out" 2>&1
@@ -90,6 +91,10 @@ check_demo() {
   expected=$(find "$reference/out" -name '*.png' | wc -l)
   actual=$(find "$run/out" -name '*.png' | wc -l)
   check "$where: the installed demo draws $expected pictures" [ "$actual" -eq "$expected" ]
+  # The page and its library as in the checkout, with the run's data.
+  check "$where: the installed demo writes its run report" \
+    eval 'diff -r -q -x data.js -x .vprf-report "$repo/tools/report" "$run/report" &&
+          grep -q "\"maps\":\[{\"run\":\"out/direct\"" "$run/report/data.js"'
   (cd "$run" && PATH="$bin:$PATH" vprf-demo >/dev/null 2>&1)
   check "$where: vprf-demo refuses a directory that is not empty" [ $? -eq 2 ]
 }
@@ -156,10 +161,13 @@ ok "cpack -G DEB makes $(basename "$deb")"
 # The files of the package: exactly these, plus the Python module's folder
 # (its compiled part is named after the interpreter).
 expected_files="usr/bin/vprf usr/bin/vprf-cube usr/bin/vprf-demo usr/bin/vprf-plot usr/bin/vprf-prep
-usr/bin/vprf-shards usr/bin/vprf-stec
+usr/bin/vprf-report usr/bin/vprf-shards usr/bin/vprf-stec
+usr/share/vprf/report/index.html usr/share/vprf/report/report.css usr/share/vprf/report/report.js
+usr/share/vprf/report/uplot-1.6.32/LICENSE usr/share/vprf/report/uplot-1.6.32/SOURCE
+usr/share/vprf/report/uplot-1.6.32/uPlot.iife.min.js usr/share/vprf/report/uplot-1.6.32/uPlot.min.css
 usr/share/doc/vprf/CHANGELOG.md usr/share/doc/vprf/README.md
 usr/share/doc/vprf/docs/console-messages.md usr/share/doc/vprf/docs/fast-trials.md
-usr/share/doc/vprf/docs/field.md
+usr/share/doc/vprf/docs/field.md usr/share/doc/vprf/docs/images/run-report.png
 usr/share/doc/vprf/docs/file-formats.md usr/share/doc/vprf/docs/model-data.md
 usr/share/doc/vprf/docs/pictures-and-gis.md usr/share/doc/vprf/docs/python.md
 usr/share/doc/vprf/docs/real-data.md usr/share/doc/vprf/docs/scale-out.md
@@ -185,7 +193,7 @@ $(for library in api field soundings realdata batch model modeldata common texti
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | LC_ALL=C sort \
   | grep -v -E '^usr/lib/python3/dist-packages/vprf/' >"$work/files.txt"
 tr ' ' '\n' <<<"$expected_files" | LC_ALL=C sort >"$work/expected.txt"
-check "the package holds the program, the tools, the model set, the demo, the docs and the library" \
+check "the package holds the program, the tools, the report's page, the model set, the demo, the docs and the library" \
   diff "$work/expected.txt" "$work/files.txt"
 check "the package's programs are executable and owned by root" \
   eval '[ "$(dpkg-deb -c "$deb" | awk '\''$6 ~ /^\.\/usr\/bin\/./ && ($1 != "-rwxr-xr-x" || $2 != "root/root")'\'' | wc -l)" -eq 0 ]'

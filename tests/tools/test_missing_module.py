@@ -35,6 +35,7 @@ class MissingModuleTest(unittest.TestCase):
                  os.path.join(d, "shards"), "vprf_shards.py split: "),
                 ("plot_vprf.py", ["split", stack, os.path.join(d, "tile")],
                  os.path.join(d, "tile_1.grd"), "plot_vprf.py: "),
+                ("vprf_report.py", [source], os.path.join(source, "report"), "vprf_report.py: "),
             ]
             modules = [
                 (broken, r"cannot import the vprf Python module \(No module "

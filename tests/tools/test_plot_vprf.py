@@ -121,6 +121,34 @@ class GridStackTest(unittest.TestCase):
                     plot_vprf.grid_pieces(path)
 
 
+class StecTableTest(unittest.TestCase):
+    HEADER = b"time,receiver,satellite,elevation,slant_tec,vertical_tec,reason\n"
+
+    def test_complete_rows_and_tables_of_another_kind(self):
+        """Only complete lines of sight are kept; a file that is no vprf-stec
+        table (other columns, a short row, a value that is no number, bytes
+        that are no text) is refused as such, never with a Python error."""
+        cases = [
+            (self.HEADER + b"t,R1,G01,35.5,20.25,15.5,complete\nt,R1,G02,,,,below the horizon\n",
+             [(35.5, 20.25, 15.5)]),
+            (b"a,b\n1,2\n", None),
+            (self.HEADER + b"t,R1,G01,35.5\n", None),
+            (self.HEADER + b"t,R1,G01,35.5,abc,15.5,complete\n", None),
+            (b"\xff\xfe\x00binary", None),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "stec.csv")
+            for data, rows in cases:
+                with self.subTest(data=data):
+                    with open(path, "wb") as stream:
+                        stream.write(data)
+                    if rows is None:
+                        with self.assertRaisesRegex(plot_vprf.InputError, "not a vprf-stec table"):
+                            plot_vprf.read_stec_rows(path)
+                    else:
+                        self.assertEqual(plot_vprf.read_stec_rows(path), rows)
+
+
 class StationsTest(unittest.TestCase):
     """The stations of every file vprf reads or writes them in, each place
     once; a file of another kind is named with the reason."""
