@@ -47,6 +47,26 @@ void releaseSlot(int k) {
   slotState[k].store(0);
 }
 
+// SIGINT and SIGTERM held back in this thread while a temporary file and
+// its slot change together, so that the handler never finds a file without
+// its slot (and leaves it) or a slot of a file already renamed.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGINT);
+    sigaddset(&both, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &both, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 extern "C" void removeAndEnd(int signal) {
   for (int k = 0; k < kSlots; ++k) {
     if (slotState[k].load() == 2) unlink(slotPath[k]);
@@ -143,16 +163,18 @@ OutputFile::OutputFile(const std::string& name, std::string_view failure) : name
     const std::string folder =
         inPlace_ ? std::filesystem::temp_directory_path().string() : target.parent_path().string();
     const mode_t mode = exists && !inPlace_ ? (info.st_mode & 07777) : (0666 & ~currentUmask());
+    const SignalsHeld held;
     temporary_ = createTemporary(folder, target.filename().string(), mode, exists && !inPlace_ ? &info : nullptr);
+    slot_ = claimSlot(temporary_);
   } catch (const Failure& failure) {
     throw fault(failure.error);
   } catch (const std::filesystem::filesystem_error& error) {
     throw fault(error.code().value());
   }
-  slot_ = claimSlot(temporary_);
 }
 
 OutputFile::~OutputFile() {
+  const SignalsHeld held;
   if (!committed_) unlink(temporary_.c_str());
   releaseSlot(slot_);
 }
@@ -165,8 +187,11 @@ OutputError OutputFile::fault(int error) const { return fault(std::strerror(erro
 
 void OutputFile::commit() {
   if (!inPlace_) {
+    const SignalsHeld held;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) throw fault(errno);
     committed_ = true;
+    releaseSlot(slot_);
+    slot_ = -1;
     return;
   }
   const int in = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
