@@ -25,66 +25,22 @@
 // electrons per m^2. Satellite positions come from SP3 orbit files (S. Hilla,
 // The Extended Standard Product 3 Orbit Format, SP3-c/SP3-d), interpolated
 // with 10-point Lagrange polynomials.
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include <vprf/fit.hpp>
 #include <vprf/grid.hpp>
 #include <vprf/profile.hpp>
+#include <vprf/tec.hpp>
 
 namespace vprf {
 
-// The program's bottomside ratio: below hmF2 the F2 layer's scale height is
-// this multiple of Hs.
-inline constexpr double kDefaultBottomsideRatio = 2.5;
 // Densities are electrons per cm^3; times this factor, per m^3.
 inline constexpr double kPerCubicMetrePerCubicCentimetre = 1e6;
-// The heights (km) of the field.
-inline constexpr double kFieldBottomHeight = 85.0, kFieldTopHeight = 20000.0;
-
-// Why a TEC has no value.
-enum class TecReason : std::int32_t {
-  complete = 0,          // a value
-  belowHorizon = 1,      // the line of sight points below the receiver's horizon
-  leavesBox = 2,         // a point of the path (or the place) lies outside the maps' box
-  receiverAboveTop = 3,  // the receiver is above the top height
-  outsideTimeSpan = 4,   // the time lies outside a series' epochs
-};
-// "complete", "below the horizon", "leaves the box", "receiver above the
-// top", "outside the time span".
-const char* describe(TecReason reason);
-
-// TEC (TEC units, 1e16 electrons per m^2) of a path and its part above
-// 1000 km; both NaN unless reason is complete.
-struct Tec {
-  double total = std::numeric_limits<double>::quiet_NaN();
-  double above1000km = std::numeric_limits<double>::quiet_NaN();
-  TecReason reason = TecReason::complete;
-};
-
-// A line of sight from a receiver (degrees north and east, km above the
-// ellipsoid): by azimuth (degrees clockwise from north) and elevation
-// (degrees above the horizon), or to a satellite at ECEF x, y, z (metres).
-struct Ray {
-  double latitude = 0.0, longitude = 0.0, height = 0.0;
-  double azimuth = 0.0, elevation = 90.0;
-  bool toSatellite = false;
-  std::array<double, 3> satellite{};
-  double time = 0.0;  // seconds since 2000 UTC; a FieldSeries takes the field at it
-};
-
-// The slant TEC of a ray from the receiver to the satellite or to the top
-// height, whichever is nearer, with the ray's azimuth and elevation
-// (degrees; for a satellite, as seen from the receiver).
-struct SlantTec {
-  Tec tec;
-  double azimuth = 0.0, elevation = 0.0;
-};
 
 class FieldTimeline;
 

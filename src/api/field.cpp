@@ -15,8 +15,6 @@
 
 namespace vprf {
 
-static_assert(kFieldBottomHeight == kFieldBottom && kFieldTopHeight == kFieldTop);
-
 namespace {
 
 // Points per task of the element-wise queries: enough work to outweigh
@@ -34,14 +32,14 @@ void requireFinite(double value, const char* name) {
 }
 
 void requireHeights(double bottom, double top) {
-  if (!(bottom >= kFieldBottom && bottom <= top && top <= kFieldTop)) {
+  if (!(bottom >= kFieldBottomHeight && bottom <= top && top <= kFieldTopHeight)) {
     throw std::invalid_argument("heights must satisfy 85 <= bottom <= top <= 20000 km");
   }
 }
 
 void checkRays(std::span<const Ray> rays, std::span<SlantTec> results, double top) {
   if (rays.size() != results.size()) throw std::invalid_argument("rays and results differ in size");
-  if (!(top > kFieldBottom && top <= kFieldTop)) throw std::invalid_argument("top must lie in (85, 20000] km");
+  if (!(top > kFieldBottomHeight && top <= kFieldTopHeight)) throw std::invalid_argument("top must lie in (85, 20000] km");
   for (const Ray& ray : rays) {
     for (const double v : {ray.latitude, ray.longitude, ray.height, ray.time}) requireFinite(v, "a ray value");
     if (ray.toSatellite) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <vprf/models.hpp>
+#include <vprf/fit.hpp>
 
 namespace vprf {
 

@@ -9,7 +9,7 @@
 #include "common/version.hpp"
 #include "textio/output_file.hpp"
 #include <vprf/errors.hpp>
-#include <vprf/models.hpp>
+#include <vprf/fit.hpp>
 
 namespace vprf {
 

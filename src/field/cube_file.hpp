@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <vprf/fit.hpp>
+
 namespace vprf {
 
 struct DensityCube {
@@ -19,7 +21,7 @@ struct DensityCube {
   // TEC units from 85 to 20000 km, [(t * latitudes + j) * longitudes + i], NaN = no value.
   std::vector<double> verticalTec;
   std::vector<std::string> sourceFiles;
-  double bottomsideRatio = 2.5;
+  double bottomsideRatio = kDefaultBottomsideRatio;
 };
 
 // Writes the cube to `name` through a temporary file in the same folder,

@@ -124,7 +124,7 @@ std::vector<double> parseHeights(const std::string& text, const ArgumentReader& 
   for (std::size_t k = 0; k < heights.size(); ++k) {
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", heights[k]);
-    if (heights[k] < kFieldBottom || heights[k] > kFieldTop) {
+    if (heights[k] < kFieldBottomHeight || heights[k] > kFieldTopHeight) {
       throw reader.usage(std::string("--heights: ") + shown + " km lies outside 85..20000 km");
     }
     if (k > 0 && !(heights[k] > heights[k - 1])) throw reader.usage("--heights must increase");
@@ -214,7 +214,7 @@ InBoxTec inBoxTec(const FieldInstant& field, const RayPath& path, double top) {
     const GeodeticPoint p = path.at(path.distanceToHeight(height));
     return field.parametersAt(p.latitude, p.longitude, parameters);
   };
-  const double bottom = std::max(kFieldBottom, path.receiver().height);
+  const double bottom = std::max(kFieldBottomHeight, path.receiver().height);
   if (!(bottom < top) || !inside(bottom)) {
     part.tec = slantTec(field, path, top);
     if (part.tec.reason == TecReason::complete) part.top = top;
@@ -282,7 +282,7 @@ FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arg
       if (o.minElevation < 0.0 || o.minElevation > 90.0) throw reader.usage("--min-elevation lies in 0..90 degrees");
     } else if (a == "--top") {
       o.top = reader.number(a);
-      if (!(o.top > kFieldBottom && o.top <= kFieldTop)) throw reader.usage("--top lies in 85..20000 km");
+      if (!(o.top > kFieldBottomHeight && o.top <= kFieldTopHeight)) throw reader.usage("--top lies in 85..20000 km");
     } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
     else if (a == "--orbit-offset") {
       o.orbitOffsetDays = reader.number(a);
@@ -499,7 +499,7 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
     pierce[k] = path.at(path.distanceToHeight(kPiercePointHeight));
     FieldInstant instant = field.only();
     const bool inTime = field.at(rays[k].time, instant);
-    const TecSplit tec = inTime ? verticalTec(instant, pierce[k].latitude, pierce[k].longitude, kFieldBottom, options.top)
+    const TecSplit tec = inTime ? verticalTec(instant, pierce[k].latitude, pierce[k].longitude, kFieldBottomHeight, options.top)
                                 : TecSplit{kNoValue, kNoValue};
     vertical[k] = {tec.total, tec.above1000km, TecReason::complete};
   });
@@ -652,7 +652,7 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
     const FieldInstant instant(stacks[t], nullptr, 0.0);
     for (double latitude : cube.latitudes) {
       for (double longitude : cube.longitudes) {
-        cube.verticalTec.push_back(verticalTec(instant, latitude, longitude, kFieldBottom, kFieldTop).total);
+        cube.verticalTec.push_back(verticalTec(instant, latitude, longitude, kFieldBottomHeight, kFieldTopHeight).total);
       }
     }
   }

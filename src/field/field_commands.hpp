@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <vprf/fit.hpp>
 #include <vprf/grid.hpp>
+#include <vprf/tec.hpp>
 
 #include "field/ray_path.hpp"
 
@@ -24,8 +26,8 @@ struct StecOptions {
   std::optional<double> from, to;  // seconds since 2000; default: the stacks' epochs
   int everyMinutes = 15;
   double minElevation = 10.0;      // degrees
-  double top = 20000.0;            // km, where a line of sight ends when its satellite is higher
-  double bottomsideRatio = 2.5;    // of the run that made the stacks
+  double top = kFieldTopHeight;    // km, where a line of sight ends when its satellite is higher
+  double bottomsideRatio = kDefaultBottomsideRatio;  // of the run that made the stacks
   // Sidereal days added to each time where the orbits are read (0: the same time).
   double orbitOffsetDays = 0.0;
   // Three more columns: the slant TEC of the part of each line of sight inside the box.
@@ -38,7 +40,7 @@ struct CubeOptions {
   std::vector<double> heights;     // km, increasing
   std::string out;
   std::optional<std::pair<int, int>> nodes;  // longitudes x latitudes over the first stack's box
-  double bottomsideRatio = 2.5;    // of the run that made the stacks
+  double bottomsideRatio = kDefaultBottomsideRatio;  // of the run that made the stacks
   // The stacks' maps instead of the density cube (no heights, no nodes).
   bool maps = false;
 };

@@ -33,8 +33,8 @@ Tec slantTec(const FieldInstant& field, const RayPath& path, double top, std::si
 
   // The ends: where the path reaches the bottom (or the receiver), and the
   // satellite or the top.
-  const double startHeight = std::max(receiver.height, kFieldBottom);
-  const double start = receiver.height >= kFieldBottom ? 0.0 : path.distanceToHeight(kFieldBottom);
+  const double startHeight = std::max(receiver.height, kFieldBottomHeight);
+  const double start = receiver.height >= kFieldBottomHeight ? 0.0 : path.distanceToHeight(kFieldBottomHeight);
   double end = path.length();
   double endHeight = std::isinf(end) ? top : path.at(end).height;
   if (!(endHeight < top)) {

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <span>
 
-#include <vprf/field.hpp>
+#include <vprf/tec.hpp>
 
 #include "field/ray_path.hpp"
 #include "field/stack_field.hpp"

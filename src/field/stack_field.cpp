@@ -113,7 +113,7 @@ bool FieldInstant::parametersAt(double latitude, double longitude, ProfileParame
 }
 
 double fieldDensity(const ProfileParameters& parameters, double bottomsideRatio, double height) {
-  if (!(height >= kFieldBottom && height <= kFieldTop)) return kNoValue;
+  if (!(height >= kFieldBottomHeight && height <= kFieldTopHeight)) return kNoValue;
   return flooredDensity(height, parameters, bottomsideRatio);
 }
 

@@ -22,13 +22,12 @@
 #include <vector>
 
 #include <vprf/grid.hpp>
+#include <vprf/tec.hpp>
 
 #include "model/profile_model.hpp"
 
 namespace vprf {
 
-inline constexpr double kFieldBottom = 85.0;     // km, lowest height of the profiles
-inline constexpr double kFieldTop = 20000.0;     // km, highest height of the profiles
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 // Throws std::invalid_argument unless the stack's axes are finite and

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <vprf/fit.hpp>
+
 #include "model/topside_fit.hpp"
 
 namespace vprf {
@@ -320,7 +322,7 @@ bool estimatesWithinBound() {
     prepareContentLayout(layout, hmF2, below, 12400.0 * 49.0);
     for (double hs : {4.5, 40.0, 300.0, 5000.0}) {
       const double tH = std::max(2.2 * hmF2, hs / 0.1);
-      const double halfBottom = 0.5 * (2.5 * hs), halfTop = 0.5 * hs, halfUpper = 0.5 * (3.0 * hs);
+      const double halfBottom = 0.5 * (kDefaultBottomsideRatio * hs), halfTop = 0.5 * hs, halfUpper = 0.5 * (3.0 * hs);
       const double nT = layout.nmF2 * chapmanShapeAt(tH - hmF2, halfTop);
       double content = 0.0;
       for (int i = 0; i < kHeightGridSize; ++i) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include <vprf/models.hpp>
+#include <vprf/fit.hpp>
 
 #include "modeldata/model_tables.hpp"
 
