@@ -15,9 +15,9 @@
 
 #include "common/calendar.hpp"
 #include "common/parallel_for.hpp"
-#include "api/job_files.hpp"
-#include "api/record_series.hpp"
-#include "api/run_state.hpp"
+#include "program/job_files.hpp"
+#include "program/record_series.hpp"
+#include "program/run_state.hpp"
 #include "demo_models.hpp"
 #include "reference_fit.hpp"
 #include "solver_arguments.hpp"

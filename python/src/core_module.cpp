@@ -28,7 +28,7 @@
 #include <vprf/realdata.hpp>
 #include <vprf/run.hpp>
 
-#include "api/job_files.hpp"
+#include "program/job_files.hpp"
 #include "common/calendar.hpp"
 #include "common/run_config.hpp"
 #include "common/version.hpp"

@@ -6,7 +6,7 @@
 #include <streambuf>
 #include <system_error>
 
-#include "api/run_driver.hpp"
+#include "program/run_driver.hpp"
 
 namespace vprf {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "api/run_driver.hpp"
+#include "program/run_driver.hpp"
 #include "common/version.hpp"
 
 namespace vprf {

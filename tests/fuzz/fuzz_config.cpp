@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/run_config.hpp"
-#include "api/job_files.hpp"
+#include "program/job_files.hpp"
 #include "batch/batch_input.hpp"
 #include "fuzz_support.hpp"
 #include "textio/fatal_error.hpp"

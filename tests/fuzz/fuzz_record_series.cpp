@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/unit_numbers.hpp"
-#include "api/record_series.hpp"
-#include "api/run_state.hpp"
+#include "program/record_series.hpp"
+#include "program/run_state.hpp"
 #include "fuzz_support.hpp"
 #include "support/constant_models.hpp"
 #include "textio/fatal_error.hpp"

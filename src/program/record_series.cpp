@@ -1,4 +1,4 @@
-#include "api/record_series.hpp"
+#include "program/record_series.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 
 #include "common/calendar.hpp"
 #include "common/parallel_for.hpp"
-#include "api/printed_profile.hpp"
-#include "api/run_state.hpp"
+#include "program/printed_profile.hpp"
+#include "program/run_state.hpp"
 #include "textio/list_input.hpp"
 
 namespace vprf {

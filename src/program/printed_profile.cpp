@@ -1,4 +1,4 @@
-#include "api/printed_profile.hpp"
+#include "program/printed_profile.hpp"
 
 #include <algorithm>
 

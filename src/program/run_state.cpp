@@ -1,4 +1,4 @@
-#include "api/run_state.hpp"
+#include "program/run_state.hpp"
 
 namespace vprf {
 

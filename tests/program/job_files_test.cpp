@@ -1,5 +1,5 @@
 // Run mode digits and the file names a job derives from its job line.
-#include "api/job_files.hpp"
+#include "program/job_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the console, the station table and the record left behind must not depend
 // on the number of workers, also where a short record takes fields from the
 // records before it.
-#include "api/record_series.hpp"
+#include "program/record_series.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "api/job_files.hpp"
-#include "api/run_state.hpp"
+#include "program/job_files.hpp"
+#include "program/run_state.hpp"
 #include "support/constant_models.hpp"
 #include "support/scratch_dir.hpp"
 

@@ -1,4 +1,4 @@
-#include "api/job_files.hpp"
+#include "program/job_files.hpp"
 
 #include <filesystem>
 #include <system_error>

@@ -1,11 +1,11 @@
-#include "api/run_driver.hpp"
+#include "program/run_driver.hpp"
 
 #include <ostream>
 #include <string>
 
-#include "api/job_files.hpp"
-#include "api/record_series.hpp"
-#include "api/run_state.hpp"
+#include "program/job_files.hpp"
+#include "program/record_series.hpp"
+#include "program/run_state.hpp"
 #include "batch/batch_input.hpp"
 #include "batch/grid_files.hpp"
 #include "modeldata/model_set.hpp"
