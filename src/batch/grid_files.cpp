@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include <vprf/grid.hpp>
+#include <vprf/grid_data.hpp>
 #include <cstddef>
 #include <span>
 

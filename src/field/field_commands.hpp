@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <vprf/fit.hpp>
-#include <vprf/grid.hpp>
+#include <vprf/grid_data.hpp>
 #include <vprf/tec.hpp>
 
 #include "field/ray_path.hpp"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include <vprf/grid.hpp>
+#include <vprf/grid_data.hpp>
 #include <vprf/tec.hpp>
 
 #include "model/profile_model.hpp"
