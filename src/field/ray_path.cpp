@@ -74,26 +74,34 @@ bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
   if (!(p >= kSmallestAxisDistance)) return false;
   // Two steps of Bowring's iteration from the parametric latitude of a
   // sphere: tan(beta) = (1 - f) tan(phi), tan(phi) = (z + e'^2 b sin^3 beta) /
-  // (p - e^2 a cos^3 beta).
-  double tanBeta = z * a / (p * b), north = 0.0, out = 0.0;
+  // (p - e^2 a cos^3 beta). The angles are carried as unnormalised
+  // (cos, sin) pairs, which spares the tangents' divisions.
+  double cosBeta = (1.0 - f) * p, sinBeta = z, north = 0.0, out = 0.0;
   for (int step = 0; step < 2; ++step) {
-    const double c = 1.0 / std::sqrt(1.0 + tanBeta * tanBeta), s = tanBeta * c;
+    const double inverse = 1.0 / std::sqrt(cosBeta * cosBeta + sinBeta * sinBeta);
+    const double c = cosBeta * inverse, s = sinBeta * inverse;
     north = z + ep2 * b * (s * s * s);
     out = p - e2 * a * (c * c * c);
     if (!(out > 0.0)) return false;
-    tanBeta = (1.0 - f) * north / out;
+    cosBeta = out;
+    sinBeta = (1.0 - f) * north;
   }
-  const double inverseR = 1.0 / std::sqrt(north * north + out * out);
+  // With r = |(out, north)| and q = r sqrt(1 - e^2 sin^2 phi), the two
+  // square roots independent of each other: sin, cos phi = (north, out) / r,
+  // the prime vertical's radius n = a r / q, and the height
+  // p cos phi + z sin phi - a sqrt(1 - e^2 sin^2 phi).
+  const double r = std::sqrt(north * north + out * out);
+  const double q = std::sqrt(out * out + (1.0 - e2) * (north * north));
+  const double inverseR = 1.0 / r, n = a * r / q;
   const double sinPhi = north * inverseR, cosPhi = out * inverseR;
-  const double w = std::sqrt(1.0 - e2 * (sinPhi * sinPhi));
-  const double height = p * cosPhi + z * sinPhi - a * w;
+  const double height = (p * out + z * north - a * q) * inverseR;
   if (!(height >= 0.0)) return false;
   // The certificate: the point of that latitude, longitude and height lies
-  // within kCertifiedMiss of (x, y, z).
-  const double n = a / w, across = (n + height) * cosPhi / p;
-  const double dx = across * x - x, dy = across * y - y;
-  const double dz = (n * (1.0 - e2) + height) * sinPhi - z;
-  if (!(dx * dx + dy * dy + dz * dz <= kCertifiedMiss * kCertifiedMiss)) return false;
+  // within kCertifiedMiss of (x, y, z). Its longitude is the node's, so the
+  // horizontal miss is the miss in the distance from the axis.
+  const double across = (n + height) * cosPhi - p;
+  const double up = (n * (1.0 - e2) + height) * sinPhi - z;
+  if (!(across * across + up * up <= kCertifiedMiss * kCertifiedMiss)) return false;
   point.latitude = std::atan2(north, out) * kDegrees;
   point.longitude = std::atan2(y, x) * kDegrees;
   point.height = height / kMetresPerKm;
