@@ -31,12 +31,15 @@ only, so the shards themselves run wherever vprf and any python3 are.
 """
 
 import argparse
+import errno
 import json
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
+import tempfile
 
 CONFIG_NAME = "VPRF.INI"
 SLOT_WIDTH = 128
@@ -103,18 +106,42 @@ def read_lines(path):
 
 
 def write_file(path, write):
-    """Writes the file `path` through write(stream) on a binary stream.  A
-    failed write, flush or close (a full disk) raises OSError naming the file
-    and removes what was written, so that no partial report or output looks
-    finished; only a regular file is removed, never a device or a pipe."""
-    stream = open(path, "wb")
+    """Writes the file `path` whole through write(stream) on a binary
+    stream, by the rule of every output of vprf: a regular file or a new name
+    through a temporary file beside it, renamed into place when complete
+    (with the mode of the file it replaces); a link is followed and its
+    target replaced, the link kept; a device or a FIFO is written in place.
+    A failed write, flush or close (a full disk) raises OSError naming the
+    file, and the name keeps what it held: no partial report or output looks finished."""
+    target = os.path.realpath(path)
     try:
-        with stream:
-            write(stream)
-    except BaseException as error:
-        if os.path.isfile(path):
-            os.remove(path)
-        if isinstance(error, OSError) and error.filename is None:
+        mode = os.stat(target).st_mode
+    except FileNotFoundError:
+        mode = None
+    try:
+        if mode is not None and stat.S_ISDIR(mode):
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR))
+        if mode is not None and not stat.S_ISREG(mode):
+            with open(target, "wb") as stream:
+                write(stream)
+            return
+        folder, name = os.path.split(target)
+        handle, temporary = tempfile.mkstemp(prefix="." + name[:200] + ".tmp", dir=folder)
+        try:
+            if mode is None:
+                mask = os.umask(0)
+                os.umask(mask)
+                mode = 0o666 & ~mask
+            os.fchmod(handle, stat.S_IMODE(mode))
+            with os.fdopen(handle, "wb") as stream:
+                write(stream)
+            os.replace(temporary, target)
+        except BaseException:
+            if os.path.lexists(temporary):
+                os.remove(temporary)
+            raise
+    except OSError as error:
+        if error.filename is None:
             raise OSError(error.errno, error.strerror, path) from error
         raise
 

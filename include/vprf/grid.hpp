@@ -84,9 +84,12 @@ struct GridRowLayout {
 // Writes the grid as the program does: the header from the first and last
 // node of each axis, then the rows south to north. Throws
 // std::invalid_argument for a malformed grid (1 or 6 layers of nlon nlat
-// finite values, 2..101 nodes per axis), a layout outside the ranges above or
-// a value the layout cannot show (it would be asterisks in the file),
-// OutputError when the file cannot be written; a failed write leaves no file.
+// finite values, 2..101 nodes per axis, longitudes within -360..360 and
+// latitudes within -90..90), a layout outside the ranges above or a value
+// the layout cannot show (it would be asterisks in the file), OutputError
+// when the file cannot be written. The file is written as every output is:
+// a temporary file renamed into place (a link's target replaced, a device
+// written in place), so a failed write leaves the name as it was.
 void writeGridFile(const std::filesystem::path& path, const Grid& grid,
                    const GridRowLayout& rows = {});
 // The same with the rows in the notation of the configuration file's grid

@@ -537,6 +537,27 @@ py::tuple slantArrays(const std::vector<vprf::SlantTec>& results) {
   return py::make_tuple(arrays[0], arrays[1], arrays[2], azimuth, elevation);
 }
 
+// Runs work(first, last) over 0..n in blocks with the interpreter free and
+// checks for a signal between blocks: Ctrl-C (KeyboardInterrupt) ends a long
+// call after the block at hand instead of after the whole of it. Every point
+// is computed alone, so the blocks give the bits of one call.
+template <class Work>
+void interruptibly(std::size_t n, std::size_t block, const Work& work) {
+  for (std::size_t first = 0; first < n; first += block) {
+    const std::size_t last = std::min(n, first + block);
+    {
+      py::gil_scoped_release unlocked;
+      work(first, last);
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+}
+
+// Points of a block between checks for a signal: densities and vertical TEC
+// take microseconds each, a line of sight up to a millisecond.
+constexpr std::size_t kPointsPerCheck = std::size_t{1} << 16;
+constexpr std::size_t kRaysPerCheck = std::size_t{1} << 12;
+
 // The field of one stack or of a series behind one set of bindings: `time`
 // is ignored by a single stack.
 struct PyField {
@@ -551,9 +572,12 @@ struct PyField {
     requireLength(time, n, "time");
     py::array_t<double> out(n);
     const std::span<double> values(out.mutable_data(), static_cast<std::size_t>(n));
-    py::gil_scoped_release unlocked;
-    if (single) single->density(spanOf(latitude), spanOf(longitude), spanOf(height), values, workers);
-    else series->density(spanOf(latitude), spanOf(longitude), spanOf(height), spanOf(time), values, workers);
+    interruptibly(values.size(), kPointsPerCheck, [&](std::size_t first, std::size_t last) {
+      const auto part = [&](const Doubles& a) { return spanOf(a).subspan(first, last - first); };
+      const std::span<double> into = values.subspan(first, last - first);
+      if (single) single->density(part(latitude), part(longitude), part(height), into, workers);
+      else series->density(part(latitude), part(longitude), part(height), part(time), into, workers);
+    });
     return out;
   }
 
@@ -563,14 +587,13 @@ struct PyField {
     requireLength(longitude, n, "longitude");
     requireLength(time, n, "time");
     std::vector<vprf::Tec> tec(static_cast<std::size_t>(n));
-    {
-      py::gil_scoped_release unlocked;
-      for (py::ssize_t k = 0; k < n; ++k) {
-        tec[static_cast<std::size_t>(k)] =
-            single ? single->verticalTec(latitude.at(k), longitude.at(k), bottom, top)
-                   : series->verticalTec(latitude.at(k), longitude.at(k), time.at(k), bottom, top);
+    interruptibly(tec.size(), kPointsPerCheck, [&](std::size_t first, std::size_t last) {
+      for (std::size_t k = first; k < last; ++k) {
+        const py::ssize_t at = static_cast<py::ssize_t>(k);
+        tec[k] = single ? single->verticalTec(latitude.at(at), longitude.at(at), bottom, top)
+                        : series->verticalTec(latitude.at(at), longitude.at(at), time.at(at), bottom, top);
       }
-    }
+    });
     return tecArrays(tec);
   }
 
@@ -579,11 +602,12 @@ struct PyField {
                      const Doubles& time, double top, std::size_t workers) const {
     const std::vector<vprf::Ray> rays = raysOf(latitude, longitude, height, azimuth, elevation, satellite, time);
     std::vector<vprf::SlantTec> results(rays.size());
-    {
-      py::gil_scoped_release unlocked;
-      if (single) single->slantTec(rays, results, top, workers);
-      else series->slantTec(rays, results, top, workers);
-    }
+    interruptibly(rays.size(), kRaysPerCheck, [&](std::size_t first, std::size_t last) {
+      const std::span<const vprf::Ray> part = std::span<const vprf::Ray>(rays).subspan(first, last - first);
+      const std::span<vprf::SlantTec> into = std::span<vprf::SlantTec>(results).subspan(first, last - first);
+      if (single) single->slantTec(part, into, top, workers);
+      else series->slantTec(part, into, top, workers);
+    });
     return slantArrays(results);
   }
 
@@ -591,9 +615,15 @@ struct PyField {
                            std::size_t workers) const {
     py::array_t<double> out({heights.size(), latitudes.size(), longitudes.size()});
     const std::span<double> values(out.mutable_data(), static_cast<std::size_t>(out.size()));
-    py::gil_scoped_release unlocked;
-    if (single) single->cube(spanOf(heights), spanOf(latitudes), spanOf(longitudes), values, workers);
-    else series->cube(time, spanOf(heights), spanOf(latitudes), spanOf(longitudes), values, workers);
+    // Height slices, as many as make a block of points.
+    const std::size_t slice = static_cast<std::size_t>(latitudes.size() * longitudes.size());
+    const std::size_t perBlock = std::max<std::size_t>(1, kPointsPerCheck / std::max<std::size_t>(1, slice));
+    interruptibly(static_cast<std::size_t>(heights.size()), perBlock, [&](std::size_t first, std::size_t last) {
+      const std::span<const double> part = spanOf(heights).subspan(first, last - first);
+      const std::span<double> into = values.subspan(first * slice, (last - first) * slice);
+      if (single) single->cube(part, spanOf(latitudes), spanOf(longitudes), into, workers);
+      else series->cube(time, part, spanOf(latitudes), spanOf(longitudes), into, workers);
+    });
     return out;
   }
 };
@@ -626,7 +656,7 @@ std::shared_ptr<vprf::Orbits> readSp3(const std::vector<std::string>& names) {
 }
 
 // Positions (n x 3, metres) of a satellite at times, and the status of each
-// (0 ok, 1 outside the span, 2 no value).
+// (0 ok, 1 outside the span, 2 no value, 3 in or next to a gap of the epochs).
 py::tuple orbitPositions(const vprf::Orbits& orbits, const std::string& satellite, const Doubles& time) {
   const std::size_t index = vprf::satelliteIndex(orbits, satellite);
   if (index == orbits.satellites.size()) throw std::invalid_argument("no satellite '" + satellite + "' in the orbits");
@@ -749,6 +779,16 @@ py::dict jobFiles(const std::string& line, std::int32_t runMode) {
   return d;
 }
 
+// Raises `type` with a message that may hold file names in any bytes: they
+// are decoded as the file system's names are (undecodable bytes kept as
+// surrogate escapes), never refused.
+void raiseWithMessage(PyObject* type, const char* message) {
+  PyObject* text = PyUnicode_DecodeFSDefault(message);
+  if (text == nullptr) return;  // the decoding's own error stands
+  PyErr_SetObject(type, text);
+  Py_DECREF(text);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -760,7 +800,7 @@ PYBIND11_MODULE(_core, m) {
       if (failure) std::rethrow_exception(failure);
     } catch (const vprf::Error& e) {
       // Every input and output fault of the library, with its diagnostic.
-      inputError(e.what());
+      raiseWithMessage(inputError.ptr(), e.what());
     }
   });
   py::register_exception_translator([](std::exception_ptr failure) {
@@ -768,9 +808,8 @@ PYBIND11_MODULE(_core, m) {
       if (failure) std::rethrow_exception(failure);
     } catch (const std::filesystem::filesystem_error& e) {
       const std::string text = std::string(e.code().message()) + ": '" + e.path1().string() + "'";
-      PyErr_SetString(e.code() == std::errc::no_such_file_or_directory ? PyExc_FileNotFoundError
-                                                                       : PyExc_OSError,
-                      text.c_str());
+      raiseWithMessage(e.code() == std::errc::no_such_file_or_directory ? PyExc_FileNotFoundError : PyExc_OSError,
+                       text.c_str());
     }
   });
 

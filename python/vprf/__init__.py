@@ -145,6 +145,8 @@ PRINTED_HEIGHTS.setflags(write=False)
 
 
 def _path(value, what: str) -> str:
+    """A path as str; names that are not UTF-8 keep their bytes as the file
+    system's surrogate escapes, and go to the core as os.fsencode(path)."""
     if not isinstance(value, (str, bytes, os.PathLike)):
         raise TypeError(f"{what} must be a path (str or os.PathLike), not {type(value).__name__}")
     return os.fsdecode(os.fspath(value))
@@ -696,7 +698,8 @@ def density(heights, foF2, hmF2, Hs=None, tH=None, Hp=None, bottomside_ratio=2.5
     records, and the records' shape for a scalar height. Below hmF2 the F2
     layer's scale height is bottomside_ratio * Hs. Equal to the program's
     printed profile before formatting (floored at 1e-71). hs=, hp=:
-    deprecated spellings of Hs and Hp.
+    deprecated spellings of Hs and Hp. Raises ValueError for a
+    bottomside_ratio, Hs or Hp that is not above 0.
     """
     Hs = _renamed_argument(Hs, hs, "Hs", "hs")
     Hp = _renamed_argument(Hp, hp, "Hp", "hp")
@@ -708,9 +711,15 @@ def density(heights, foF2, hmF2, Hs=None, tH=None, Hp=None, bottomside_ratio=2.5
     scalar = h.ndim == 0
     h = np.ascontiguousarray(h.reshape(-1))
     ratio = float(_floats(bottomside_ratio, "bottomside_ratio"))
+    if not ratio > 0.0:
+        raise ValueError(f"bottomside_ratio must be finite and > 0, not {ratio:g}")
     named = {"foF2": _floats(foF2, "foF2"), "hmF2": _floats(hmF2, "hmF2"),
              "Hs": _floats(Hs, "Hs"), "tH": _floats(tH, "tH"), "Hp": _floats(Hp, "Hp")}
     shape, flat = _broadcast(named)
+    # Scale heights are lengths: zero or below gives no profile.
+    for name in ("Hs", "Hp"):
+        if flat[name].size and not (flat[name] > 0.0).all():
+            raise ValueError(f"{name} must be > 0 km, not {flat[name][~(flat[name] > 0.0)][0]:g}")
     values = _core.density(h, flat["foF2"], flat["hmF2"], flat["Hs"], flat["tH"], flat["Hp"],
                            ratio)
     return values.reshape(shape) if scalar else values.reshape(shape + (h.size,))
@@ -778,7 +787,7 @@ def read_grid(path) -> Grid:
     name = _path(path, "path")
     if not os.path.isfile(name):
         raise FileNotFoundError(f"grid file does not exist: {name!r}")
-    (x0, x1, nx), (y0, y1, ny), layers = _core.read_grid(name)
+    (x0, x1, nx), (y0, y1, ny), layers = _core.read_grid(os.fsencode(name))
     if len(layers) == 1:
         named = {"values": layers[0]}
     elif len(layers) == len(DIAGNOSTIC_LAYERS):
@@ -794,7 +803,7 @@ def grid_end_lines(path) -> list[int]:
     only blank lines are left (for tools that cut a stack into its grids).
     Raises FileNotFoundError for a missing file, InputError for a malformed
     one."""
-    return list(_core.grid_end_lines(_path(path, "path")))
+    return list(_core.grid_end_lines(os.fsencode(_path(path, "path"))))
 
 
 def read_tec_map(path) -> Grid:
@@ -871,7 +880,7 @@ def write_grid(path, lon, lat, values_or_layers, row_format=None) -> None:
         arrays.append(np.ascontiguousarray(values))
     if row_format is not None and not isinstance(row_format, str):
         raise TypeError("row_format must be a string")
-    _core.write_grid(name, x, y, arrays, row_format)
+    _core.write_grid(os.fsencode(name), x, y, arrays, row_format)
 
 
 @dataclass(frozen=True)
@@ -916,7 +925,7 @@ def read_run_config(path) -> dict:
     "first_slot_line" (the file's line holding slot 1, from 1; 0 when
     absent). Raises InputError (with the reader's diagnostic) for a
     malformed file."""
-    values = _core.read_run_config(_path(path, "path"))
+    values = _core.read_run_config(os.fsencode(_path(path, "path")))
     for key in ("slots", "built_in_slots"):
         values[key] = [_latin1(text) for text in values[key]]
     values["digits"] = tuple(values["digits"])
@@ -1039,7 +1048,7 @@ def read_ionex(*paths) -> IonexMaps:
     names = [name for group in paths for name in _paths(group, "IONEX file")]
     if not names:
         raise TypeError("read_ionex needs at least one IONEX file")
-    core, notes = _core.read_ionex(names)
+    core, notes = _core.read_ionex([os.fsencode(name) for name in names])
     for note in notes:
         warnings.warn(note, UserWarning, stacklevel=2)
     return IonexMaps(core, tuple(names), tuple(notes))
@@ -1083,7 +1092,7 @@ def read_giro(path) -> GiroStation:
     Raises FileNotFoundError for a missing file, InputError with the
     reader's "FILE:LINE: what is wrong" for a malformed one.
     """
-    d = _core.read_giro(_existing_file(path, "GIRO file"))
+    d = _core.read_giro(os.fsencode(_existing_file(path, "GIRO file")))
     return GiroStation(d["name"], d["code"], d["latitude"], d["longitude"],
                        datetimes(d["time"], "ms"), d["cs"], d["foF2"], d["hmF2"],
                        d["duplicates"], d["no_data"], d["no_data_reason"])

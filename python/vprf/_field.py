@@ -143,7 +143,7 @@ class Field(_FieldBase):
             if not os.path.isfile(path):
                 raise FileNotFoundError(f"grid stack does not exist: {path!r}")
             if time is None:
-                self._core = _core.field_from_file(path, ratio)
+                self._core = _core.field_from_file(os.fsencode(path), ratio)
             else:
                 from . import read_grid
                 grid = read_grid(path)
@@ -216,7 +216,9 @@ class FieldSeries(_FieldBase):
     sources: paths of stacks G<yyyyMMddhhmm>.dat or Fields with known
     epochs, in any order (sorted by epoch); all with one bottomside ratio.
     The methods are those of Field with a time (datetime64, datetime or ISO
-    string, broadcast with the other arguments).
+    string, broadcast with the other arguments). A series of one stack has
+    no span to interpolate in: its field holds at every time, as vprf-stec
+    with a single --grid takes it.
     """
 
     def __init__(self, sources, bottomside_ratio=2.5):
@@ -285,8 +287,10 @@ class Orbits:
     def position(self, satellite: str, time) -> np.ndarray:
         """ECEF position (metres, shape time's + (3,)) of a satellite: at an
         epoch the file's value, between epochs the 9th-order Lagrange
-        polynomial through the ten epochs around the time. NaN where a
-        position used has no value. Raises ValueError for an unknown
+        polynomial through ten epochs around the time, never across a gap
+        of the epochs (a step longer than the files' interval). NaN where a
+        position used has no value, in a gap and where fewer than ten
+        epochs lie between two gaps. Raises ValueError for an unknown
         satellite or a time outside the epochs."""
         t = np.asarray(seconds_since_2000(time), dtype=np.float64)
         values, status = self._core.position(str(satellite), np.ascontiguousarray(t.reshape(-1)))
@@ -313,4 +317,4 @@ def read_sp3(*paths) -> Orbits:
             names.append(name)
     if not names:
         raise TypeError("read_sp3 needs at least one SP3 file")
-    return Orbits(_core.read_sp3(names), names)
+    return Orbits(_core.read_sp3([os.fsencode(name) for name in names]), names)

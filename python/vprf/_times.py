@@ -58,10 +58,17 @@ def _utc_times(time) -> np.ndarray:
 
 def seconds_since_2000(time) -> np.ndarray:
     """UTC times as float seconds since 2000-01-01 00:00 (microseconds kept).
-    Raises ValueError for NaT, TypeError for values that are not times."""
+    Raises ValueError for NaT or a year outside 1..9999 (beyond, microseconds
+    since 2000 would not fit 64 bits), TypeError for values that are not
+    times."""
     times = _utc_times(time)
     if np.isnat(times).any():
         raise ValueError("invalid time: NaT")
+    # Years are the coarsest unit: the conversion cannot overflow.
+    years = times.astype("datetime64[Y]").astype(np.int64) + 1970
+    if times.size and ((years < 1) | (years > 9999)).any():
+        raise ValueError(f"invalid time: the year {years[(years < 1) | (years > 9999)].flat[0]} lies "
+                         "outside 1..9999")
     return (times.astype("datetime64[us]") - EPOCH_2000).astype(np.int64) / 1e6
 
 

@@ -46,12 +46,18 @@ void checkRays(std::span<const Ray> rays, std::span<SlantTec> results, double to
     for (const double v : {ray.latitude, ray.longitude, ray.height, ray.time}) requireFinite(v, "a ray value");
     if (ray.toSatellite) {
       for (const double v : ray.satellite) requireFinite(v, "a satellite coordinate");
+      if (std::hypot(ray.satellite[0], ray.satellite[1], ray.satellite[2]) > kFarthestSatellite * 1e3) {
+        throw std::invalid_argument("a satellite lies beyond 100000 km of the Earth's centre");
+      }
     } else {
       requireFinite(ray.azimuth, "an azimuth");
       requireFinite(ray.elevation, "an elevation");
       if (std::abs(ray.elevation) > 90.0) throw std::invalid_argument("an elevation lies outside -90..90");
     }
     if (std::abs(ray.latitude) > 90.0) throw std::invalid_argument("a receiver latitude lies outside -90..90");
+    if (ray.height < kLowestReceiver || ray.height > kHighestReceiver) {
+      throw std::invalid_argument("a receiver height lies outside -10..100000 km");
+    }
   }
 }
 

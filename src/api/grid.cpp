@@ -2,7 +2,6 @@
 #include <vprf/grid.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "common/unit_numbers.hpp"
 #include "textio/fatal_error.hpp"
 #include "textio/format.hpp"
+#include "textio/output_file.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
@@ -217,11 +217,14 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid,
     throw std::invalid_argument("a grid file holds 1 or 6 layers, not " +
                                 std::to_string(grid.layers.size()));
   }
+  // Geographic nodes; farther values would not fit the header's F10.3.
   for (const double v : grid.lon) {
     if (!std::isfinite(v)) throw std::invalid_argument("a longitude is not finite");
+    if (std::abs(v) > 360.0) throw std::invalid_argument("a longitude lies outside -360..360");
   }
   for (const double v : grid.lat) {
     if (!std::isfinite(v)) throw std::invalid_argument("a latitude is not finite");
+    if (std::abs(v) > 90.0) throw std::invalid_argument("a latitude lies outside -90..90");
   }
   std::optional<Format> layout;
   try {
@@ -255,23 +258,9 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid,
     throw std::invalid_argument(std::string("row format: ") + fault.what());
   }
 
-  // The whole text at once; a write that fails (a full disk, a missing
-  // folder) is an error, not a short file passed off as complete, and the
-  // short file it left is removed.
-  const std::string content = text.str();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  const bool opened = file.is_open();
-  if (opened) file.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (file) file.flush();
-  if (opened) file.close();
-  if (!opened || !file) {
-    const std::error_code cause(errno, std::generic_category());
-    std::error_code ignored;
-    if (opened && std::filesystem::is_regular_file(path, ignored)) {
-      std::filesystem::remove(path, ignored);
-    }
-    throw OutputError("Cannot write grid file '" + path.string() + "': " + cause.message());
-  }
+  // The whole text at once, by the rule of every output: a write that fails
+  // (a full disk, a missing folder) is an error and leaves the name as it was.
+  writeWholeFile(path.string(), text.str(), "Cannot write grid file");
 }
 
 }  // namespace vprf

@@ -1,6 +1,7 @@
 // vprf-cube: the electron density of vprf's grid stacks on a cube of heights, as CF-1.8
 // NetCDF. Exit status 0 when done, 2 on bad input or a failed
-// write (nothing is then left half-written).
+// write (nothing is then left half-written); 130 or 143
+// after SIGINT or SIGTERM, with the temporary file of the output removed.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include <vprf/grid.hpp>
 
 #include "field/field_commands.hpp"
+#include "textio/output_file.hpp"
 
 int main(int argc, char** argv) {
+  vprf::removeTemporaryFilesOnSignals();
   return vprf::runFieldCommand(
       "vprf-cube", std::vector<std::string>(argv + 1, argv + argc),
       [](const std::string& name) { return vprf::readGridFile(name); }, std::cout, std::cerr);

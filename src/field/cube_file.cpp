@@ -1,17 +1,13 @@
 #include "field/cube_file.hpp"
 
 #include <netcdf.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "common/version.hpp"
+#include "textio/output_file.hpp"
 #include <vprf/errors.hpp>
 #include <vprf/models.hpp>
 
@@ -19,23 +15,22 @@ namespace vprf {
 
 namespace {
 
-// A NetCDF file open for writing; closed (and the temporary file removed)
-// unless committed.
+// A NetCDF file open for writing to the temporary file of an output; closed
+// (and the temporary file removed) unless committed.
 class NetcdfFile {
  public:
-  NetcdfFile(const std::string& name, const std::string& temporary) : name_(name), temporary_(temporary) {
-    check(nc_create(temporary_.c_str(), NC_NETCDF4 | NC_CLOBBER, &id_));
+  explicit NetcdfFile(const std::string& name) : output_(name) {
+    check(nc_create(output_.temporary().c_str(), NC_NETCDF4 | NC_CLOBBER, &id_));
     open_ = true;
   }
   ~NetcdfFile() {
     if (open_) nc_close(id_);
-    if (!committed_) std::remove(temporary_.c_str());
   }
   NetcdfFile(const NetcdfFile&) = delete;
   NetcdfFile& operator=(const NetcdfFile&) = delete;
 
   void check(int status) const {
-    if (status != NC_NOERR) throw OutputError("Output error on file '" + name_ + "': " + nc_strerror(status));
+    if (status != NC_NOERR) throw output_.fault(nc_strerror(status));
   }
   int id() const { return id_; }
   void text(int variable, const char* attribute, const std::string& value) const {
@@ -44,20 +39,17 @@ class NetcdfFile {
   void number(int variable, const char* attribute, double value) const {
     check(nc_put_att_double(id_, variable, attribute, NC_DOUBLE, 1, &value));
   }
-  // Closes the file and renames it into place.
+  // Closes the file and puts it in place.
   void commit() {
     open_ = false;
     check(nc_close(id_));
-    std::error_code fault;
-    std::filesystem::rename(temporary_, name_, fault);
-    if (fault) throw OutputError("Output error on file '" + name_ + "': " + fault.message());
-    committed_ = true;
+    output_.commit();
   }
 
  private:
-  std::string name_, temporary_;
+  OutputFile output_;
   int id_ = -1;
-  bool open_ = false, committed_ = false;
+  bool open_ = false;
 };
 
 // A coordinate variable of its own dimension with its attributes.
@@ -98,18 +90,6 @@ void putFloats(const NetcdfFile& file, int variable, const std::vector<double>& 
   file.check(nc_put_var_float(file.id(), variable, single.data()));
 }
 
-// The temporary file beside `name`; a missing folder is named first (netCDF
-// reports it as a permission fault).
-std::string temporaryBeside(const std::string& name) {
-  const std::filesystem::path path(name);
-  std::error_code fault;
-  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  if (!std::filesystem::is_directory(folder, fault)) {
-    throw OutputError("Output error on file '" + name + "': " + std::strerror(ENOENT));
-  }
-  return (path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(getpid()))).string();
-}
-
 // The time, latitude and longitude coordinates.
 struct TimeAndPlace {
   int time = 0, latitude = 0, longitude = 0;
@@ -139,7 +119,7 @@ std::string joined(const std::vector<std::string>& names) {
 }  // namespace
 
 void writeCubeFile(const std::string& name, const DensityCube& cube) {
-  NetcdfFile file(name, temporaryBeside(name));
+  NetcdfFile file(name);
   const TimeAndPlace c = timeAndPlace(file, cube.times.size(), cube.latitudes.size(), cube.longitudes.size());
   const int height = coordinate(file, "height", cube.heights.size(), "km", "height above the WGS84 ellipsoid",
                                 "height_above_reference_ellipsoid");
@@ -172,7 +152,7 @@ void writeCubeFile(const std::string& name, const DensityCube& cube) {
 }
 
 void writeMapsFile(const std::string& name, const StackMaps& maps) {
-  NetcdfFile file(name, temporaryBeside(name));
+  NetcdfFile file(name);
   const TimeAndPlace c = timeAndPlace(file, maps.times.size(), maps.latitudes.size(), maps.longitudes.size());
   const std::vector<int> dimensions{dimension(file, "time"), dimension(file, "latitude"), dimension(file, "longitude")};
   const std::vector<std::size_t> chunk{1, maps.latitudes.size(), maps.longitudes.size()};

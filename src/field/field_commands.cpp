@@ -1,11 +1,12 @@
 #include "field/field_commands.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include <vprf/errors.hpp>
 
@@ -18,8 +19,8 @@
 #include "field/slant_tec.hpp"
 #include "field/sp3_file.hpp"
 #include "field/stack_field.hpp"
-#include "realdata/output_file.hpp"
 #include "realdata/record_text.hpp"
+#include "textio/output_file.hpp"
 #include "realdata/utc_time.hpp"
 
 namespace vprf {
@@ -27,6 +28,8 @@ namespace vprf {
 namespace {
 
 constexpr double kPerCubicMetre = 1e6;  // electrons per cm^3 -> per m^3
+constexpr int kMaxCubeNodes = 100001;   // per axis of --nodes
+constexpr double kMaxCubeValues = 1e9;  // 8 GB of densities in memory
 // One turn of the Earth against the stars (s): satellites whose orbits
 // repeat in it (GNSS ground tracks) stand at the same place over a receiver
 // a whole number of them later.
@@ -149,6 +152,11 @@ std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names, c
     if (stack.grid.layers.size() != kStackLayerCount) {
       throw InputError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
     }
+    try {
+      requireStackAxes(stack.grid);
+    } catch (const std::invalid_argument& fault) {
+      throw InputError(std::string(command) + ": '" + name + "': " + fault.what());
+    }
     if ((needEpoch || names.size() > 1) && std::isnan(stack.epoch)) {
       throw InputError(std::string(command) + ": the epoch of '" + name +
                        "' is not known: name the stack G<yyyyMMddhhmm>.dat");
@@ -245,23 +253,6 @@ std::string number(double v, const char* format) {
   return text;
 }
 
-// Writes text whole to a temporary file beside `name`, then renames it.
-void replaceFile(const std::string& name, const std::string& text) {
-  const std::filesystem::path path(name);
-  const std::string temporary =
-      (path.parent_path() / ("." + path.filename().string() + ".tmp" + std::to_string(getpid()))).string();
-  try {
-    writeWholeFile(temporary, text);
-    std::filesystem::rename(temporary, name);
-  } catch (const std::filesystem::filesystem_error& fault) {
-    std::remove(temporary.c_str());
-    throw OutputError("Output error on file '" + name + "': " + fault.code().message());
-  } catch (...) {
-    std::remove(temporary.c_str());
-    throw;
-  }
-}
-
 }  // namespace
 
 FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arguments) {
@@ -277,6 +268,9 @@ FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arg
       p.longitude = reader.number(a);
       p.height = reader.number(a);
       if (std::abs(p.latitude) > 90.0) throw reader.usage("--receiver: latitude outside -90..90");
+      if (!(p.height >= kLowestReceiver && p.height <= kHighestReceiver)) {
+        throw reader.usage("--receiver: height outside -10..100000 km");
+      }
       o.receivers.push_back(p);
     } else if (a == "--from") o.from = reader.instant(a);
     else if (a == "--to") o.to = reader.instant(a);
@@ -318,7 +312,9 @@ FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arg
     else if (a == "--out") o.out = reader.value(a);
     else if (a == "--nodes") {
       const int nx = reader.integer(a), ny = reader.integer(a);
-      if (nx < 2 || ny < 2 || nx > 100001 || ny > 100001) throw reader.usage("--nodes needs 2 or more nodes per axis");
+      if (nx < 2 || ny < 2 || nx > kMaxCubeNodes || ny > kMaxCubeNodes) {
+        throw reader.usage("--nodes takes 2 to " + std::to_string(kMaxCubeNodes) + " nodes per axis");
+      }
       o.nodes = std::pair{nx, ny};
     } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
     else if (a == "--maps") o.maps = true;
@@ -349,7 +345,7 @@ per time, receiver and satellite above the minimum elevation.
   --sp3 FILE          SP3-c or SP3-d orbit file; several are merged
   --receiver LAT LON HEIGHT_KM
                       geodetic latitude and longitude (degrees) and height
-                      above the WGS84 ellipsoid (km)
+                      above the WGS84 ellipsoid (km, -10 to 100000)
   --from YYYY-MM-DDTHH:MM, --to YYYY-MM-DDTHH:MM
                       first and last time (default: the stacks' epochs)
   --every MINUTES     step of the times (default 15)
@@ -376,8 +372,11 @@ time system), latitude, longitude, height_km (the receiver), satellite,
 azimuth, elevation (degrees), slant_tec and slant_tec_above_1000km (TEC
 units, along the line of sight up to the satellite or the top),
 vertical_tec (TEC units, at the pierce point at 350 km, from 85 km up to the
-same top as the slant TEC: --top), pierce_latitude,
-pierce_longitude, reason (complete, or why the TEC is NaN: leaves the box).
+same top as the slant TEC: --top; none for a receiver at or above 350 km),
+pierce_latitude, pierce_longitude, reason (complete, or why values are NaN:
+leaves the box, receiver above the pierce height, no orbit: a satellite
+without a position at the time, in a gap of the orbits or next to a
+missing position).
 
 example:
   vprf-stec --grid grd/G201703161200.dat --grid grd/G201703170000.dat \
@@ -401,10 +400,13 @@ coordinates in double precision. The stacks must share one box and grid.
                       its name); several make several times
   --heights START:STOP:STEP or H1,H2,...
                       heights in km above the WGS84 ellipsoid, 85 to 20000,
-                      increasing
-  --out FILE.nc       the file to write (written whole, or not at all)
+                      increasing, at most a million
+  --out FILE.nc       the file to write (written whole, or not at all: a
+                      temporary file beside it renamed into place; a link's
+                      target is replaced, a device or FIFO written in place)
   --nodes NX NY       longitudes and latitudes evenly over the first stack's
-                      box (default: its nodes)
+                      box, 2 to 100001 each (default: its nodes); the cube
+                      holds at most 1e9 values (8 GB in memory)
   --bottomside-ratio R
                       of the run that made the stacks (default 2.5)
   --maps              write the stacks' maps instead: foF2, hmF2, Hs, tH,
@@ -447,9 +449,14 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
                      isoMinute(orbits.epochs.back()));
   }
 
-  // The rays of every time, receiver and satellite in view.
+  // The rays of every time, receiver and satellite in view; a satellite
+  // without a position at the time (a gap of the orbits, a position the
+  // files lack) has a row without a ray.
+  constexpr std::size_t kNoRay = static_cast<std::size_t>(-1);
   struct Row {
     std::size_t receiver, satellite;
+    double time;
+    std::size_t ray;
   };
   std::vector<Ray> rays;
   std::vector<Row> rows;
@@ -459,7 +466,10 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
       const GeodeticPoint& receiver = options.receivers[r];
       for (std::size_t s = 0; s < orbits.satellites.size(); ++s) {
         std::array<double, 3> position;
-        if (orbitPosition(orbits, s, t + orbitOffset, position) != OrbitStatus::ok) continue;
+        if (orbitPosition(orbits, s, t + orbitOffset, position) != OrbitStatus::ok) {
+          rows.push_back({r, s, t, kNoRay});
+          continue;
+        }
         if (RayPath::toSatellite(receiver, position.data()).elevation() < options.minElevation) continue;
         Ray ray;
         ray.latitude = receiver.latitude;
@@ -469,7 +479,7 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
         ray.satellite = position;
         ray.time = t;
         rays.push_back(ray);
-        rows.push_back({r, s});
+        rows.push_back({r, s, t, rays.size() - 1});
       }
     }
   }
@@ -479,6 +489,12 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
   const std::size_t workers = availableWorkers();
   slantTecs(field, rays, slant, options.top, workers);
   parallelFor(rays.size(), workers, [&](std::size_t k, std::size_t) {
+    // A receiver at or above the pierce height has no pierce point.
+    if (rays[k].height >= kPiercePointHeight) {
+      pierce[k] = {kNoValue, kNoValue, kNoValue};
+      vertical[k] = {kNoValue, kNoValue, TecReason::complete};
+      return;
+    }
     const RayPath path = rayPath(rays[k]);
     pierce[k] = path.at(path.distanceToHeight(kPiercePointHeight));
     FieldInstant instant = field.only();
@@ -499,15 +515,23 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
       "time,latitude,longitude,height_km,satellite,azimuth,elevation,slant_tec,slant_tec_above_1000km,"
       "vertical_tec,pierce_latitude,pierce_longitude,reason" +
       std::string(options.inBox ? ",slant_tec_in_box,in_box_top_km,in_box_reason" : "") + "\n";
-  for (std::size_t k = 0; k < rays.size(); ++k) {
-    const GeodeticPoint& receiver = options.receivers[rows[k].receiver];
-    text += isoMinute(rays[k].time) + "," + number(receiver.latitude, "%.4f") + "," +
+  for (const Row& row : rows) {
+    const GeodeticPoint& receiver = options.receivers[row.receiver];
+    text += isoMinute(row.time) + "," + number(receiver.latitude, "%.4f") + "," +
             number(receiver.longitude, "%.4f") + "," + number(receiver.height, "%.3f") + "," +
-            orbits.satellites[rows[k].satellite] + "," + number(slant[k].azimuth, "%.3f") + "," +
-            number(slant[k].elevation, "%.3f") + "," + number(slant[k].tec.total, "%.4f") + "," +
-            number(slant[k].tec.above1000km, "%.4f") + "," + number(vertical[k].total, "%.4f") + "," +
-            number(pierce[k].latitude, "%.4f") + "," + number(pierce[k].longitude, "%.4f") + "," +
-            describe(slant[k].tec.reason);
+            orbits.satellites[row.satellite] + ",";
+    if (row.ray == kNoRay) {
+      text += std::string("NaN,NaN,NaN,NaN,NaN,NaN,NaN,no orbit") + (options.inBox ? ",NaN,NaN,no orbit" : "") + "\n";
+      continue;
+    }
+    const std::size_t k = row.ray;
+    const char* reason = slant[k].tec.reason != TecReason::complete ? describe(slant[k].tec.reason)
+                         : std::isnan(pierce[k].latitude)         ? "receiver above the pierce height"
+                                                                  : "complete";
+    text += number(slant[k].azimuth, "%.3f") + "," + number(slant[k].elevation, "%.3f") + "," +
+            number(slant[k].tec.total, "%.4f") + "," + number(slant[k].tec.above1000km, "%.4f") + "," +
+            number(vertical[k].total, "%.4f") + "," + number(pierce[k].latitude, "%.4f") + "," +
+            number(pierce[k].longitude, "%.4f") + "," + reason;
     if (options.inBox) {
       text += "," + number(inBox[k].tec.total, "%.4f") + "," + number(inBox[k].top, "%.3f") + "," +
               (inBox[k].tec.reason == TecReason::complete ? std::string(inBox[k].leaves ? "to where it leaves the box" : "to the top")
@@ -521,10 +545,9 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
 void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console) {
   const std::string table = stecTable(options, readGrid);
   if (options.out.empty()) {
-    console << table << std::flush;
-    if (!console) throw OutputError("Output error on standard output");
+    console << table;
   } else {
-    replaceFile(options.out, table);
+    writeWholeFile(options.out, table);
   }
 }
 
@@ -611,6 +634,14 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
   cube.sourceFiles = options.grids;
   cube.bottomsideRatio = options.bottomsideRatio;
   const std::size_t slice = cube.heights.size() * cube.latitudes.size() * cube.longitudes.size();
+  const double values = static_cast<double>(slice) * static_cast<double>(stacks.size());
+  if (values > kMaxCubeValues) {
+    throw InputError("vprf-cube: the cube would hold " + number(values, "%.4g") + " values (" +
+                     std::to_string(stacks.size()) + " times x " + std::to_string(cube.heights.size()) +
+                     " heights x " + std::to_string(cube.latitudes.size()) + " latitudes x " +
+                     std::to_string(cube.longitudes.size()) + " longitudes), more than 1e+09: choose fewer "
+                     "heights or --nodes");
+  }
   cube.density.resize(slice * stacks.size());
   for (std::size_t t = 0; t < stacks.size(); ++t) {
     cube.times.push_back(stacks[t].epoch());
@@ -650,6 +681,8 @@ int runCommand(const std::string& name, const FieldCommand<Options>& command, co
   } else {
     run(command.options, readGrid, out);
   }
+  // The table, the summary line or the help is lost when its write fails.
+  if (!(out << std::flush)) throw OutputError("Output error on standard output");
   return 0;
 }
 
@@ -666,6 +699,8 @@ int runFieldCommand(const std::string& name, const std::vector<std::string>& arg
     errors << error.what() << "\n";
   } catch (const std::filesystem::filesystem_error& error) {
     errors << name << ": " << error.code().message() << ": '" << error.path1().string() << "'\n";
+  } catch (const std::bad_alloc&) {
+    errors << name << ": not enough memory for this run\n";
   }
   return 2;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -78,6 +79,13 @@ Orbits parseSp3(std::string_view text, const std::string& name) {
     throw r.errorAt(1, "'" + std::string(trimmed(columns(first, 33, 7))) + "' is not a number of epochs");
   }
   if (r.lines.size() < 2 || r.lines[1].substr(0, 2) != "##") throw r.errorAt(2, "the second line does not start with '##'");
+  // The epoch interval, columns 25-38 of the second line.
+  const std::optional<double> interval = parseReal(trimmed(columns(r.lines[1], 25, 14)));
+  if (!interval || !(*interval > 0.0 && *interval <= 86400.0)) {
+    throw r.errorAt(2, "'" + std::string(trimmed(columns(r.lines[1], 25, 14))) +
+                           "' is not an epoch interval (seconds, above 0 and at most a day)");
+  }
+  orbits.interval = *interval;
 
   // The header: satellite list and time system, up to the first epoch.
   std::size_t listed = 0;
@@ -150,6 +158,13 @@ Orbits parseSp3(std::string_view text, const std::string& name) {
         km[k] = *v;
         bad = bad || isNoValue(*v);
       }
+      const double radius = std::hypot(km[0], km[1], km[2]);
+      if (!bad && !(radius <= kFarthestSatellite)) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.6g", radius);
+        throw r.error("the position of " + satellite + " lies " + shown +
+                      " km from the Earth's centre, beyond 100000 km");
+      }
       if (!bad) {
         orbits.positions[(orbits.epochs.size() - 1) * count + found->second] = {
             km[0] * kMetresPerKm, km[1] * kMetresPerKm, km[2] * kMetresPerKm};
@@ -175,10 +190,16 @@ Orbits mergeOrbits(const std::vector<Orbits>& files) {
   Orbits merged;
   if (files.empty()) return merged;
   merged.timeSystem = files.front().timeSystem;
+  merged.interval = files.front().interval;
   for (const Orbits& file : files) {
     if (file.timeSystem != merged.timeSystem) {
       throw InputError("SP3 files of different time systems ('" + merged.timeSystem + "' and '" + file.timeSystem +
                        "') are not merged");
+    }
+    if (file.interval != merged.interval) {
+      char shown[80];
+      std::snprintf(shown, sizeof shown, "%g s and %g s", merged.interval, file.interval);
+      throw InputError(std::string("SP3 files of different epoch intervals (") + shown + ") are not merged");
     }
     merged.satellites.insert(merged.satellites.end(), file.satellites.begin(), file.satellites.end());
     merged.epochs.insert(merged.epochs.end(), file.epochs.begin(), file.epochs.end());
@@ -218,9 +239,15 @@ OrbitStatus orbitPosition(const Orbits& orbits, std::size_t satellite, double ti
     position = orbits.position(at, satellite);
     return std::isnan(position[0]) ? OrbitStatus::noValue : OrbitStatus::ok;
   }
-  const std::size_t points = std::min(kLagrangePoints, n);
+  // The segment around the time, as far as a window of points reaches.
+  if (!orbits.joined(at)) return OrbitStatus::gap;
+  std::size_t low = at, high = at + 1;
+  while (low > 0 && at - low + 1 < kLagrangePoints && orbits.joined(low - 1)) --low;
+  while (high + 1 < n && high - at < kLagrangePoints && orbits.joined(high)) ++high;
+  if (high - low + 1 < kLagrangePoints) return OrbitStatus::gap;
+  const std::size_t points = kLagrangePoints;
   const std::size_t half = points / 2;
-  const std::size_t first = std::min(at >= half - 1 ? at - (half - 1) : 0, n - points);
+  const std::size_t first = std::clamp(at >= low + half - 1 ? at - (half - 1) : low, low, high + 1 - points);
   position = {0.0, 0.0, 0.0};
   for (std::size_t j = first; j < first + points; ++j) {
     const std::array<double, 3>& p = orbits.position(j, satellite);

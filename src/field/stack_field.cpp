@@ -42,15 +42,25 @@ bool locate(const std::vector<double>& axis, double cellsPerDegree, double v, st
 
 }  // namespace
 
+void requireStackAxes(const Grid& stack) {
+  if (!ascending(stack.lon) || !ascending(stack.lat)) {
+    throw std::invalid_argument("a stack's axes must be finite and ascending, with 2 nodes or more");
+  }
+  if (stack.lat.front() < -90.0 || stack.lat.back() > 90.0 || stack.lon.front() < -360.0 ||
+      stack.lon.back() > 360.0 || stack.lon.back() - stack.lon.front() > 360.0) {
+    throw std::invalid_argument(
+        "a stack's latitudes must lie within -90..90 degrees and its longitudes span at most 360 degrees "
+        "within -360..360");
+  }
+}
+
 StackField::StackField(const Grid& stack, double bottomsideRatio, double epoch)
     : stack_(stack), bottomsideRatio_(bottomsideRatio), epoch_(epoch) {
   if (stack_.layers.size() != kStackLayerCount) {
     throw std::invalid_argument("a field is drawn from a stack of six grids, not " +
                                 std::to_string(stack_.layers.size()));
   }
-  if (!ascending(stack_.lon) || !ascending(stack_.lat)) {
-    throw std::invalid_argument("a stack's axes must be finite and ascending, with 2 nodes or more");
-  }
+  requireStackAxes(stack_);
   for (const std::vector<double>& layer : stack_.layers) {
     if (layer.size() != stack_.lon.size() * stack_.lat.size()) {
       throw std::invalid_argument("a layer of the stack does not hold nx ny values");

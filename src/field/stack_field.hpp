@@ -31,12 +31,19 @@ inline constexpr double kFieldBottom = 85.0;     // km, lowest height of the pro
 inline constexpr double kFieldTop = 20000.0;     // km, highest height of the profiles
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
+// Throws std::invalid_argument unless the stack's axes are finite and
+// ascending with 2 nodes or more, latitudes within -90..90 and longitudes
+// spanning at most 360 degrees within -360..360.
+void requireStackAxes(const Grid& stack);
+
 // One stack: the node axes (degrees, ascending), the five parameter layers
 // and the bottomside ratio the profiles are drawn with.
 class StackField {
  public:
   // Throws std::invalid_argument for a grid that is not a stack of six
-  // layers over ascending axes, or a ratio that is not finite and positive.
+  // layers over ascending axes (latitudes within -90..90, longitudes
+  // spanning at most 360 degrees within -360..360), or a ratio that is not
+  // finite and positive.
   StackField(const Grid& stack, double bottomsideRatio, double epoch);
 
   // The parameters at a place (degrees; longitudes also 360 degrees east or

@@ -13,8 +13,9 @@ namespace vprf {
 
 namespace {
 
-// Larger contents are no IONEX or GIRO file: a limit keeps a compressed
-// file built to expand without end (nested gzip) from filling the memory.
+// Larger contents are no input file of vprf (IONEX, GIRO, SP3): a limit
+// keeps a compressed file built to expand without end from filling the
+// memory.
 constexpr std::size_t kMaxContent = std::size_t{1} << 30;
 
 // gzip (RFC 1952) and compress (LZW) files start with these two bytes.
@@ -67,9 +68,14 @@ std::string uncompressedContent(std::string bytes, const std::string& name) {
     if (got < 0) throw damaged(name, reader.get());
     if (got == 0) break;
     if (content.size() + static_cast<std::size_t>(got) > kMaxContent) {
-      throw lineError(name, 0, "decompresses to more than 1 GiB, which is no IONEX or GIRO file");
+      throw lineError(name, 0, "decompresses to more than 1 GiB, more than any IONEX, GIRO or SP3 file holds");
     }
     content.append(buffer, static_cast<std::size_t>(got));
+  }
+  // libarchive unpacks a compressed file inside a compressed one as well
+  // (two filters besides "none"); the data centres never pack twice.
+  if (archive_filter_count(reader.get()) > 2) {
+    throw lineError(name, 0, "a compressed file inside a compressed file: unpack it once first");
   }
   if (bytes[1] == '\x8b' && !gzipTrailerMatches(bytes, content)) {
     throw lineError(name, 0, "damaged compressed file: the content does not match its gzip check sum");

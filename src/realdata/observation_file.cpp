@@ -324,14 +324,9 @@ ObservationFile parsePointTable(std::string_view content, const std::string& nam
   bool header = false;
   std::optional<double> lastTime;
   std::size_t number = 0;
-  // Spreadsheets write UTF-8 tables with a byte order mark.
-  if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
-  while (!content.empty()) {
-    const std::size_t end = content.find('\n');
-    std::string_view line = content.substr(0, end);
-    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+  // Lines without CR and without the byte order mark spreadsheets write.
+  for (const std::string_view line : textLines(content)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view text = trimmed(line);
     if (text.empty() || text.front() == '#') continue;
     const std::vector<std::string_view> fields = csvFields(text);

@@ -1,8 +1,8 @@
 #include <vprf/prep.hpp>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -18,10 +19,10 @@
 
 #include "common/run_config.hpp"
 #include <vprf/giro.hpp>
+#include "textio/output_file.hpp"
 #include "common/unit_numbers.hpp"
 #include "modeldata/index_table_file.hpp"
 #include "realdata/index_file.hpp"
-#include "realdata/output_file.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/sounding_file.hpp"
 #include "realdata/utc_time.hpp"
@@ -93,7 +94,7 @@ class Preparer {
                       (o_.layout == PrepLayout::automatic && stations_.size() > 1);
     if (maps) planMapFiles();
     if (soundings) selection_.emplace(std::move(observations_), box_);
-    Staging staging(o_.outDir);
+    Staging staging(o_.outDir, existed_, o_.force);
     stage_ = staging.path();
     copyModels();
     // The output folders of both layouts and of the two-step alternative.
@@ -116,86 +117,162 @@ class Preparer {
   }
 
  private:
-  // The temporary directory beside outDir, ".NAME.vprf-prep-PID"; removed
-  // unless published. Such directories of processes that no longer exist
-  // (killed runs) are removed first.
+  // The temporary directory beside outDir, ".NAME.vprf-prep-XXXXXX", locked
+  // (flock on the directory) for as long as the run lives; removed unless
+  // published. Such directories that nobody holds locked (runs that were
+  // killed) are removed first: a lock, unlike a process id, is not mistaken
+  // across PID namespaces or after the id is reused.
   class Staging {
    public:
-    explicit Staging(const std::string& outDir) {
-      target_ = fs::absolute(fs::path(outDir)).lexically_normal();
+    Staging(const std::string& outDir, bool existed, bool force) : outDir_(outDir), existed_(existed), force_(force) {
+      // A link at outDir stays: the directory it names is replaced.
+      std::error_code unresolved;
+      if (existed) target_ = fs::canonical(fs::path(outDir), unresolved);
+      if (!existed || unresolved) target_ = fs::absolute(fs::path(outDir)).lexically_normal();
       if (!target_.has_filename()) target_ = target_.parent_path();
-      const std::string prefix = "." + target_.filename().string() + ".vprf-prep-";
-      removeStale(target_.parent_path(), prefix);
-      path_ = target_.parent_path() / (prefix + std::to_string(getpid()));
-      std::error_code error;
-      fs::remove_all(path_, error);
-      fs::create_directories(path_, error);
-      if (error) {
-        throw OutputError("Output error on directory '" + path_.string() + "': " + error.message());
+      const fs::path parent = target_.parent_path();
+      // Within the folder's limit on names: the name shortened to leave room.
+      long limit = pathconf(parent.c_str(), _PC_NAME_MAX);
+      if (limit < 32) limit = 255;
+      const std::string name = target_.filename().string();
+      const std::string kept = name.substr(0, std::min(name.size(), static_cast<std::size_t>(limit) - 23));
+      const std::string prefix = "." + kept + ".vprf-prep-";
+      removeStale(parent, prefix);
+      // Made under a name no other run takes for stale, locked, then renamed:
+      // the lock goes with the directory.
+      std::string made = (parent / ("." + kept + ".vprf-prep~XXXXXX")).string();
+      if (mkdtemp(made.data()) == nullptr) throw fail(parent, errno);
+      lock_ = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (lock_ < 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        rmdir(made.c_str());
+        throw fail(made, error);
+      }
+      path_ = parent / (prefix + made.substr(made.size() - 6));
+      if (renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        rmdir(made.c_str());
+        throw fail(path_, error);
       }
     }
     ~Staging() {
       std::error_code ignored;
       fs::remove_all(path_, ignored);
+      if (lock_ >= 0) close(lock_);
     }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
     const fs::path& path() const { return path_; }
 
-    // Puts the finished directory in place of outDir in one step: renamed
-    // when outDir does not exist, else exchanged with it (the old content
-    // then goes with the temporary directory). Where the file system cannot
-    // exchange, outDir is moved aside and put back if the new one cannot
-    // take its place.
+    // Puts the finished directory in place of outDir in one step. A new
+    // outDir is renamed into place only while the name is still free; one
+    // that appeared meanwhile is left as it is. An existing outDir is
+    // exchanged with the new one and then checked where nobody else names
+    // it: still empty, or (with --force) still a working directory, else it
+    // is exchanged back. The old content goes with the temporary directory.
     void publish() {
-      std::error_code error;
-      if (!fs::exists(target_)) {
-        fs::rename(path_, target_, error);
-        if (error) throw fail(target_, error);
-        return;
+      if (existed_ && renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        if (replaceable(path_)) return;
+        renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE);
+        throw changed("changed");
       }
-      if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) return;
-      if (errno != EINVAL && errno != ENOSYS) throw fail(target_, std::error_code(errno, std::generic_category()));
+      // outDir is new, or was removed meanwhile.
+      if (!existed_ || errno == ENOENT) {
+        if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return;
+        if (errno == EEXIST || errno == ENOTEMPTY) throw changed("appeared");
+        if (errno != EINVAL && errno != ENOSYS) throw fail(target_, errno);
+        // A file system without RENAME_NOREPLACE: rename(2) replaces an
+        // empty directory at most.
+        if (std::rename(path_.c_str(), target_.c_str()) == 0) return;
+        if (errno == EEXIST || errno == ENOTEMPTY || errno == ENOTDIR) throw changed("appeared");
+        throw fail(target_, errno);
+      }
+      if (errno != EINVAL && errno != ENOSYS) throw fail(target_, errno);
+      // A file system that cannot exchange: outDir is moved aside, checked
+      // and put back if it may not be replaced or the new one cannot take
+      // its place.
       const fs::path aside = path_.string() + ".old";
-      fs::rename(target_, aside, error);
-      if (error) throw fail(target_, error);
-      fs::rename(path_, target_, error);
-      if (error) {
-        std::error_code ignored;
-        fs::rename(aside, target_, ignored);
+      if (std::rename(target_.c_str(), aside.c_str()) != 0) throw fail(target_, errno);
+      if (!replaceable(aside)) {
+        std::rename(aside.c_str(), target_.c_str());
+        throw changed("changed");
+      }
+      if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        std::rename(aside.c_str(), target_.c_str());
         throw fail(target_, error);
       }
-      fs::rename(aside, path_, error);  // removed with the temporary directory
+      std::rename(aside.c_str(), path_.c_str());  // removed with the temporary directory
     }
 
    private:
-    static OutputError fail(const fs::path& name, const std::error_code& error) {
-      return OutputError("Output error on directory '" + name.string() + "': " + error.message());
+    static OutputError fail(const fs::path& name, int error) {
+      return OutputError("Output error on directory '" + name.string() + "': " + std::strerror(error));
     }
-    // "PREFIX<pid>" entries of `parent` whose process does not exist.
+    InputError changed(const char* how) const {
+      return InputError("vprf-prep: --out " + outDir_ + " " + how +
+                        " while the run worked: left as it is, nothing written");
+    }
+    // What may be replaced: an empty directory, or with --force a working
+    // directory (one holding VPRF.INI).
+    bool replaceable(const fs::path& dir) const {
+      std::error_code error;
+      if (!fs::is_directory(fs::symlink_status(dir, error))) return false;
+      if (fs::is_empty(dir, error) && !error) return true;
+      return force_ && fs::is_regular_file(fs::symlink_status(dir / "VPRF.INI", error));
+    }
+    // "PREFIX??????" directories of `parent` that no run holds locked.
     static void removeStale(const fs::path& parent, const std::string& prefix) {
       std::error_code error;
       for (auto entry = fs::directory_iterator(parent, error); !error && entry != fs::directory_iterator();
            entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::optional<int> pid = parseInteger(std::string_view(name).substr(prefix.size()));
-        if (!pid || *pid <= 0 || *pid == getpid()) continue;
-        if (kill(*pid, 0) == -1 && errno == ESRCH) {
+        const int fd = open(entry->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
           std::error_code ignored;
           fs::remove_all(entry->path(), ignored);
         }
+        close(fd);
       }
     }
+    std::string outDir_;  // as given
     fs::path target_, path_;
+    bool existed_, force_;
+    int lock_ = -1;
   };
 
   void checkOutDir() {
     if (o_.outDir.empty()) throw optionError("--out DIR is required");
     std::error_code error;
     const fs::path out(o_.outDir);
-    if (!fs::exists(out, error)) return;
+    existed_ = fs::exists(out, error);
+    if (!existed_ && fs::is_symlink(fs::symlink_status(out, error))) {
+      throw optionError("--out " + o_.outDir + " is a symbolic link to nothing");
+    }
+    if (!existed_) return;
     if (!fs::is_directory(out, error)) throw optionError("--out " + o_.outDir + " is not a directory");
+    // Whatever is replaced goes as a whole: never with an input or the
+    // current directory in it.
+    const fs::path home = fs::weakly_canonical(out, error);
+    const auto inside = [&](const fs::path& name) {
+      if (home.empty()) return false;  // --out cannot be resolved: nothing to compare
+      std::error_code ignored;
+      const fs::path place = fs::weakly_canonical(name, ignored);
+      const auto [end, rest] = std::mismatch(home.begin(), home.end(), place.begin(), place.end());
+      return end == home.end();
+    };
+    if (inside(fs::current_path(error))) {
+      throw optionError("--out " + o_.outDir + " holds the current directory: choose a directory beside it");
+    }
+    std::vector<std::string> inputs = o_.ionexFiles;
+    inputs.insert(inputs.end(), o_.giroFiles.begin(), o_.giroFiles.end());
+    inputs.insert(inputs.end(), o_.soundingFiles.begin(), o_.soundingFiles.end());
+    inputs.push_back(o_.modelsDir);
+    for (const std::string& input : inputs) {
+      if (inside(input)) throw optionError("--out " + o_.outDir + " holds the input " + input);
+    }
     if (fs::is_empty(out, error)) return;
     if (!o_.force) {
       throw optionError("--out " + o_.outDir + " exists and is not empty (--force replaces it)");
@@ -702,6 +779,7 @@ class Preparer {
   int coarseNx_ = 0, coarseNy_ = 0, fineNx_ = 0, fineNy_ = 0;
   Axis tecX_, tecY_;
   fs::path stage_;
+  bool existed_ = false;  // outDir at the start
   IndexTable indexDates_;
   std::vector<ObservedPoint> observations_;  // until the box is known
   std::optional<SoundingSelection> selection_;

@@ -27,6 +27,8 @@ std::string readWholeFile(const std::string& name) {
 
 std::vector<std::string_view> textLines(std::string_view text) {
   std::vector<std::string_view> lines;
+  // A UTF-8 byte-order mark, as some editors save text, is no content.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);

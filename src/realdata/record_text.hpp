@@ -14,8 +14,8 @@ namespace vprf {
 // "Cannot open file 'NAME': <system reason>".
 std::string readWholeFile(const std::string& name);
 
-// The lines of a text without their line ends (LF or CRLF); a final line end
-// adds no empty line.
+// The lines of a text without their line ends (LF or CRLF) and without a
+// leading UTF-8 byte-order mark; a final line end adds no empty line.
 std::vector<std::string_view> textLines(std::string_view text);
 
 // The diagnostic of a malformed line: "NAME:LINE: what" (LINE counts from 1;

@@ -9,15 +9,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -521,6 +524,15 @@ TEST(BadInputSweep, EveryInputFile) {
   }
 }
 
+// The text with every occurrence of `from` replaced (at least one).
+std::string everywhere(std::string text, const std::string& from, const std::string& to) {
+  if (text.find(from) == std::string::npos) throw std::logic_error("fixture lacks " + from);
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // The inputs of vprf-prep: a malformed IONEX or GIRO file, or a command
 // line it cannot serve, stops it with "FILE:LINE: what is wrong" (or its own
 // message) and exit status 2, and leaves no working directory behind; the
@@ -585,6 +597,8 @@ TEST(BadInputSweep, RealDataFiles) {
        "vprf-prep: warning: RL052.txt: no data (ERROR: no data for the interval)\n"
        "vprf-prep: no --giro file holds data (RL052.txt); nothing to prepare\n"},
       {giroName, "CRLF line ends", crlf(giro), 0, ""},
+      {giroName, "a UTF-8 byte-order mark", "\xEF\xBB\xBF" + giro, 0, ""},
+      {ionexName, "a UTF-8 byte-order mark", "\xEF\xBB\xBF" + ionex, 0, ""},
       {"Kp.txt", "an index line cut short", "2017 03 15 31118 31118.5 2503 5  0.333  0.667  1.000\n", 2,
        "Kp.txt:1: 10 fields, not the 28 of a day (YYYY MM DD days days_m Bsr dB Kp1-8 ap1-8 Ap SN F10.7obs "
        "F10.7adj D)\n",
@@ -623,6 +637,70 @@ TEST(BadInputSweep, RealDataFiles) {
       EXPECT_FALSE(fs::exists(dir.path() / "work")) << label;
     } else {
       EXPECT_TRUE(fs::is_regular_file(dir.path() / "work" / "VPRF.INI")) << label;
+    }
+  }
+}
+
+// What stands at vprf-prep's --out: the current directory or a directory
+// holding an input is never replaced, with --force or without; a link to a
+// working directory stays a link and the directory it names is replaced; a
+// name of 255 characters has a temporary directory within the limit.
+TEST(BadInputSweep, PrepOutPaths) {
+  const std::string longName(255, 'w');
+  using Setup = std::function<void(const WorkDir&)>;
+  const struct {
+    const char* what;
+    std::string out;
+    Setup setup;
+    std::vector<std::string> extra;
+    int exitStatus;
+    std::string err;
+    std::string config;  // a file that holds VPRF.INI afterwards
+    std::string kept;    // a file still there afterwards
+  } cases[] = {
+      {"the current directory with --force", ".", [](const WorkDir& d) { d.write("VPRF.INI", "old\n"); }, {"--force"},
+       2, "vprf-prep: --out . holds the current directory: choose a directory beside it\n", "", "VPRF.INI"},
+      {"a working directory holding the GIRO file, with --force", "work",
+       [](const WorkDir& d) {
+         d.write("work/VPRF.INI", "old\n");
+         d.write("work/RL052.txt", d.read("RL052.txt"));
+       },
+       {"--giro", "work/RL052.txt", "--force"}, 2, "vprf-prep: --out work holds the input work/RL052.txt\n", "",
+       "work/RL052.txt"},
+      {"a link to a working directory, with --force", "work",
+       [](const WorkDir& d) {
+         d.write("real/VPRF.INI", "old\n");
+         fs::create_directory_symlink("real", d.path() / "work");
+       },
+       {"--force"}, 0, "", "real/VPRF.INI", "work"},
+      {"a link to nothing", "work", [](const WorkDir& d) { fs::create_directory_symlink("gone", d.path() / "work"); },
+       {}, 2, "vprf-prep: --out work is a symbolic link to nothing\n", "", "work"},
+      {"a name of 255 characters", longName, [](const WorkDir&) {}, {}, 0, "", longName + "/VPRF.INI", ""},
+  };
+  for (const auto& c : cases) {
+    WorkDir dir;
+    dir.write("in.17I", smallIonex());
+    dir.write("RL052.txt", replaced(smallGiro(), "GEO 51.6N 358.7E", "GEO 5.0N 10.0E"));
+    c.setup(dir);
+    std::vector<std::string> args{"--ionex", "in.17I", "--giro", "RL052.txt", "--out", c.out,
+                                  "--models", std::string(VPRF_SOURCE_DIR) + "/demo", "--layout", "series"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const RunResult result = dir.runProgram(VPRF_PREP_BINARY, args);
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << c.what << "\n" << result.err;
+    if (c.exitStatus != 0) {
+      EXPECT_EQ(result.err, c.err) << c.what;
+    }
+    if (!c.config.empty()) {
+      EXPECT_EQ(dir.read(c.config).substr(0, 6), "1e-16 ") << c.what;
+    }
+    if (!c.kept.empty()) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(dir.path() / c.kept))) << c.what;
+    }
+    if (std::string_view(c.what).find("link") != std::string_view::npos) {
+      EXPECT_TRUE(fs::is_symlink(dir.path() / "work")) << c.what;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".vprf-prep"), std::string::npos) << c.what;
     }
   }
 }
@@ -741,6 +819,27 @@ TEST(BadInputSweep, OrbitFilesAndFieldCommands) {
        2, "vprf-cube: --heights: 50 km lies outside 85..20000 km (vprf-cube --help lists the options)\n"},
       {"", "an unknown option", "", {VPRF_STEC_BINARY, "--grids", stack}, 2,
        "vprf-stec: unknown option '--grids' (vprf-stec --help lists the options)\n"},
+      {sp3, "a position far beyond any orbit", replaced(orbits, "3244.159518", "1.000000e99"), stec, 2,
+       "orbits.sp3:11: the position of G01 lies 1e+99 km from the Earth's centre, beyond 100000 km\n"},
+      {stack, "a box of zero width", everywhere(kGridStack, "\n-30 50\n", "\n-30 -30\n"), cube, 2,
+       "vprf-cube: 'G201703161200.dat': a stack's axes must be finite and ascending, with 2 nodes or more\n"},
+      {stack, "a box running backwards", everywhere(kGridStack, "\n-30 50\n", "\n50 -30\n"), stec, 2,
+       "vprf-stec: 'G201703161200.dat': a stack's axes must be finite and ascending, with 2 nodes or more\n"},
+      {stack, "latitudes beyond the poles", everywhere(kGridStack, "\n30 72.5\n", "\n-100 100\n"), cube, 2,
+       "vprf-cube: 'G201703161200.dat': a stack's latitudes must lie within -90..90 degrees and its longitudes "
+       "span at most 360 degrees within -360..360\n"},
+      {"", "a cube too large for memory", "",
+       {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100:500:100", "--nodes", "100001", "100001", "--out",
+        "cube.nc"},
+       2,
+       "vprf-cube: the cube would hold 5e+10 values (1 times x 5 heights x 100001 latitudes x 100001 longitudes), "
+       "more than 1e+09: choose fewer heights or --nodes\n"},
+      {"", "more nodes than an axis takes", "",
+       {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100", "--nodes", "100002", "3", "--out", "cube.nc"}, 2,
+       "vprf-cube: --nodes takes 2 to 100001 nodes per axis (vprf-cube --help lists the options)\n"},
+      {"", "a receiver far below the ground", "",
+       {VPRF_STEC_BINARY, "--grid", stack, "--sp3", sp3, "--receiver", "50", "10", "-1e9"}, 2,
+       "vprf-stec: --receiver: height outside -10..100000 km (vprf-stec --help lists the options)\n"},
       {"", "an output folder that does not exist", "",
        {VPRF_CUBE_BINARY, "--grid", stack, "--heights", "100,200", "--out", "missing/cube.nc"}, 2,
        "Output error on file 'missing/cube.nc': No such file or directory\n"},
@@ -771,6 +870,223 @@ TEST(BadInputSweep, OrbitFilesAndFieldCommands) {
     }
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << label << ": " << entry.path();
+    }
+  }
+}
+
+// Rows of vprf-stec whose values are missing say why instead of
+// disappearing: a satellite without a position at the time (a position the
+// file marks as none, a gap of the epochs around the time) has a row of NaN
+// with reason "no orbit"; a receiver above the pierce height has its slant
+// TEC but no pierce point and no vertical TEC.
+TEST(BadInputSweep, StecRowsSayWhyValuesAreMissing) {
+  std::ifstream demoOrbits(std::string(VPRF_SOURCE_DIR) + "/demo/sp3/synthetic.sp3", std::ios::binary);
+  const std::string orbits((std::istreambuf_iterator<char>(demoOrbits)), std::istreambuf_iterator<char>());
+  std::string gap = replaced(orbits, "      57 ORBIT", "      54 ORBIT");
+  const std::size_t cut = gap.find("*  2017  3 16 11 45");
+  gap.erase(cut, gap.find("*  2017  3 16 12 30") - cut);
+  const std::string noG05 = replaced(orbits, "PG05 -14299.599109   8507.788934 -20701.994898",
+                                     "PG05      0.000000      0.000000      0.000000");
+  const std::string noOrbit = ",NaN,NaN,NaN,NaN,NaN,NaN,NaN,no orbit";
+  const struct {
+    const char* what;
+    std::string orbits;
+    std::string height;
+    std::vector<std::string> lines;  // expected among the rows
+    std::string everyRowEnds;        // "" when rows differ
+  } cases[] = {
+      {"a position marked as none", noG05, "0.2", {"2017-03-16T12:00,50.0000,10.0000,0.200,G05" + noOrbit}, ""},
+      {"a gap of the epochs around the time", gap, "0.2",
+       {"2017-03-16T12:00,50.0000,10.0000,0.200,G01" + noOrbit, "2017-03-16T12:00,50.0000,10.0000,0.200,G08" + noOrbit},
+       "no orbit"},
+      {"a receiver above the pierce height", orbits, "400", {}, ",NaN,NaN,NaN,receiver above the pierce height"},
+  };
+  for (const auto& c : cases) {
+    WorkDir dir;
+    dir.write("G201703161200.dat", kGridStack);
+    dir.write("orbits.sp3", c.orbits);
+    const RunResult result = dir.runProgram(VPRF_STEC_BINARY, {"--grid", "G201703161200.dat", "--sp3", "orbits.sp3",
+                                                               "--receiver", "50", "10", c.height, "--top", "1500"});
+    ASSERT_EQ(result.exitStatus, 0) << c.what << "\n" << result.err;
+    const std::vector<std::string> rows = splitLines(result.out);
+    ASSERT_GT(rows.size(), 1u) << c.what;
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(std::count(rows.begin(), rows.end(), line), 1) << c.what << ": " << line << "\n" << result.out;
+    }
+    if (c.everyRowEnds.empty()) continue;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+      EXPECT_TRUE(rows[k].ends_with(c.everyRowEnds)) << c.what << ": " << rows[k];
+      EXPECT_EQ(rows[k].find(",NaN,NaN,NaN,NaN,NaN,NaN,NaN,receiver"), std::string::npos) << c.what << ": " << rows[k];
+    }
+  }
+}
+
+// What stands at the output name of vprf-stec and vprf-cube, and what is
+// there afterwards: a regular file or a new name gets the output through a
+// temporary file renamed into place; a link keeps being a link and its
+// target gets the output; a device is written in place, so /dev/full is a
+// write error and stays a device; a directory is refused. A failed write of
+// standard output (the table, the summary line, the help) is an error too.
+// Nothing is left beside the output or among the temporary files.
+TEST(BadInputSweep, OutputPathsOfTheFieldCommands) {
+  std::ifstream demoOrbits(std::string(VPRF_SOURCE_DIR) + "/demo/sp3/synthetic.sp3", std::ios::binary);
+  const std::string orbits((std::istreambuf_iterator<char>(demoOrbits)), std::istreambuf_iterator<char>());
+  const std::string longName(251, 'n');
+  using Setup = std::function<void(const WorkDir&)>;
+  using Check = std::function<void(const WorkDir&, const std::string& label)>;
+  const Setup none = [](const WorkDir&) {};
+  const struct {
+    const char* what;
+    std::string out;  // --out, "" for standard output
+    std::string console;  // standard output, "" for a file of the test
+    Setup setup;
+    int exitStatus;
+    std::string err;  // "%" stands for the command's name, "@" for --out
+    Check after;
+    std::vector<std::string> extra = {};
+  } cases[] = {
+      {"a new name", "made", "", none, 0, "",
+       [](const WorkDir& d, const std::string& l) { EXPECT_TRUE(fs::is_regular_file(d.path() / "made")) << l; }},
+      {"a regular file, its mode kept", "old", "",
+       [](const WorkDir& d) {
+         d.write("old", "old content");
+         fs::permissions(d.path() / "old", fs::perms(0640));
+       },
+       0, "",
+       [](const WorkDir& d, const std::string& l) {
+         EXPECT_NE(d.read("old"), "old content") << l;
+         EXPECT_EQ(fs::status(d.path() / "old").permissions(), fs::perms(0640)) << l;
+       }},
+      {"a link to a file in another folder through a second link", "link", "",
+       [](const WorkDir& d) {
+         d.write("sub/target", "old content");
+         fs::create_symlink("sub/target", d.path() / "hop");
+         fs::create_symlink("hop", d.path() / "link");
+       },
+       0, "",
+       [](const WorkDir& d, const std::string& l) {
+         EXPECT_TRUE(fs::is_symlink(d.path() / "link")) << l;
+         EXPECT_TRUE(fs::is_symlink(d.path() / "hop")) << l;
+         EXPECT_NE(d.read("sub/target"), "old content") << l;
+         EXPECT_EQ(std::distance(fs::directory_iterator(d.path() / "sub"), fs::directory_iterator()), 1) << l;
+       }},
+      {"a link to a name that does not exist", "link", "",
+       [](const WorkDir& d) { fs::create_symlink("made", d.path() / "link"); }, 0, "",
+       [](const WorkDir& d, const std::string& l) {
+         EXPECT_TRUE(fs::is_symlink(d.path() / "link")) << l;
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(d.path() / "made"))) << l;
+       }},
+      {"a name of 255 characters", longName + ".out", "", none, 0, "",
+       [&](const WorkDir& d, const std::string& l) { EXPECT_TRUE(fs::is_regular_file(d.path() / (longName + ".out"))) << l; }},
+      {"/dev/null", "/dev/null", "", none, 0, "",
+       [](const WorkDir&, const std::string& l) { EXPECT_TRUE(fs::is_character_file("/dev/null")) << l; }},
+      {"/dev/full", "/dev/full", "", none, 2, "Output error on file '/dev/full': No space left on device\n",
+       [](const WorkDir&, const std::string& l) { EXPECT_TRUE(fs::is_character_file("/dev/full")) << l; }},
+      {"a directory", "folder", "", [](const WorkDir& d) { d.makeDir("folder"); }, 2,
+       "Output error on file 'folder': Is a directory\n",
+       [](const WorkDir& d, const std::string& l) { EXPECT_TRUE(fs::is_empty(d.path() / "folder")) << l; }},
+      {"standard output on a full disk", "", "/dev/full", none, 2, "Output error on standard output\n", {}},
+      {"the help on a full disk", "", "/dev/full", none, 2, "Output error on standard output\n", {}, {"--help"}},
+  };
+  for (const std::string program : {VPRF_STEC_BINARY, VPRF_CUBE_BINARY}) {
+    const bool cube = program == VPRF_CUBE_BINARY;
+    const std::string name = cube ? "vprf-cube" : "vprf-stec";
+    for (const auto& c : cases) {
+      const std::string label = name + " / " + c.what;
+      WorkDir dir;
+      dir.write("G201703161200.dat", kGridStack);
+      dir.write("orbits.sp3", orbits);
+      dir.makeDir("tmp");
+      c.setup(dir);
+      std::vector<std::string> args{"TMPDIR=" + dir.name("tmp"), program, "--grid", "G201703161200.dat"};
+      if (cube) {
+        args.insert(args.end(), {"--heights", "100:500:100"});
+      } else {
+        args.insert(args.end(), {"--sp3", "orbits.sp3", "--receiver", "50", "10", "0.2", "--top", "1500"});
+      }
+      if (!c.out.empty()) args.insert(args.end(), {"--out", c.out});
+      if (cube && c.out.empty() && c.extra.empty()) args.insert(args.end(), {"--out", "cube.nc"});
+      args.insert(args.end(), c.extra.begin(), c.extra.end());
+      const RunResult result = dir.runProgram("/usr/bin/env", args, ".", c.console);
+      EXPECT_EQ(result.exitStatus, c.exitStatus) << label << "\n" << result.err;
+      EXPECT_EQ(result.err, c.err) << label;
+      if (c.after) c.after(dir, label);
+      for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        const std::string file = entry.path().filename().string();
+        EXPECT_EQ(file.find(".tmp"), std::string::npos) << label << ": " << entry.path();
+      }
+      EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << label;
+    }
+  }
+}
+
+// A FIFO at the output name is written in place as a stream; SIGINT or
+// SIGTERM while the output is being written end the command with 128 + the
+// signal and remove its temporary file. The command waits for a reader of
+// the FIFO with its whole output in a temporary file, which makes the
+// moment of the signal certain.
+TEST(BadInputSweep, FifoOutputAndSignalsDuringTheWrite) {
+  std::ifstream demoOrbits(std::string(VPRF_SOURCE_DIR) + "/demo/sp3/synthetic.sp3", std::ios::binary);
+  const std::string orbits((std::istreambuf_iterator<char>(demoOrbits)), std::istreambuf_iterator<char>());
+  for (const std::string program : {VPRF_STEC_BINARY, VPRF_CUBE_BINARY}) {
+    const bool cube = program == VPRF_CUBE_BINARY;
+    for (const int signal : {0, SIGINT, SIGTERM}) {
+      const std::string label = program + " / signal " + std::to_string(signal);
+      WorkDir dir;
+      dir.write("G201703161200.dat", kGridStack);
+      dir.write("orbits.sp3", orbits);
+      dir.makeDir("tmp");
+      ASSERT_EQ(mkfifo(dir.name("fifo").c_str(), 0644), 0);
+      std::vector<std::string> args{program, "--grid", "G201703161200.dat", "--out", "fifo"};
+      if (cube) {
+        args.insert(args.end(), {"--heights", "100:500:100"});
+      } else {
+        args.insert(args.end(), {"--sp3", "orbits.sp3", "--receiver", "50", "10", "0.2", "--top", "1500"});
+      }
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int err = open(dir.name(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || dup2(err, 2) < 0 || chdir(dir.path().c_str()) != 0 ||
+            setenv("TMPDIR", dir.name("tmp").c_str(), 1) != 0) {
+          _exit(127);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      // The whole output waits in the temporary file.
+      for (int k = 0; k < 6000 && fs::is_empty(dir.path() / "tmp"); ++k) usleep(10000);
+      ASSERT_FALSE(fs::is_empty(dir.path() / "tmp")) << label;
+      std::string streamed;
+      if (signal != 0) {
+        kill(child, signal);
+      } else {
+        std::ifstream fifo(dir.name("fifo"), std::ios::binary);
+        streamed.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
+      }
+      int raw = 0;
+      ASSERT_EQ(waitpid(child, &raw, 0), child);
+      ASSERT_TRUE(WIFEXITED(raw)) << label << ": ended by signal " << WTERMSIG(raw);
+      EXPECT_EQ(WEXITSTATUS(raw), signal == 0 ? 0 : 128 + signal) << label << "\n" << dir.read(".stderr");
+      EXPECT_TRUE(fs::is_fifo(dir.path() / "fifo")) << label;
+      EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << label;
+      if (signal == 0) {
+        // The stream holds what a regular file gets.
+        const RunResult plain = dir.runProgram(program, [&] {
+          std::vector<std::string> a(args.begin() + 1, args.end());
+          a[3] = "plain";
+          return a;
+        }());
+        ASSERT_EQ(plain.exitStatus, 0) << label << "\n" << plain.err;
+        if (cube) {
+          EXPECT_EQ(streamed.substr(0, 4), "\x89HDF") << label;
+        } else {
+          EXPECT_EQ(streamed, dir.read("plain")) << label;
+        }
+      }
     }
   }
 }

@@ -238,9 +238,16 @@ TEST(RealData, SignalsLeaveNoTemporaryDirectory) {
       execv(argv[0], argv.data());
       _exit(98);
     }
-    const fs::path staging = dir.path() / (".work.vprf-prep-" + std::to_string(child));
-    for (int wait = 0; wait < 20000 && !fs::exists(staging); ++wait) usleep(1000);
-    EXPECT_TRUE(fs::exists(staging));
+    // The temporary directory ".work.vprf-prep-XXXXXX" of the run.
+    const auto stagingOf = [&] {
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".work.vprf-prep-")) return entry.path();
+      }
+      return fs::path();
+    };
+    fs::path staging;
+    for (int wait = 0; wait < 20000 && (staging = stagingOf()).empty(); ++wait) usleep(1000);
+    EXPECT_FALSE(staging.empty());
     kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

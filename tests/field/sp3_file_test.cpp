@@ -1,6 +1,7 @@
 // SP3-c/-d orbit files and positions between their epochs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -122,8 +123,76 @@ TEST(Sp3File, MergesFilesOnOneTimeLine) {
   EXPECT_EQ(orbitPosition(merged, 1, kStart + 2.9 * 3600.0, p), OrbitStatus::ok);
 }
 
+// Epochs more than one interval apart, within a file or between merged
+// files, are a gap: no position inside it, none where the ten epochs of the
+// window would reach across it, and a window beside it stays on its side.
+TEST(Sp3File, NeverInterpolatesAcrossAGap) {
+  // A day of 15-minute epochs without 06:15..12:30 (6.5 hours): segments
+  // 00:00..06:00 (25 epochs) and 12:45..23:45 (45 epochs).
+  const std::string day = syntheticSp3(96);
+  std::string holed = replaced(day, "      96 ORBIT", "      70 ORBIT");
+  const std::size_t cut = holed.find("*  2017  3 16  6 15");
+  holed.erase(cut, holed.find("*  2017  3 16 12 45") - cut);
+  const Orbits holes = parseSp3(holed, "holed.sp3");
+  ASSERT_EQ(holes.epochs.size(), 70u);
+  // Three months later: merged, the months between are a gap.
+  std::string june = syntheticSp3(12);
+  for (std::size_t at = june.find("2017  3 16"); at != std::string::npos; at = june.find("2017  3 16")) {
+    june.replace(at, 10, "2017  6 16");
+  }
+  const Orbits merged = mergeOrbits({parseSp3(syntheticSp3(12), "march.sp3"), parseSp3(june, "june.sp3")});
+  const double june16 = secondsSince2000(CivilTime{2017, 6, 16, 0, 0, 0.0});
+  const Orbits nine = parseSp3(syntheticSp3(9), "short.sp3");
+  const double hour = 3600.0;
+  const struct {
+    const char* what;
+    const Orbits& orbits;
+    double time;
+    OrbitStatus status;
+    std::size_t firstOfWindow;  // for ok between epochs
+  } cases[] = {
+      {"at the last epoch before the gap", holes, kStart + 6 * hour, OrbitStatus::ok, 0},
+      {"just after it", holes, kStart + 6 * hour + 300.0, OrbitStatus::gap, 0},
+      {"in the middle of the gap", holes, kStart + 9 * hour, OrbitStatus::gap, 0},
+      {"just before the epoch after it", holes, kStart + 12.7 * hour, OrbitStatus::gap, 0},
+      {"before the gap: the window ends at its edge", holes, kStart + 5.9 * hour, OrbitStatus::ok, 15},
+      {"after the gap: the window starts at its edge", holes, kStart + 12.9 * hour, OrbitStatus::ok, 25},
+      {"far from the gap: the window around the time", holes, kStart + 2.1 * hour, OrbitStatus::ok, 4},
+      {"between files three months apart", merged, kStart + 40 * 24 * hour, OrbitStatus::gap, 0},
+      {"after the first file's last epoch", merged, kStart + 2.76 * hour, OrbitStatus::gap, 0},
+      {"in the later file", merged, june16 + 1.1 * hour, OrbitStatus::ok, 12},
+      {"a file of nine epochs, between them", nine, kStart + 1000.0, OrbitStatus::gap, 0},
+      {"a file of nine epochs, at one", nine, kStart + 900.0, OrbitStatus::ok, 0},
+  };
+  for (const auto& c : cases) {
+    std::array<double, 3> p;
+    ASSERT_EQ(orbitPosition(c.orbits, 1, c.time, p), c.status) << c.what;
+    const std::vector<double>& t = c.orbits.epochs;
+    const std::size_t at = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), c.time) - t.begin()) - 1;
+    if (c.status != OrbitStatus::ok || t[at] == c.time) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::vector<double> times, values;
+      for (std::size_t e = c.firstOfWindow; e < c.firstOfWindow + 10; ++e) {
+        times.push_back(t[e]);
+        values.push_back(c.orbits.position(e, 1)[k]);
+      }
+      EXPECT_NEAR(p[k], neville(times, values, c.time), 1e-6) << c.what;
+    }
+  }
+  // Files of different intervals are not merged.
+  try {
+    mergeOrbits({parseSp3(syntheticSp3(12), "a.sp3"),
+                 parseSp3(replaced(june, "   900.00000000", "   300.00000000"), "b.sp3")});
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& error) {
+    EXPECT_STREQ(error.what(), "SP3 files of different epoch intervals (900 s and 300 s) are not merged");
+  }
+}
+
 TEST(Sp3File, MalformedFilesStopWithFileAndLine) {
   const std::string good = syntheticSp3(3);
+  std::string far = good;
+  far.replace(far.find("PG01") + 4, 14, " 123456789.000");
   const struct {
     const char* what;
     std::string text;
@@ -138,6 +207,10 @@ TEST(Sp3File, MalformedFilesStopWithFileAndLine) {
       {"no epoch count", replaced(good, "       3 ORBIT", "       x ORBIT"),
        "orbits.sp3:1: 'x' is not a number of epochs"},
       {"no second line", replaced(good, "## 1940", "#  1940"), "orbits.sp3:2: the second line does not start with '##'"},
+      {"no epoch interval", replaced(good, "   900.00000000", "     0.00000000"),
+       "orbits.sp3:2: '0.00000000' is not an epoch interval (seconds, above 0 and at most a day)"},
+      {"a position beyond the plausible radius", far,
+       "orbits.sp3:9: the position of G01 lies 1.23457e+08 km from the Earth's centre, beyond 100000 km"},
       {"short satellite list", replaced(good, "+    3   G01G02R03", "+    4   G01G02R03"),
        "orbits.sp3:8: the satellite list names 3 of 4 satellites"},
       {"bad epoch", replaced(good, "*  2017  3 16  0 15", "*  2017  3 16  0 75"),

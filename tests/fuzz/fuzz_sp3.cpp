@@ -1,7 +1,7 @@
 // Fuzz target: the SP3-c/-d orbit reader and the interpolation over what it
 // read. A malformed file ends in an InputError; epochs come out increasing,
-// positions are values or NaN, and an interpolated position never reads
-// outside the tables.
+// positions are NaN or lie within the plausible radius, and an interpolated
+// position never reads outside the tables.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (orbits.positions.size() != orbits.epochs.size() * orbits.satellites.size()) __builtin_trap();
   for (std::size_t k = 1; k < orbits.epochs.size(); ++k) {
     if (!(orbits.epochs[k] > orbits.epochs[k - 1])) __builtin_trap();
+  }
+  for (const std::array<double, 3>& p : orbits.positions) {
+    if (!std::isnan(p[0]) && !(std::hypot(p[0], p[1], p[2]) <= kFarthestSatellite * 1000.0)) __builtin_trap();
   }
   const double first = orbits.epochs.front(), last = orbits.epochs.back();
   for (std::size_t s = 0; s < orbits.satellites.size(); ++s) {

@@ -304,3 +304,27 @@ def test_stec_table(stack, tmp_path):
     assert done.returncode == 2
     assert "(at 2017-03-17T11:56 to 2017-03-17T11:56 with --orbit-offset) are not inside the orbits' span" \
         in done.stderr
+
+
+def test_ctrl_c_ends_a_long_call_between_blocks(stack):
+    """SIGINT during a call of many lines of sight raises KeyboardInterrupt
+    after the block at hand, not after the whole call (tens of seconds on
+    one worker). Run in a child: the interrupt must not reach pytest."""
+    import subprocess
+    import sys
+    script = (
+        "import os, signal, threading, time, sys\n"
+        "import numpy as np, vprf\n"
+        f"field = vprf.Field({str(stack)!r})\n"
+        "n = 400000\n"
+        "threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT)).start()\n"
+        "start = time.monotonic()\n"
+        "try:\n"
+        "    field.slant_tec(50.0, 10.0, 0.0, azimuth=np.zeros(n), elevation=np.full(n, 30.0), workers=1)\n"
+        "except KeyboardInterrupt:\n"
+        "    print(time.monotonic() - start)\n"
+        "    sys.exit(0)\n"
+        "sys.exit(1)\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert float(done.stdout) < 10.0

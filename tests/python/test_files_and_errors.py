@@ -178,6 +178,16 @@ def _fit(**changes):
     return lambda models: models.fit(**args)
 
 
+def _field(south=35.0, north=65.0):
+    """A field of a stack of six uniform 2 x 2 grids over 0..10 E and
+    south..north, written as text (write_grid keeps to -90..90)."""
+    text = "".join(f"DSAA\n 2 2\n 0 10\n {south} {north}\n {v} {v}\n {v} {v}\n {v} {v}\n"
+                   for v in (7.0, 280.0, 40.0, 800.0, 700.0, 20.0))
+    with open("G201703161200.dat", "w") as stream:
+        stream.write(text)
+    return vprf.Field("G201703161200.dat")
+
+
 @pytest.mark.parametrize("call, error, message", [
     (_fit(latitude=[1.0, 2.0], foF2=[1.0, 2.0, 3.0]), ValueError, "do not broadcast"),
     (_fit(TEC=np.nan), ValueError, "TEC holds NaN"),
@@ -200,6 +210,10 @@ def _fit(**changes):
     (_fit(longitude=1e400), ValueError, "longitude holds NaN or infinite"),
     (lambda m: vprf.density([[1.0]], 7, 280, 40, 800, 700), ValueError, "heights must be 1-D"),
     (lambda m: vprf.density([100.0], 7, 280, np.nan, 800, 700), ValueError, "Hs holds NaN"),
+    (lambda m: vprf.density([100.0], 7, 280, 40, 800, 700, bottomside_ratio=0), ValueError,
+     "bottomside_ratio must be finite and > 0, not 0"),
+    (lambda m: vprf.density([100.0], 7, 280, [40, -40], 800, 700), ValueError, "Hs must be > 0 km, not -40"),
+    (lambda m: vprf.density([100.0], 7, 280, 40, 800, 0.0), ValueError, "Hp must be > 0 km, not 0"),
     (lambda m: vprf.load_models("/nonexistent/vprf"), FileNotFoundError, "does not exist"),
     (lambda m: vprf.load_models(DEMO, "/nonexistent/VPRF.INI"), FileNotFoundError, "VPRF.INI"),
     (lambda m: vprf.load_models(DEMO, {"bottomside": 3}), ValueError, "unknown configuration"),
@@ -235,9 +249,40 @@ def _fit(**changes):
      ValueError, r"grid value -10.5 does not fit the row format \(25F4.1\)"),
     (lambda m: vprf.write_tec_map("g.dat", [0, 1], [0, 1], [[0, 1], [20000.0, 2]]), ValueError,
      "grid value 200000 does not fit"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1e308], [0, 1], np.zeros((2, 2))), ValueError,
+     "a longitude lies outside -360..360"),
+    (lambda m: vprf.write_grid("g.dat", [0, 1], [-100, 100], np.zeros((2, 2))), ValueError,
+     "a latitude lies outside -90..90"),
+    (lambda m: _field(-100.0, 100.0), ValueError, "latitudes must lie within -90..90"),
+    (lambda m: vprf.read_sp3(DEMO / "sp3" / "synthetic.sp3").position("G01", np.datetime64(2**62, "s")),
+     ValueError, "the year 146138514283 lies outside 1..9999"),
+    (lambda m: _field().slant_tec(50.0, 5.0, 0.0, satellite=[1.7e308] * 3), ValueError,
+     "a satellite lies beyond 100000 km of the Earth's centre"),
+    (lambda m: _field().slant_tec(50.0, 5.0, -1e9, azimuth=0.0, elevation=45.0), ValueError,
+     "a receiver height lies outside -10..100000 km"),
 ])
 def test_bad_arguments_raise(demo_models, tmp_path, monkeypatch, call, error, message):
     monkeypatch.chdir(tmp_path)
     with pytest.raises(error, match=message):
         call(demo_models)
     assert not (tmp_path / "g.dat").exists()
+
+
+def test_file_names_that_are_not_utf8(tmp_path):
+    """Names in any bytes, as the commands take them: written, read and
+    named in messages (the bytes kept as the file system's escapes)."""
+    grid = tmp_path / os.fsdecode(b"grid\xff.dat")
+    vprf.write_grid(grid, [0.0, 1.0], [0.0, 1.0], np.ones((2, 2)))
+    assert vprf.read_grid(grid).lon.tolist() == [0.0, 1.0]
+    assert vprf.grid_end_lines(grid) == [7]
+    stack = tmp_path / os.fsdecode(b"stack\xfe.dat")
+    vprf.write_grid(stack, [0.0, 10.0], [40.0, 50.0], [np.full((2, 2), v) for v in (7, 280, 40, 800, 700, 20)])
+    assert np.isfinite(vprf.Field(stack).density(45.0, 5.0, 300.0))
+    orbits = tmp_path / os.fsdecode(b"orbits\xfd.sp3")
+    shutil.copy(DEMO / "sp3" / "synthetic.sp3", orbits)
+    assert vprf.read_sp3(orbits).satellites[0] == "G01"
+    bad = tmp_path / os.fsdecode(b"bad\xff.dat")
+    bad.write_text("DSAA\n")
+    with pytest.raises(vprf.InputError) as error:
+        vprf.read_grid(bad)
+    assert os.fsdecode(b"bad\xff.dat") in str(error.value)

@@ -55,6 +55,8 @@ TEST(InputFile, DamagedCompressedFilesAndMissingFiles) {
        "x: damaged compressed file: the content does not match its gzip check sum"},
       {"a gzip header alone", gz.substr(0, 10), "x: damaged compressed file: "},
       {"a truncated compress file", z.substr(0, 3), "x: damaged compressed file: "},
+      {"a gzip file inside a gzip file", compressedBy("gzip", gz),
+       "x: a compressed file inside a compressed file: unpack it once first"},
   };
   for (const auto& c : cases) {
     try {

@@ -1,10 +1,15 @@
 #include <vprf/prep.hpp>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,7 +17,7 @@
 
 #include "common/run_config.hpp"
 #include "realdata/fixtures.hpp"
-#include "realdata/output_file.hpp"
+#include "textio/output_file.hpp"
 #include "realdata/record_text.hpp"
 #include "realdata/utc_time.hpp"
 #include "support/scratch_dir.hpp"
@@ -410,15 +415,109 @@ TEST(PrepDirectory, ForceReplacesAWorkingDirectoryAtOnce) {
   };
   EXPECT_EQ(entries(), (std::vector<std::string>{"in", "models", "work"}));
 
-  // Temporary directories of runs killed before: removed when their
-  // process no longer exists (no process has the largest pid), kept while
-  // it runs (pid 1).
-  in.dir.write("." + fs::path(in.out).filename().string() + ".vprf-prep-2147483647/VPRF.INI", "");
-  in.dir.write("." + fs::path(in.out).filename().string() + ".vprf-prep-1/VPRF.INI", "");
+  // Temporary directories of runs killed before: removed when no run holds
+  // them locked, kept while one does (here the test).
+  in.dir.write(".work.vprf-prep-killed/VPRF.INI", "");
+  in.dir.write(".work.vprf-prep-living/VPRF.INI", "");
+  const int held = open(in.dir.name(".work.vprf-prep-living").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
   in.run(in.options({"--layout", "maps", "--force", "--box", "0", "10", "0", "10"}));
-  EXPECT_EQ(entries(), (std::vector<std::string>{".work.vprf-prep-1", "in", "models", "work"}));
+  close(held);
+  EXPECT_EQ(entries(), (std::vector<std::string>{".work.vprf-prep-living", "in", "models", "work"}));
   EXPECT_FALSE(fs::exists(fs::path(in.out) / "tid" / "Iold.dat"));
   EXPECT_EQ(in.read("VPRF.INI").substr(0, 48), "1e-16 2.2 2.5 0.05 0.01 1.5 1.0 0 0 50 19 2 0   ");
+}
+
+// A stream that does something at its first write: the warning of the
+// bundled model set comes after the temporary directory exists and before it
+// takes the place of --out, the moment of a race with another process.
+class FirstWrite : public std::streambuf {
+ public:
+  explicit FirstWrite(std::function<void()> act) : act_(std::move(act)) {}
+
+ private:
+  int overflow(int c) override {
+    if (act_) std::exchange(act_, nullptr)();
+    return c;
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    overflow(0);
+    return n;
+  }
+  std::function<void()> act_;
+};
+
+// --out changed by someone else while the run works: a directory that
+// appeared at a new name, a file put into an empty one, a working directory
+// that stopped being one, a second run on the same new name. The run ends
+// with its message, leaves what it found as it is and nothing beside it.
+TEST(PrepDirectory, OutChangedWhileTheRunWorksIsLeftAsItIs) {
+  const struct {
+    const char* what;
+    std::function<void(Inputs&)> before;  // --out at the start
+    std::function<void(Inputs&)> during;  // at the moment of the race
+    std::vector<std::string> extra;
+    std::string how;
+  } cases[] = {
+      {"a directory appears at the new name", [](Inputs&) {},
+       [](Inputs& in) { in.dir.write("work/mine.txt", "mine\n"); }, {}, "appeared"},
+      {"an empty directory gets a file", [](Inputs& in) { fs::create_directories(in.out); },
+       [](Inputs& in) { in.dir.write("work/mine.txt", "mine\n"); }, {}, "changed"},
+      {"a working directory stops being one",
+       [](Inputs& in) { in.run(in.options({"--layout", "series"})); },
+       [](Inputs& in) {
+         fs::remove(fs::path(in.out) / "VPRF.INI");
+         in.dir.write("work/mine.txt", "mine\n");
+       },
+       {"--force"}, "changed"},
+      {"a second run on the same new name ends first", [](Inputs&) {},
+       [](Inputs& in) { in.run(in.options({"--layout", "series"})); }, {}, "appeared"},
+  };
+  for (const auto& c : cases) {
+    Inputs in;
+    c.before(in);
+    std::map<std::string, std::string> found;
+    FirstWrite hook([&] {
+      c.during(in);
+      found = filesUnder(in.out);
+    });
+    std::ostream warnings(&hook);
+    std::ostringstream progress;
+    PrepOptions o = in.options(c.extra);
+    o.modelsBundled = true;
+    try {
+      prepareDirectory(o, progress, warnings);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const InputError& error) {
+      EXPECT_EQ(error.what(), "vprf-prep: --out " + in.out + " " + c.how +
+                                  " while the run worked: left as it is, nothing written")
+          << c.what;
+    }
+    EXPECT_FALSE(found.empty()) << c.what;
+    EXPECT_EQ(filesUnder(in.out), found) << c.what;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(in.dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in", "work"})) << c.what;
+  }
+}
+
+// --out is replaced as a whole, so it may not hold an input of the run or
+// the current directory, with --force or without.
+TEST(PrepDirectory, OutHoldingAnInputOrTheCurrentDirectoryIsRefused) {
+  Inputs in;
+  in.run(in.options({"--layout", "series"}));
+  const std::string giro = in.dir.write("work/RL052.txt", in.dir.read("in/RL052.txt"));
+  PrepOptions o = in.options({"--layout", "series", "--force"});
+  o.giroFiles = {giro};
+  EXPECT_EQ(errorOf(in, o), "vprf-prep: --out " + in.out + " holds the input " + giro);
+  const fs::path home = fs::current_path();
+  fs::current_path(fs::path(in.out) / "tid");
+  o.giroFiles = {in.dir.name("in/RL052.txt")};
+  const std::string inCurrent = errorOf(in, o);
+  fs::current_path(home);
+  EXPECT_EQ(inCurrent, "vprf-prep: --out " + in.out + " holds the current directory: choose a directory beside it");
+  EXPECT_TRUE(fs::is_regular_file(giro));
 }
 
 // A stop requested by a signal ends the run with nothing left of it.

@@ -69,7 +69,7 @@ RunResult WorkDir::run(const std::vector<std::string>& arguments, const std::str
 }
 
 RunResult WorkDir::runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::string& folder) const {
+                              const std::string& folder, const std::string& console) const {
   const auto quoted = [](const std::string& text) {
     std::string q = "'";
     for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -77,7 +77,8 @@ RunResult WorkDir::runProgram(const std::string& program, const std::vector<std:
   };
   std::string command = "cd " + quoted((path() / folder).string()) + " && timeout 600 " + quoted(program);
   for (const std::string& argument : arguments) command += " " + quoted(argument);
-  command += " > " + quoted((path() / ".stdout").string()) + " 2> " + quoted((path() / ".stderr").string());
+  command += " > " + quoted(console.empty() ? (path() / ".stdout").string() : console) + " 2> " +
+             quoted((path() / ".stderr").string());
   const int raw = std::system(command.c_str());
   RunResult result;
   result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -34,9 +34,11 @@ class WorkDir : public ScratchDir {
   RunResult run(const std::vector<std::string>& arguments = {},
                 const std::string& console = ".stdout") const;
   // Runs another program with arguments in a folder of this directory
-  // (quoted for the shell; standard output and error are kept outside it).
+  // (quoted for the shell; standard output and error are kept outside it,
+  // standard output in `console` when given: an absolute name such as
+  // /dev/full).
   RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& folder = ".") const;
+                       const std::string& folder = ".", const std::string& console = "") const;
 };
 
 // A configuration file: the numeric groups as given, then the 32 default text

@@ -94,6 +94,32 @@ class WriteFileTest(unittest.TestCase):
                     self.assertEqual(stream.read(), b"DSAA\n")
 
 
+class OutputRuleTest(unittest.TestCase):
+    """What stands at the name and what is there afterwards: a link stays a
+    link and its target (in another folder) gets the content; a regular
+    file keeps its mode; /dev/null stays a device; nothing is left beside
+    the output."""
+
+    def test_links_files_and_devices(self):
+        for tool in (PLOT, SHARDS):
+            module = load(tool)
+            with self.subTest(tool=os.path.basename(tool)), tempfile.TemporaryDirectory() as d:
+                write(os.path.join(d, "sub", "target"), b"old")
+                os.symlink(os.path.join("sub", "target"), os.path.join(d, "link"))
+                module.write_file(os.path.join(d, "link"), lambda stream: stream.write(b"new"))
+                self.assertTrue(os.path.islink(os.path.join(d, "link")))
+                with open(os.path.join(d, "sub", "target"), "rb") as stream:
+                    self.assertEqual(stream.read(), b"new")
+                write(os.path.join(d, "kept"), b"old")
+                os.chmod(os.path.join(d, "kept"), 0o640)
+                module.write_file(os.path.join(d, "kept"), lambda stream: stream.write(b"new"))
+                self.assertEqual(os.stat(os.path.join(d, "kept")).st_mode & 0o777, 0o640)
+                module.write_file(os.devnull, lambda stream: stream.write(b"x\n"))
+                self.assertFalse(os.path.isfile(os.devnull))
+                self.assertEqual(sorted(os.listdir(d)), ["kept", "link", "sub"])
+                self.assertEqual(os.listdir(os.path.join(d, "sub")), ["target"])
+
+
 @unittest.skipUnless(os.path.exists(FULL), "no /dev/full")
 class CommandTest(unittest.TestCase):
     def setUp(self):
