@@ -336,7 +336,7 @@ class Sounding:
     """One sounding line as the vprf module reads it, with its listing."""
 
     def __init__(self, number, line):
-        from vprf._soundings import LINE_LAYOUTS
+        from vprf.soundings import LINE_LAYOUTS
         layout, stamp, values, heights, densities = line
         columns = LINE_LAYOUTS[layout]
 
@@ -368,7 +368,7 @@ def read_soundings(path):
     listing that follows it when there is one, by the vprf module's reader
     of sounding lines."""
     vprf = vprf_module()
-    from vprf._soundings import read_sounding_lines
+    from vprf.soundings import read_sounding_lines
     try:
         lines = read_sounding_lines(path)
     except vprf.InputError as error:

@@ -1,6 +1,6 @@
 """The electron density of grid stacks as a field in three dimensions and
 time: density anywhere in the maps' box, vertical TEC, slant TEC along lines
-of sight above the WGS84 ellipsoid, satellites from SP3 orbit files."""
+of sight above the WGS84 ellipsoid."""
 
 from __future__ import annotations
 
@@ -11,7 +11,10 @@ import numpy as np
 
 from . import _core
 from ._arrays import broadcast as _broadcast, floats as _floats, workers as _workers
+from ._arguments import require_xarray as _xarray
+from ._quantities import STACK_LAYERS
 from ._times import datetimes, seconds_since_2000
+from .grid import Grid, read_grid
 
 #: Densities are electrons per cm^3; times this factor, per m^3.
 PER_M3_PER_CM3 = 1e6
@@ -86,10 +89,7 @@ class _FieldBase:
         return Tec(*(a.reshape(shape) for a in (total, above, reason, az, el)))
 
     def _dataset(self, cube, heights, time, epochs=None):
-        try:
-            import xarray as xr
-        except ImportError:
-            raise ImportError("to_xarray needs xarray (Debian: python3-xarray)") from None
+        xr = _xarray("to_xarray")
         dims = ("height", "latitude", "longitude")
         coords = {
             "height": ("height", heights, {"units": "km", "long_name": "height above the WGS84 ellipsoid",
@@ -131,7 +131,6 @@ class Field(_FieldBase):
     def __init__(self, source, bottomside_ratio=2.5, time=None):
         ratio = float(_floats(bottomside_ratio, "bottomside_ratio"))
         epoch = np.nan if time is None else float(seconds_since_2000(time))
-        from . import Grid  # the package's grid class
         if isinstance(source, Grid):
             if not source.is_stack:
                 raise ValueError("a Field is drawn from a six-grid stack, not a single grid")
@@ -145,7 +144,6 @@ class Field(_FieldBase):
             if time is None:
                 self._core = _core.field_from_file(os.fsencode(path), ratio)
             else:
-                from . import read_grid
                 grid = read_grid(path)
                 if not grid.is_stack:
                     raise ValueError(f"{path!r} is a single grid, not a six-grid stack")
@@ -206,7 +204,7 @@ class Field(_FieldBase):
 
 def _layers(grid):
     """The six layers of a vprf.Grid stack in file order."""
-    return [np.ascontiguousarray(grid.layers[k], dtype=np.float64) for k in ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")]
+    return [np.ascontiguousarray(grid.layers[k], dtype=np.float64) for k in STACK_LAYERS]
 
 
 class FieldSeries(_FieldBase):
@@ -264,57 +262,3 @@ class FieldSeries(_FieldBase):
 
     def __repr__(self) -> str:
         return f"vprf.FieldSeries({len(self.fields)} stacks {self.epochs[0]} to {self.epochs[-1]})"
-
-
-class Orbits:
-    """Satellite orbits of SP3-c/-d files on one time line.
-
-    satellites: names as the files give them ("G01", "R24", ...), sorted;
-    epochs: datetime64[s] in the files' time system (time_system, GPS in IGS
-    products; not converted to UTC); positions: ECEF metres [epoch,
-    satellite, 3], NaN where a file gives no value.
-    """
-
-    def __init__(self, core, files):
-        self._core = core
-        self.files = tuple(files)
-        self.satellites = tuple(core.satellites)
-        self.epochs = datetimes(np.asarray(core.epochs), "s")
-        self.time_system = core.time_system
-        self.positions = core.positions
-        self.positions.setflags(write=False)
-
-    def position(self, satellite: str, time) -> np.ndarray:
-        """ECEF position (metres, shape time's + (3,)) of a satellite: at an
-        epoch the file's value, between epochs the 9th-order Lagrange
-        polynomial through ten epochs around the time, never across a gap
-        of the epochs (a step longer than the files' interval). NaN where a
-        position used has no value, in a gap and where fewer than ten
-        epochs lie between two gaps. Raises ValueError for an unknown
-        satellite or a time outside the epochs."""
-        t = np.asarray(seconds_since_2000(time), dtype=np.float64)
-        values, status = self._core.position(str(satellite), np.ascontiguousarray(t.reshape(-1)))
-        if (status == 1).any():
-            raise ValueError(f"a time lies outside the orbits' span {self.epochs[0]} to {self.epochs[-1]}")
-        return values.reshape(t.shape + (3,))
-
-    def __repr__(self) -> str:
-        return (f"vprf.Orbits({len(self.satellites)} satellites, {len(self.epochs)} epochs "
-                f"{self.epochs[0]} to {self.epochs[-1]})")
-
-
-def read_sp3(*paths) -> Orbits:
-    """Reads SP3-c and SP3-d precise orbit files (P records; EP and V
-    records passed over) and merges them in time order. Each argument is a
-    path or a sequence of paths. Raises FileNotFoundError for a missing
-    file, InputError with "FILE:LINE: what is wrong" for a malformed one."""
-    names = []
-    for group in paths:
-        for value in ([group] if isinstance(group, (str, bytes, os.PathLike)) else group):
-            name = os.fsdecode(os.fspath(value))
-            if not os.path.isfile(name):
-                raise FileNotFoundError(f"SP3 file does not exist: {name!r}")
-            names.append(name)
-    if not names:
-        raise TypeError("read_sp3 needs at least one SP3 file")
-    return Orbits(_core.read_sp3([os.fsencode(name) for name in names]), names)
