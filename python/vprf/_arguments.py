@@ -63,6 +63,16 @@ def renamed_argument(value, old_value, name: str, old_name: str):
     return old_value
 
 
+def deprecated_alias(owner: str, old: str, new: str) -> property:
+    """A read-only attribute old that gives the attribute new with a
+    DeprecationWarning (for names kept one release after a rename)."""
+    def get(self):
+        warnings.warn(f"{owner}.{old} is deprecated; use {owner}.{new}", DeprecationWarning,
+                      stacklevel=2)
+        return getattr(self, new)
+    return property(get, doc=f"Deprecated alias of {new}.")
+
+
 def integer(value, name: str) -> int:
     if isinstance(value, bool) or not isinstance(value, (int, np.integer)):
         raise TypeError(f"{name} must be an integer")

@@ -33,5 +33,9 @@ STACK_LAYERS = ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")
 #: minus the layer's TEC (TECU), converged (1/0) and the fit's flags (FIT_FLAGS bits).
 DIAGNOSTIC_LAYERS = ("misfit", "converged", "flags")
 
+# Attributes of the latitude and longitude coordinates of every Dataset.
+LATITUDE = {"units": "degrees_north", "standard_name": "latitude"}
+LONGITUDE = {"units": "degrees_east", "standard_name": "longitude"}
+
 # Units of the layers of a stack.
 LAYER_UNITS = {name: FIT_VARIABLES[name][0] for name in STACK_LAYERS}

@@ -11,8 +11,8 @@ import numpy as np
 
 from . import _core
 from ._arrays import broadcast as _broadcast, floats as _floats, workers as _workers
-from ._arguments import require_xarray as _xarray
-from ._quantities import STACK_LAYERS
+from ._arguments import deprecated_alias as _deprecated_alias, require_xarray as _xarray
+from ._quantities import LATITUDE, LONGITUDE, STACK_LAYERS
 from ._times import datetimes, seconds_since_2000
 from .grid import Grid, read_grid
 
@@ -94,10 +94,8 @@ class _FieldBase:
         coords = {
             "height": ("height", heights, {"units": "km", "long_name": "height above the WGS84 ellipsoid",
                                            "positive": "up"}),
-            "latitude": ("latitude", np.asarray(self._core.lat), {"units": "degrees_north",
-                                                                  "standard_name": "latitude"}),
-            "longitude": ("longitude", np.asarray(self._core.lon), {"units": "degrees_east",
-                                                                    "standard_name": "longitude"}),
+            "latitude": ("latitude", np.asarray(self._core.lat), LATITUDE),
+            "longitude": ("longitude", np.asarray(self._core.lon), LONGITUDE),
         }
         if epochs is not None:
             dims = ("time",) + dims
@@ -134,8 +132,8 @@ class Field(_FieldBase):
         if isinstance(source, Grid):
             if not source.is_stack:
                 raise ValueError("a Field is drawn from a six-grid stack, not a single grid")
-            self._core = _core.field_from_stack(np.asarray(source.lon, dtype=np.float64),
-                                                np.asarray(source.lat, dtype=np.float64), _layers(source), ratio,
+            self._core = _core.field_from_stack(np.asarray(source.longitude, dtype=np.float64),
+                                                np.asarray(source.latitude, dtype=np.float64), _layers(source), ratio,
                                                 epoch)
         elif isinstance(source, (str, bytes, os.PathLike)):
             path = os.fsdecode(os.fspath(source))
@@ -147,7 +145,7 @@ class Field(_FieldBase):
                 grid = read_grid(path)
                 if not grid.is_stack:
                     raise ValueError(f"{path!r} is a single grid, not a six-grid stack")
-                self._core = _core.field_from_stack(grid.lon, grid.lat, _layers(grid), ratio, epoch)
+                self._core = _core.field_from_stack(grid.longitude, grid.latitude, _layers(grid), ratio, epoch)
         else:
             raise TypeError("source must be a path of a grid stack or a vprf.Grid stack")
         self.source = source
@@ -159,14 +157,17 @@ class Field(_FieldBase):
         return None if np.isnan(t) else datetimes(t, "s")
 
     @property
-    def lat(self) -> np.ndarray:
+    def latitude(self) -> np.ndarray:
         """The stack's latitude nodes, degrees, south to north."""
         return np.asarray(self._core.lat)
 
     @property
-    def lon(self) -> np.ndarray:
+    def longitude(self) -> np.ndarray:
         """The stack's longitude nodes, degrees, west to east."""
         return np.asarray(self._core.lon)
+
+    lat = _deprecated_alias("Field", "lat", "latitude")
+    lon = _deprecated_alias("Field", "lon", "longitude")
 
     def density(self, latitude, longitude, height, workers=None) -> np.ndarray:
         """Electron density (electrons per cm^3; times PER_M3_PER_CM3 for
@@ -195,11 +196,11 @@ class Field(_FieldBase):
         xarray.Dataset: electron_density (m^-3) over (height, latitude,
         longitude), as vprf-cube writes it. Needs xarray."""
         h = _heights(heights)
-        cube = self._core.cube(0.0, h, self.lat, self.lon, _workers(workers))
+        cube = self._core.cube(0.0, h, self.latitude, self.longitude, _workers(workers))
         return self._dataset(cube, h, None)
 
     def __repr__(self) -> str:
-        return f"vprf.Field({self.lat.size} x {self.lon.size} nodes, epoch {self.epoch})"
+        return f"vprf.Field({self.latitude.size} x {self.longitude.size} nodes, epoch {self.epoch})"
 
 
 def _layers(grid):
@@ -256,7 +257,7 @@ class FieldSeries(_FieldBase):
         h = _heights(heights)
         at = self.epochs if times is None else np.atleast_1d(np.asarray(times, dtype="datetime64[s]"))
         seconds = np.atleast_1d(seconds_since_2000(at))
-        lat, lon = self._first.lat, self._first.lon
+        lat, lon = self._first.latitude, self._first.longitude
         cube = np.stack([self._core.cube(float(t), h, lat, lon, _workers(workers)) for t in seconds])
         return self._first._dataset(cube, h, None, epochs=at)
 

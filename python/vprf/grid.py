@@ -9,15 +9,18 @@ from dataclasses import dataclass
 import numpy as np
 
 from . import _core
-from ._arguments import path as _path, require_xarray as _xarray
+from ._arguments import (deprecated_alias as _deprecated_alias, path as _path,
+                         require_xarray as _xarray)
 from ._arrays import floats as _floats
-from ._quantities import DIAGNOSTIC_LAYERS, LAYER_UNITS as _LAYER_UNITS, STACK_LAYERS
+from ._quantities import (DIAGNOSTIC_LAYERS, LATITUDE as _LATITUDE, LAYER_UNITS as _LAYER_UNITS,
+                          LONGITUDE as _LONGITUDE, STACK_LAYERS)
 
 
 @dataclass(frozen=True, eq=False)
 class Grid:
-    """A grid file: 1-D lon and lat (degrees, ascending as stored: west to
-    east, south to north) and 2-D layers indexed [lat, lon]. A six-grid stack
+    """A grid file: 1-D longitude and latitude (degrees, ascending as
+    stored: west to east, south to north) and 2-D layers indexed [latitude,
+    longitude]; lon and lat are deprecated aliases of the axes. A six-grid stack
     has layers foF2, hmF2, Hs, tH, Hp and TEC (see STACK_LAYERS); a single
     grid read by read_grid has the layer "values" as stored, one read by
     read_tec_map the layer "TEC" in TEC units.
@@ -29,9 +32,12 @@ class Grid:
     single precision from the same ends, which differ in the last digits
     (-27.99999997)."""
 
-    lon: np.ndarray
-    lat: np.ndarray
+    longitude: np.ndarray
+    latitude: np.ndarray
     layers: dict
+
+    lon = _deprecated_alias("Grid", "lon", "longitude")
+    lat = _deprecated_alias("Grid", "lat", "latitude")
 
     @property
     def is_stack(self) -> bool:
@@ -45,16 +51,16 @@ class Grid:
         raise AttributeError(f"Grid has no layer or attribute {name!r}")
 
     def to_xarray(self):
-        """The grid as an xarray.Dataset with coordinates lat and lon
-        (degrees) and one variable per layer with its units. Needs xarray."""
+        """The grid as an xarray.Dataset with coordinates latitude and
+        longitude (degrees) and one variable per layer with its units. Needs xarray."""
         xr = _xarray("Grid.to_xarray")
         variables = {}
         for name, values in self.layers.items():
             attributes = {"units": _LAYER_UNITS[name]} if name in _LAYER_UNITS else {}
-            variables[name] = (("lat", "lon"), values, attributes)
+            variables[name] = (("latitude", "longitude"), values, attributes)
         return xr.Dataset(variables, coords={
-            "lat": ("lat", self.lat, {"units": "degrees_north"}),
-            "lon": ("lon", self.lon, {"units": "degrees_east"}),
+            "latitude": ("latitude", self.latitude, _LATITUDE),
+            "longitude": ("longitude", self.longitude, _LONGITUDE),
         })
 
 
@@ -103,7 +109,7 @@ def read_tec_map(path) -> Grid:
     grid = read_grid(path)
     if grid.is_stack:
         raise ValueError(f"{_path(path, 'path')!r} is a stack of six grids, not a TEC map")
-    return Grid(grid.lon, grid.lat, {"TEC": grid.layers["values"] / 10.0})
+    return Grid(grid.longitude, grid.latitude, {"TEC": grid.layers["values"] / 10.0})
 
 
 def write_tec_map(path, lon, lat, TEC, row_format=None) -> None:

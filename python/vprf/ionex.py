@@ -8,7 +8,9 @@ import warnings
 import numpy as np
 
 from . import _core
-from ._arguments import paths as _paths, require_xarray as _xarray
+from ._arguments import (deprecated_alias as _deprecated_alias, paths as _paths,
+                         require_xarray as _xarray)
+from ._quantities import LATITUDE as _LATITUDE, LONGITUDE as _LONGITUDE
 from ._arrays import broadcast as _broadcast, floats as _floats
 from ._times import datetimes, seconds_since_2000
 
@@ -21,9 +23,10 @@ class IonexMaps:
     """Vertical-TEC maps of one or more IONEX files on one time line.
 
     epochs: the maps' epochs, datetime64[s] (UTC), increasing.
-    lat, lon: the nodes, degrees, 1-D and ascending (south to north, west to
-        east) whatever order the files store them in.
-    TEC: TEC units, float array [map, lat, lon]; NaN where a file holds 9999
+    latitude, longitude: the nodes, degrees, 1-D and ascending (south to
+        north, west to east) whatever order the files store them in (lat,
+        lon: deprecated aliases).
+    TEC: TEC units, float array [map, latitude, longitude]; NaN where a file holds 9999
         (no value). The files' exponents are applied. (tec: deprecated
         alias.)
     files: the files read; warnings: what the reader noticed (for example a
@@ -43,11 +46,14 @@ class IonexMaps:
             lat, tec = lat[::-1], tec[:, ::-1, :]
         if core.dlon < 0:
             lon, tec = lon[::-1], tec[:, :, ::-1]
-        self.lat = np.ascontiguousarray(lat)
-        self.lon = np.ascontiguousarray(lon)
+        self.latitude = np.ascontiguousarray(lat)
+        self.longitude = np.ascontiguousarray(lon)
         self.TEC = np.ascontiguousarray(tec)
-        for array in (self.epochs, self.lat, self.lon, self.TEC):
+        for array in (self.epochs, self.latitude, self.longitude, self.TEC):
             array.setflags(write=False)
+
+    lat = _deprecated_alias("IonexMaps", "lat", "latitude")
+    lon = _deprecated_alias("IonexMaps", "lon", "longitude")
 
     def __getattr__(self, name):
         if name == "tec":
@@ -85,18 +91,18 @@ class IonexMaps:
         return values.reshape(shape)
 
     def to_xarray(self):
-        """The maps as an xarray.Dataset: variable TEC (TECU) over time, lat
-        and lon. Needs xarray."""
+        """The maps as an xarray.Dataset: variable TEC (TECU) over time,
+        latitude and longitude. Needs xarray."""
         xr = _xarray("IonexMaps.to_xarray")
-        return xr.Dataset({"TEC": (("time", "lat", "lon"), self.TEC, {"units": "TECU"})}, coords={
+        return xr.Dataset({"TEC": (("time", "latitude", "longitude"), self.TEC, {"units": "TECU"})}, coords={
             "time": ("time", self.epochs),
-            "lat": ("lat", self.lat, {"units": "degrees_north"}),
-            "lon": ("lon", self.lon, {"units": "degrees_east"}),
+            "latitude": ("latitude", self.latitude, _LATITUDE),
+            "longitude": ("longitude", self.longitude, _LONGITUDE),
         })
 
     def __repr__(self) -> str:
         return (f"vprf.IonexMaps({len(self.epochs)} maps {self.epochs[0]} to {self.epochs[-1]}, "
-                f"{self.lat.size} x {self.lon.size} nodes)")
+                f"{self.latitude.size} x {self.longitude.size} nodes)")
 
 
 def read_ionex(*paths) -> IonexMaps:
