@@ -68,7 +68,7 @@ def main(output: Path) -> None:
     else:
         values = data["TEC"]
     figure, axes = plt.subplots(figsize=(6, 4.5))
-    mesh = axes.pcolormesh(grid.lon, grid.lat, np.asarray(values), shading="nearest")
+    mesh = axes.pcolormesh(grid.longitude, grid.latitude, np.asarray(values), shading="nearest")
     figure.colorbar(mesh, label="TEC (TECU)")
     axes.set_xlabel("longitude (deg)")
     axes.set_ylabel("latitude (deg)")

@@ -336,7 +336,7 @@ class Sounding:
     """One sounding line as the vprf module reads it, with its listing."""
 
     def __init__(self, number, line):
-        from vprf._soundings import LINE_LAYOUTS
+        from vprf.soundings import LINE_LAYOUTS
         layout, stamp, values, heights, densities = line
         columns = LINE_LAYOUTS[layout]
 
@@ -368,7 +368,7 @@ def read_soundings(path):
     listing that follows it when there is one, by the vprf module's reader
     of sounding lines."""
     vprf = vprf_module()
-    from vprf._soundings import read_sounding_lines
+    from vprf.soundings import read_sounding_lines
     try:
         lines = read_sounding_lines(path)
     except vprf.InputError as error:
@@ -491,8 +491,8 @@ def plot_grids(stack_path, out, stations_path=None):
     if not grid.is_stack:
         raise InputError(f"{stack_path}: 1 grids, expected "
                          f"{len(LAYERS)} (foF2 hmF2 Hs tH Hp TEC)")
-    x_range = (float(grid.lon[0]), float(grid.lon[-1]))
-    y_range = (float(grid.lat[0]), float(grid.lat[-1]))
+    x_range = (float(grid.longitude[0]), float(grid.longitude[-1]))
+    y_range = (float(grid.latitude[0]), float(grid.latitude[-1]))
     stations = read_stations(stations_path) if stations_path else []
 
     fig, axes = plt.subplots(2, 3, figsize=GRIDS_SIZE, layout="constrained")
@@ -505,7 +505,7 @@ def plot_grids(stack_path, out, stations_path=None):
         if z.count() == 0:
             raise InputError(f"{stack_path}: the {name} grid holds no "
                              f"number")
-        xs, ys = grid.lon, grid.lat
+        xs, ys = grid.longitude, grid.latitude
         mesh = ax.pcolormesh(xs, ys, z, cmap=cmap, shading="nearest",
                              vmin=z.min(), vmax=z.max())
         if z.max() > z.min():

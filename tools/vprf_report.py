@@ -225,8 +225,8 @@ def read_stack(tool, vprf, path):
     return {
         "file": os.path.basename(path),
         "epoch": tool.epoch_label(path),
-        "lon": numbers(field.lon),
-        "lat": numbers(field.lat),
+        "lon": numbers(field.longitude),
+        "lat": numbers(field.latitude),
         "layers": {name: numbers(grid.layers[name].reshape(-1)) for name in vprf.STACK_LAYERS}
         | fit_layers(vprf, path),
     }

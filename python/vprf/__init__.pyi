@@ -101,9 +101,13 @@ class Fit:
     def to_xarray(self, dims: str | Sequence[str] | None = None) -> Any: ...
 
 class Grid:
-    lon: npt.NDArray[np.float64]
-    lat: npt.NDArray[np.float64]
+    longitude: npt.NDArray[np.float64]
+    latitude: npt.NDArray[np.float64]
     layers: dict[str, npt.NDArray[np.float64]]
+    @property
+    def lon(self) -> npt.NDArray[np.float64]: ...  # deprecated alias of longitude
+    @property
+    def lat(self) -> npt.NDArray[np.float64]: ...  # deprecated alias of latitude
     @property
     def is_stack(self) -> bool: ...
     # Layers by name: values (read_grid), TEC (read_tec_map) or a stack's
@@ -158,9 +162,11 @@ def job_files(job_line: str | bytes, run_mode: int) -> dict[str, str]: ...
 
 class IonexMaps:
     epochs: npt.NDArray[np.datetime64]  # datetime64[s], UTC, increasing
-    lat: npt.NDArray[np.float64]  # ascending, south to north
-    lon: npt.NDArray[np.float64]  # ascending, west to east
-    TEC: npt.NDArray[np.float64]  # TECU, [map, lat, lon], NaN = no value
+    latitude: npt.NDArray[np.float64]  # ascending, south to north
+    longitude: npt.NDArray[np.float64]  # ascending, west to east
+    lat: npt.NDArray[np.float64]  # deprecated alias of latitude
+    lon: npt.NDArray[np.float64]  # deprecated alias of longitude
+    TEC: npt.NDArray[np.float64]  # TECU, [map, latitude, longitude], NaN = no value
     tec: npt.NDArray[np.float64]  # deprecated alias of TEC
     files: tuple[str, ...]
     warnings: tuple[str, ...]
@@ -249,9 +255,13 @@ class Field:
     @property
     def epoch(self) -> np.datetime64 | None: ...
     @property
-    def lat(self) -> npt.NDArray[np.float64]: ...
+    def latitude(self) -> npt.NDArray[np.float64]: ...
     @property
-    def lon(self) -> npt.NDArray[np.float64]: ...
+    def longitude(self) -> npt.NDArray[np.float64]: ...
+    @property
+    def lat(self) -> npt.NDArray[np.float64]: ...  # deprecated alias of latitude
+    @property
+    def lon(self) -> npt.NDArray[np.float64]: ...  # deprecated alias of longitude
     def density(self, latitude: npt.ArrayLike, longitude: npt.ArrayLike, height: npt.ArrayLike,
                 workers: int | None = None) -> npt.NDArray[np.float64]: ...
     def vertical_tec(self, latitude: npt.ArrayLike, longitude: npt.ArrayLike, bottom: float = 85.0,

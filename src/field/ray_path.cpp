@@ -34,6 +34,8 @@ RayPath::RayPath(const GeodeticPoint& receiver, const double origin[3], const do
     direction_[k] = direction[k];
   }
   centreDistance_ = std::hypot(origin[0], origin[1], origin[2]) / kMetresPerKm;
+  sinElevation_ = std::sin(elevation / kDegrees);
+  cosElevation_ = std::cos(elevation / kDegrees);
 }
 
 RayPath RayPath::fromDirection(const GeodeticPoint& receiver, double azimuth, double elevation) {
@@ -66,7 +68,11 @@ RayPath RayPath::toSatellite(const GeodeticPoint& receiver, const double satelli
   return RayPath(receiver, origin, direction, azimuth, elevation, length / kMetresPerKm);
 }
 
-bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
+namespace {
+
+// The certified part of fastGeodetic: the latitude as the direction of
+// (out, north) and the height in metres.
+bool certifiedHeight(double x, double y, double z, double& north, double& out, double& height) {
   // WGS84: equatorial radius (m), flattening, e^2 and e'^2.
   constexpr double a = 6378137.0, f = 1.0 / 298.257223563, b = a * (1.0 - f);
   constexpr double e2 = f * (2.0 - f), ep2 = e2 / (1.0 - e2);
@@ -74,59 +80,85 @@ bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
   if (!(p >= kSmallestAxisDistance)) return false;
   // Two steps of Bowring's iteration from the parametric latitude of a
   // sphere: tan(beta) = (1 - f) tan(phi), tan(phi) = (z + e'^2 b sin^3 beta) /
-  // (p - e^2 a cos^3 beta).
-  double tanBeta = z * a / (p * b), north = 0.0, out = 0.0;
+  // (p - e^2 a cos^3 beta). The angles are carried as unnormalised
+  // (cos, sin) pairs, which spares the tangents' divisions.
+  double cosBeta = (1.0 - f) * p, sinBeta = z;
+  north = 0.0;
+  out = 0.0;
   for (int step = 0; step < 2; ++step) {
-    const double c = 1.0 / std::sqrt(1.0 + tanBeta * tanBeta), s = tanBeta * c;
+    const double inverse = 1.0 / std::sqrt(cosBeta * cosBeta + sinBeta * sinBeta);
+    const double c = cosBeta * inverse, s = sinBeta * inverse;
     north = z + ep2 * b * (s * s * s);
     out = p - e2 * a * (c * c * c);
     if (!(out > 0.0)) return false;
-    tanBeta = (1.0 - f) * north / out;
+    cosBeta = out;
+    sinBeta = (1.0 - f) * north;
   }
-  const double inverseR = 1.0 / std::sqrt(north * north + out * out);
+  // With r = |(out, north)| and q = r sqrt(1 - e^2 sin^2 phi), the two
+  // square roots independent of each other: sin, cos phi = (north, out) / r,
+  // the prime vertical's radius n = a r / q, and the height
+  // p cos phi + z sin phi - a sqrt(1 - e^2 sin^2 phi).
+  const double r = std::sqrt(north * north + out * out);
+  const double q = std::sqrt(out * out + (1.0 - e2) * (north * north));
+  const double inverseR = 1.0 / r, n = a * r / q;
   const double sinPhi = north * inverseR, cosPhi = out * inverseR;
-  const double w = std::sqrt(1.0 - e2 * (sinPhi * sinPhi));
-  const double height = p * cosPhi + z * sinPhi - a * w;
+  height = (p * out + z * north - a * q) * inverseR;
   if (!(height >= 0.0)) return false;
   // The certificate: the point of that latitude, longitude and height lies
-  // within kCertifiedMiss of (x, y, z).
-  const double n = a / w, across = (n + height) * cosPhi / p;
-  const double dx = across * x - x, dy = across * y - y;
-  const double dz = (n * (1.0 - e2) + height) * sinPhi - z;
-  if (!(dx * dx + dy * dy + dz * dz <= kCertifiedMiss * kCertifiedMiss)) return false;
+  // within kCertifiedMiss of (x, y, z). Its longitude is the node's, so the
+  // horizontal miss is the miss in the distance from the axis.
+  const double across = (n + height) * cosPhi - p;
+  const double up = (n * (1.0 - e2) + height) * sinPhi - z;
+  return across * across + up * up <= kCertifiedMiss * kCertifiedMiss;
+}
+
+}  // namespace
+
+bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
+  double north = 0.0, out = 0.0, height = 0.0;
+  if (!certifiedHeight(x, y, z, north, out, height)) return false;
   point.latitude = std::atan2(north, out) * kDegrees;
   point.longitude = std::atan2(y, x) * kDegrees;
   point.height = height / kMetresPerKm;
   return true;
 }
 
-GeodeticPoint RayPath::at(double distance) const {
+void RayPath::ecef(double distance, double point[3]) const {
   const double metres = distance * kMetresPerKm;
-  const double x = origin_[0] + metres * direction_[0], y = origin_[1] + metres * direction_[1],
-               z = origin_[2] + metres * direction_[2];
+  for (int k = 0; k < 3; ++k) point[k] = origin_[k] + metres * direction_[k];
+}
+
+GeodeticPoint RayPath::at(double distance) const {
+  double x[3];
+  ecef(distance, x);
   GeodeticPoint p;
-  if (fastGeodetic(x, y, z, p)) return p;
-  wgs84().Reverse(x, y, z, p.latitude, p.longitude, p.height);
+  if (fastGeodetic(x[0], x[1], x[2], p)) return p;
+  wgs84().Reverse(x[0], x[1], x[2], p.latitude, p.longitude, p.height);
   p.height /= kMetresPerKm;
   return p;
+}
+
+double RayPath::heightAt(double distance) const {
+  double x[3];
+  ecef(distance, x);
+  double north = 0.0, out = 0.0, height = 0.0;
+  if (certifiedHeight(x[0], x[1], x[2], north, out, height)) return height / kMetresPerKm;
+  return at(distance).height;
 }
 
 double RayPath::sphericalDistanceToHeight(double height) const {
   const double r0 = centreDistance_;
   const double r = r0 - receiver_.height + height;
-  const double e = elevation_ / kDegrees;
-  const double sinE = std::sin(e), cosE = std::cos(e);
-  const double across = r0 * cosE;
-  return -r0 * sinE + std::sqrt(std::max(r * r - across * across, 0.0));
+  const double across = r0 * cosElevation_;
+  return -r0 * sinElevation_ + std::sqrt(std::max(r * r - across * across, 0.0));
 }
 
 double RayPath::distanceToHeight(double height) const {
   double s = sphericalDistanceToHeight(height);
-  const double r0 = centreDistance_;
-  const double sinE = std::sin(elevation_ / kDegrees);
+  const double r0 = centreDistance_, sinE = sinElevation_;
   // Newton steps with the spherical slope dh/ds = (s + r0 sin E) / r.
   for (int step = 0; step < kMostRefinements; ++step) {
-    const double miss = at(s).height - height;
+    const double miss = heightAt(s) - height;
     if (std::abs(miss) <= kHeightTolerance) break;
     const double r = std::sqrt(r0 * r0 + s * s + 2.0 * r0 * s * sinE);
     const double slope = (s + r0 * sinE) / r;

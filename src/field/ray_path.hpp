@@ -48,6 +48,8 @@ class RayPath {
 
   // The point `distance` km from the receiver along the path.
   GeodeticPoint at(double distance) const;
+  // Its height alone (km), at(distance).height without the angles.
+  double heightAt(double distance) const;
   // The distance (km) at which the path reaches `height` km, for a height
   // not below the receiver's; refined on the ellipsoid to 1e-9 km.
   double distanceToHeight(double height) const;
@@ -70,6 +72,9 @@ class RayPath {
   double direction_[3];  // ECEF unit vector
   double azimuth_, elevation_, length_;
   double centreDistance_;  // km from the Earth's centre to the receiver
+  double sinElevation_, cosElevation_;
+
+  void ecef(double distance, double point[3]) const;  // metres
 };
 
 }  // namespace vprf

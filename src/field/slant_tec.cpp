@@ -36,7 +36,7 @@ Tec slantTec(const FieldInstant& field, const RayPath& path, double top, std::si
   const double startHeight = std::max(receiver.height, kFieldBottomHeight);
   const double start = receiver.height >= kFieldBottomHeight ? 0.0 : path.distanceToHeight(kFieldBottomHeight);
   double end = path.length();
-  double endHeight = std::isinf(end) ? top : path.at(end).height;
+  double endHeight = std::isinf(end) ? top : path.heightAt(end);
   if (!(endHeight < top)) {
     end = path.distanceToHeight(top);
     endHeight = top;

@@ -20,15 +20,20 @@ bool ascending(const std::vector<double>& axis) {
   return true;
 }
 
+// Cells per degree of an evenly spaced axis, for the first guess of locate.
+double cellsPerDegree(const std::vector<double>& axis) {
+  return static_cast<double>(axis.size() - 1) / (axis.back() - axis.front());
+}
+
 // The cell [k, k + 1] of an ascending axis that holds v and the fraction of
 // the way across it (0 at node k, 1 at node k + 1); false outside the axis.
-bool locate(const std::vector<double>& axis, double v, std::size_t& k, double& fraction) {
+bool locate(const std::vector<double>& axis, double cellsPerDegree, double v, std::size_t& k, double& fraction) {
   if (!(v >= axis.front() && v <= axis.back())) return false;
   // The nodes are (nearly) evenly spaced: start from the even guess and
   // step to the cell with axis[k] <= v < axis[k + 1] (the last cell at the
-  // last node).
+  // last node). The guess only shortens the walk; the cell is the same.
   const std::size_t last = axis.size() - 2;
-  k = std::min(last, static_cast<std::size_t>((v - axis.front()) / (axis.back() - axis.front()) * (last + 1)));
+  k = std::min(last, static_cast<std::size_t>((v - axis.front()) * cellsPerDegree));
   while (k > 0 && v < axis[k]) --k;
   while (k < last && v >= axis[k + 1]) ++k;
   fraction = (v - axis[k]) / (axis[k + 1] - axis[k]);
@@ -64,6 +69,8 @@ StackField::StackField(const Grid& stack, double bottomsideRatio, double epoch)
   if (!(std::isfinite(bottomsideRatio) && bottomsideRatio > 0.0)) {
     throw std::invalid_argument("the bottomside ratio must be finite and positive");
   }
+  lonCellsPerDegree_ = cellsPerDegree(stack_.lon);
+  latCellsPerDegree_ = cellsPerDegree(stack_.lat);
 }
 
 double stackEpochFromName(const std::string& path) {
@@ -85,7 +92,9 @@ bool StackField::parametersAt(double latitude, double longitude, ProfileParamete
   if (longitude > x.back() && longitude - 360.0 >= x.front()) longitude -= 360.0;
   std::size_t i = 0, j = 0;
   double t = 0.0, u = 0.0;
-  if (!locate(x, longitude, i, t) || !locate(stack_.lat, latitude, j, u)) return false;
+  if (!locate(x, lonCellsPerDegree_, longitude, i, t) || !locate(stack_.lat, latCellsPerDegree_, latitude, j, u)) {
+    return false;
+  }
   const std::size_t nx = x.size();
   const std::size_t n00 = i + nx * j, n10 = n00 + 1, n01 = n00 + nx, n11 = n01 + 1;
   // v = (1-t)(1-u) v00 + t(1-u) v10 + (1-t)u v01 + tu v11, in this order; at

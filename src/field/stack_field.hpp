@@ -57,6 +57,7 @@ class StackField {
   Grid stack_;
   double bottomsideRatio_;
   double epoch_;
+  double lonCellsPerDegree_ = 0.0, latCellsPerDegree_ = 0.0;  // first guesses of a cell
 };
 
 // The epoch (seconds since 2000 UTC) of a stack file named

@@ -28,7 +28,7 @@ def test_density_at_nodes_is_vprf_density_bit_for_bit(stack):
     field = vprf.Field(stack)
     grid = vprf.read_grid(stack)
     assert field.epoch == np.datetime64("2017-03-16T12:00:00")
-    lat, lon = np.meshgrid(field.lat, field.lon, indexing="ij")
+    lat, lon = np.meshgrid(field.latitude, field.longitude, indexing="ij")
     heights = vprf.PRINTED_HEIGHTS
     values = field.density(lat[..., None], lon[..., None], heights)
     assert values.shape == (4, 5, heights.size)
@@ -37,9 +37,9 @@ def test_density_at_nodes_is_vprf_density_bit_for_bit(stack):
     # The same field from the Grid in memory, on the Grid's own axes (double
     # precision from the stored ends, within 1e-6 degrees of the program's).
     in_memory = vprf.Field(grid)
-    np.testing.assert_allclose(in_memory.lat, field.lat, rtol=0, atol=1e-6)
-    np.testing.assert_allclose(in_memory.lon, field.lon, rtol=0, atol=1e-6)
-    lat, lon = np.meshgrid(in_memory.lat, in_memory.lon, indexing="ij")
+    np.testing.assert_allclose(in_memory.latitude, field.latitude, rtol=0, atol=1e-6)
+    np.testing.assert_allclose(in_memory.longitude, field.longitude, rtol=0, atol=1e-6)
+    lat, lon = np.meshgrid(in_memory.latitude, in_memory.longitude, indexing="ij")
     np.testing.assert_array_equal(in_memory.density(lat[..., None], lon[..., None], heights), expected)
 
 
@@ -102,7 +102,7 @@ def test_to_xarray_holds_the_density_per_cubic_metre(stack):
     density = ds["electron_density"]
     assert density.dims == ("height", "latitude", "longitude")
     assert density.attrs["units"] == "m-3"
-    lat, lon = np.meshgrid(field.lat, field.lon, indexing="ij")
+    lat, lon = np.meshgrid(field.latitude, field.longitude, indexing="ij")
     np.testing.assert_array_equal(density.values[1], field.density(lat, lon, 250.0) * vprf.PER_M3_PER_CM3)
 
 
@@ -163,7 +163,7 @@ def test_cube_file_opens_in_xarray_and_equals_to_xarray(stack, tmp_path):
         np.testing.assert_array_equal(density.values[0], memory["electron_density"].values.astype(np.float32))
         # The nodes named as the stack's header gives them (as read_grid does),
         # the values those of the program's nodes.
-        np.testing.assert_array_equal(ds["latitude"].values, vprf.read_grid(stack).lat)
+        np.testing.assert_array_equal(ds["latitude"].values, vprf.read_grid(stack).latitude)
         np.testing.assert_allclose(ds["latitude"].values, memory["latitude"].values, rtol=0, atol=1e-5)
         series = vprf.FieldSeries([stack]).to_xarray(ds["height"].values)
         np.testing.assert_array_equal(density.values, series["electron_density"].values.astype(np.float32))
@@ -211,8 +211,8 @@ def test_maps_file_holds_the_stacks_and_their_diagnostics_on_exact_coordinates(t
         assert ds.attrs["Conventions"] == "CF-1.8"
         assert list(ds["time"].values) == [np.datetime64("2017-03-16T12:00", "ns"),
                                            np.datetime64("2017-03-16T13:00", "ns")]
-        np.testing.assert_array_equal(ds["latitude"].values, grids[0].lat)
-        np.testing.assert_array_equal(ds["longitude"].values, grids[0].lon)
+        np.testing.assert_array_equal(ds["latitude"].values, grids[0].latitude)
+        np.testing.assert_array_equal(ds["longitude"].values, grids[0].longitude)
         for t, grid in enumerate(grids):
             for name in vprf.STACK_LAYERS:
                 assert ds[name].dtype == np.float32 and ds[name].dims == ("time", "latitude", "longitude")
@@ -221,7 +221,7 @@ def test_maps_file_holds_the_stacks_and_their_diagnostics_on_exact_coordinates(t
                                           (grid.TEC + vprf.read_grid(stacks[t].with_suffix(".fit.dat")).misfit)
                                           .astype(np.float32))
         # sel on the stack's own coordinates, exactly.
-        node = ds.sel(latitude=grids[0].lat[1], longitude=grids[0].lon[2])
+        node = ds.sel(latitude=grids[0].latitude[1], longitude=grids[0].longitude[2])
         assert node["Hs"].values[0] == np.float32(grids[0].Hs[1, 2])
         assert node["flags"].values.tolist() == [516, 516]
         assert ds["flags"].attrs["flag_masks"].tolist() == [bit for bit, _ in vprf.FIT_FLAGS.values()]

@@ -28,10 +28,11 @@ def test_read_grid_of_a_demo_tec_map():
     grid = vprf.read_grid(DEMO / "tec" / "T201703150000.dat")
     assert not grid.is_stack
     assert grid.values.shape == (23, 21)
-    assert (grid.lon[0], grid.lon[-1], grid.lat[0], grid.lat[-1]) == (-40.0, 60.0, 25.0, 80.0)
+    assert (grid.longitude[0], grid.longitude[-1], grid.latitude[0], grid.latitude[-1]) == \
+        (-40.0, 60.0, 25.0, 80.0)
     # The axes in double precision from the stored ends: round steps stay round.
-    np.testing.assert_array_equal(grid.lon, np.arange(-40.0, 61.0, 5.0))
-    np.testing.assert_array_equal(grid.lat, 25.0 + 2.5 * np.arange(23))
+    np.testing.assert_array_equal(grid.longitude, np.arange(-40.0, 61.0, 5.0))
+    np.testing.assert_array_equal(grid.latitude, 25.0 + 2.5 * np.arange(23))
     # The first row of values in the file is the southernmost latitude.
     first_row = (DEMO / "tec" / "T201703150000.dat").read_text().splitlines()[5]
     np.testing.assert_array_equal(grid.values[0, :10], [float(v) for v in first_row.split()])
@@ -44,8 +45,8 @@ def test_read_grid_of_a_stack(tmp_path):
     path.write_text(stack_text())
     grid = vprf.read_grid(path)
     assert grid.is_stack and list(grid.layers) == list(vprf.STACK_LAYERS)
-    np.testing.assert_array_equal(grid.lon, [-30.0, 10.0, 50.0])
-    np.testing.assert_array_equal(grid.lat, [30.0, 72.5])
+    np.testing.assert_array_equal(grid.longitude, [-30.0, 10.0, 50.0])
+    np.testing.assert_array_equal(grid.latitude, [30.0, 72.5])
     np.testing.assert_array_equal(grid.foF2, [[0.25, 1.5, 2.5], [0.75, 4.5, 5.5]])
     assert grid.TEC[1, 0] == 5.75
 
@@ -58,7 +59,7 @@ def test_write_grid_reads_back(tmp_path):
     vprf.write_grid(single, lon, lat, values)
     back = vprf.read_grid(single)
     np.testing.assert_array_equal(back.values, np.round(values, 2))
-    np.testing.assert_array_equal(back.lon, lon)
+    np.testing.assert_array_equal(back.longitude, lon)
     assert single.read_text().splitlines()[:5] == [
         "DSAA", "     5    4", "    -30.000    50.000", "     30.000    72.500",
         "   0.00000E+00  0.23750E+02"]
@@ -79,7 +80,7 @@ def test_tec_maps_are_in_tecu_and_stored_in_tenths(tmp_path):
     assert list(tec_map.layers) == ["TEC"] and not tec_map.is_stack
     np.testing.assert_array_equal(tec_map.TEC, stored.values / 10.0)
     assert tec_map.to_xarray()["TEC"].attrs["units"] == "TECU"
-    vprf.write_tec_map(tmp_path / "T.dat", tec_map.lon, tec_map.lat, tec_map.TEC)
+    vprf.write_tec_map(tmp_path / "T.dat", tec_map.longitude, tec_map.latitude, tec_map.TEC)
     np.testing.assert_array_equal(vprf.read_grid(tmp_path / "T.dat").values, stored.values)
     np.testing.assert_array_equal(vprf.read_tec_map(tmp_path / "T.dat").TEC, tec_map.TEC)
     stack = tmp_path / "stack.dat"
@@ -95,18 +96,18 @@ def test_axes_select_by_round_coordinates(tmp_path):
     vprf.write_grid(tmp_path / "g.dat", lon, lat, np.ones((7, 6)))
     data = vprf.read_grid(tmp_path / "g.dat").to_xarray()
     assert isinstance(data, xr.Dataset)
-    assert float(data["values"].sel(lon=-28.0, lat=0.3)) == 1.0
-    np.testing.assert_array_equal(data["lat"], [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7])
+    assert float(data["values"].sel(longitude=-28.0, latitude=0.3)) == 1.0
+    np.testing.assert_array_equal(data["latitude"], [0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7])
 
 
 def test_grid_to_xarray():
     xr = pytest.importorskip("xarray")
     data = vprf.read_grid(DEMO / "tec" / "T201703150000.dat").to_xarray()
     assert isinstance(data, xr.Dataset)
-    assert data["values"].dims == ("lat", "lon")
-    assert data["lat"].attrs["units"] == "degrees_north"
+    assert data["values"].dims == ("latitude", "longitude")
+    assert data["latitude"].attrs["units"] == "degrees_north"
     first_value = (DEMO / "tec" / "T201703150000.dat").read_text().splitlines()[5].split()[0]
-    assert float(data["values"].sel(lat=25.0, lon=-40.0)) == float(first_value)
+    assert float(data["values"].sel(latitude=25.0, longitude=-40.0)) == float(first_value)
 
 
 def test_write_grid_failures_raise(tmp_path):
@@ -273,7 +274,7 @@ def test_file_names_that_are_not_utf8(tmp_path):
     named in messages (the bytes kept as the file system's escapes)."""
     grid = tmp_path / os.fsdecode(b"grid\xff.dat")
     vprf.write_grid(grid, [0.0, 1.0], [0.0, 1.0], np.ones((2, 2)))
-    assert vprf.read_grid(grid).lon.tolist() == [0.0, 1.0]
+    assert vprf.read_grid(grid).longitude.tolist() == [0.0, 1.0]
     assert vprf.grid_end_lines(grid) == [7]
     stack = tmp_path / os.fsdecode(b"stack\xfe.dat")
     vprf.write_grid(stack, [0.0, 10.0], [40.0, 50.0], [np.full((2, 2), v) for v in (7, 280, 40, 800, 700, 20)])

@@ -93,14 +93,35 @@ def test_read_ionex_gives_ascending_axes_whatever_the_file_order(tmp_path, north
     assert maps.epochs.dtype == np.dtype("datetime64[s]")
     np.testing.assert_array_equal(
         maps.epochs, np.array(["2017-03-15T00:00:00", "2017-03-15T02:00:00"], "datetime64[s]"))
-    np.testing.assert_array_equal(maps.lat, [0.0, 5.0, 10.0])
-    np.testing.assert_array_equal(maps.lon, [0.0, 5.0, 10.0, 15.0, 20.0])
+    np.testing.assert_array_equal(maps.latitude, [0.0, 5.0, 10.0])
+    np.testing.assert_array_equal(maps.longitude, [0.0, 5.0, 10.0, 15.0, 20.0])
     expected = np.array([[ROWS[m][lat] for lat in (0.0, 5.0, 10.0)] for m in (0, 1)], float) / 10
     expected[expected == 999.9] = np.nan
     assert maps.TEC.shape == (2, 3, 5)
     np.testing.assert_allclose(maps.TEC, expected, rtol=1e-15)  # NaN where 9999
     assert np.isnan(maps.TEC[0, 1, 3]) and not np.isnan(maps.TEC[1, 1, 3])
     assert maps.warnings == ()
+
+
+def test_every_object_names_its_axes_latitude_and_longitude(ionex_file):
+    """Maps, grids and fields name their axes and xarray coordinates latitude
+    and longitude (CF); lat and lon still give the axes with a warning."""
+    pytest.importorskip("xarray")
+    maps = vprf.read_ionex(ionex_file)
+    grid = vprf.read_grid(DEMO / "tec" / "T201703150000.dat")
+    stack = vprf.Grid(grid.longitude, grid.latitude, dict.fromkeys(vprf.STACK_LAYERS, grid.values))
+    field = vprf.Field(stack)
+    for item, dataset in ((maps, maps.to_xarray()), (grid, grid.to_xarray()),
+                          (field, field.to_xarray([300.0]))):
+        name = type(item).__name__
+        for axis, old, units in (("latitude", "lat", "degrees_north"),
+                                 ("longitude", "lon", "degrees_east")):
+            np.testing.assert_array_equal(dataset[axis], getattr(item, axis), err_msg=name)
+            assert dataset[axis].attrs == {"units": units, "standard_name": axis}, name
+            assert old not in dataset.coords, name
+            with pytest.warns(DeprecationWarning, match=f"{name}.{old} is deprecated; "
+                                                        f"use {name}.{axis}"):
+                assert np.array_equal(getattr(item, old), getattr(item, axis)), name
 
 
 def test_tec_at_interpolates_between_maps_and_refuses_outside(ionex_file):
@@ -130,8 +151,8 @@ def test_read_ionex_merges_the_demo_files_as_the_demo_maps(demo_formats):
     maps = vprf.read_ionex(*ionex)
     grid = vprf.read_tec_map(DEMO / "tec" / "T201703150000.dat")
     assert len(maps.epochs) == 3 and maps.epochs[0] == np.datetime64("2017-03-15T00:00")
-    np.testing.assert_array_equal(maps.lat, grid.lat)
-    np.testing.assert_array_equal(maps.lon, grid.lon)
+    np.testing.assert_array_equal(maps.latitude, grid.latitude)
+    np.testing.assert_array_equal(maps.longitude, grid.longitude)
     # Both in TECU; the IONEX file rounds the map's tenths to whole TECU tenths.
     assert np.abs(maps.TEC[0] - grid.TEC).max() <= 0.05 + 1e-9
 

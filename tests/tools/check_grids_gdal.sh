@@ -58,7 +58,7 @@ def check(path):
     faults = []
     grid = vprf.read_grid(path)
     values = next(iter(grid.layers.values()))  # the first grid of a stack
-    nx, ny = grid.lon.size, grid.lat.size
+    nx, ny = grid.longitude.size, grid.latitude.size
     # Line 5 of the header: the value range as written.
     with open(path) as header:
         low, high = (float(v) for v in [next(header) for _ in range(5)][4].split())
@@ -68,7 +68,7 @@ def check(path):
     if info.get("size") != [nx, ny]:
         faults.append(f"size {info.get('size')}, expected [{nx}, {ny}]")
         return faults
-    (x0, x1), (y0, y1) = (grid.lon[0], grid.lon[-1]), (grid.lat[0], grid.lat[-1])
+    (x0, x1), (y0, y1) = (grid.longitude[0], grid.longitude[-1]), (grid.latitude[0], grid.latitude[-1])
     half_x = 0.5 * (x1 - x0) / (nx - 1)
     half_y = 0.5 * (y1 - y0) / (ny - 1)
     corners = info["cornerCoordinates"]

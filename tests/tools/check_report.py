@@ -112,7 +112,7 @@ class ReportPageTest(unittest.TestCase):
         self.assertNotEqual(canvas.screenshot_as_png, before)
 
         field = self.vprf.Field(self.stacks[1])
-        i, j = len(field.lon) // 3, len(field.lat) // 2
+        i, j = len(field.longitude) // 3, len(field.latitude) // 2
         self.script("arguments[0].scrollIntoView()", canvas)
         point = self.script(f"return vprfReport.nodePoint('foF2', {i}, {j})")
         actions = ActionBuilder(self.driver)
@@ -120,16 +120,16 @@ class ReportPageTest(unittest.TestCase):
         actions.perform()
         profile = self.script("return vprfReport.profile")
         self.assertEqual((profile["file"], profile["i"], profile["j"]), (second, i, j))
-        self.assertEqual((profile["lat"], profile["lon"]), (field.lat[j], field.lon[i]))
+        self.assertEqual((profile["lat"], profile["lon"]), (field.latitude[j], field.longitude[i]))
         heights = np.array(profile["heights"])
         self.assertEqual((heights[0], heights[-1]), (85.0, 20000.0))
-        expected = field.density(field.lat[j], field.lon[i], heights)
+        expected = field.density(field.latitude[j], field.longitude[i], heights)
         np.testing.assert_allclose(np.array(profile["density"], dtype=float), expected, rtol=PROFILE_TOLERANCE,
                                    atol=0)
         # The value under the pointer is the second stack's, five digits.
         foF2 = self.vprf.read_grid(self.stacks[1]).foF2[j, i]
         digits = np.format_float_positional(foF2, precision=5, unique=False, fractional=False, trim="k")
-        self.assertIn(f"foF2 {digits} MHz at {field.lat[j]:.3f}°N {field.lon[i]:.3f}°E",
+        self.assertIn(f"foF2 {digits} MHz at {field.latitude[j]:.3f}°N {field.longitude[i]:.3f}°E",
                       self.driver.find_element(By.ID, "readout").text)
 
         # Play steps on through the epochs (from the last back to the first).

@@ -1,6 +1,6 @@
 """The electron density of grid stacks as a field in three dimensions and
 time: density anywhere in the maps' box, vertical TEC, slant TEC along lines
-of sight above the WGS84 ellipsoid, satellites from SP3 orbit files."""
+of sight above the WGS84 ellipsoid."""
 
 from __future__ import annotations
 
@@ -11,7 +11,10 @@ import numpy as np
 
 from . import _core
 from ._arrays import broadcast as _broadcast, floats as _floats, workers as _workers
+from ._arguments import deprecated_alias as _deprecated_alias, require_xarray as _xarray
+from ._quantities import LATITUDE, LONGITUDE, STACK_LAYERS
 from ._times import datetimes, seconds_since_2000
+from .grid import Grid, read_grid
 
 #: Densities are electrons per cm^3; times this factor, per m^3.
 PER_M3_PER_CM3 = 1e6
@@ -86,18 +89,13 @@ class _FieldBase:
         return Tec(*(a.reshape(shape) for a in (total, above, reason, az, el)))
 
     def _dataset(self, cube, heights, time, epochs=None):
-        try:
-            import xarray as xr
-        except ImportError:
-            raise ImportError("to_xarray needs xarray (Debian: python3-xarray)") from None
+        xr = _xarray("to_xarray")
         dims = ("height", "latitude", "longitude")
         coords = {
             "height": ("height", heights, {"units": "km", "long_name": "height above the WGS84 ellipsoid",
                                            "positive": "up"}),
-            "latitude": ("latitude", np.asarray(self._core.lat), {"units": "degrees_north",
-                                                                  "standard_name": "latitude"}),
-            "longitude": ("longitude", np.asarray(self._core.lon), {"units": "degrees_east",
-                                                                    "standard_name": "longitude"}),
+            "latitude": ("latitude", np.asarray(self._core.lat), LATITUDE),
+            "longitude": ("longitude", np.asarray(self._core.lon), LONGITUDE),
         }
         if epochs is not None:
             dims = ("time",) + dims
@@ -131,12 +129,11 @@ class Field(_FieldBase):
     def __init__(self, source, bottomside_ratio=2.5, time=None):
         ratio = float(_floats(bottomside_ratio, "bottomside_ratio"))
         epoch = np.nan if time is None else float(seconds_since_2000(time))
-        from . import Grid  # the package's grid class
         if isinstance(source, Grid):
             if not source.is_stack:
                 raise ValueError("a Field is drawn from a six-grid stack, not a single grid")
-            self._core = _core.field_from_stack(np.asarray(source.lon, dtype=np.float64),
-                                                np.asarray(source.lat, dtype=np.float64), _layers(source), ratio,
+            self._core = _core.field_from_stack(np.asarray(source.longitude, dtype=np.float64),
+                                                np.asarray(source.latitude, dtype=np.float64), _layers(source), ratio,
                                                 epoch)
         elif isinstance(source, (str, bytes, os.PathLike)):
             path = os.fsdecode(os.fspath(source))
@@ -145,11 +142,10 @@ class Field(_FieldBase):
             if time is None:
                 self._core = _core.field_from_file(os.fsencode(path), ratio)
             else:
-                from . import read_grid
                 grid = read_grid(path)
                 if not grid.is_stack:
                     raise ValueError(f"{path!r} is a single grid, not a six-grid stack")
-                self._core = _core.field_from_stack(grid.lon, grid.lat, _layers(grid), ratio, epoch)
+                self._core = _core.field_from_stack(grid.longitude, grid.latitude, _layers(grid), ratio, epoch)
         else:
             raise TypeError("source must be a path of a grid stack or a vprf.Grid stack")
         self.source = source
@@ -161,14 +157,17 @@ class Field(_FieldBase):
         return None if np.isnan(t) else datetimes(t, "s")
 
     @property
-    def lat(self) -> np.ndarray:
+    def latitude(self) -> np.ndarray:
         """The stack's latitude nodes, degrees, south to north."""
         return np.asarray(self._core.lat)
 
     @property
-    def lon(self) -> np.ndarray:
+    def longitude(self) -> np.ndarray:
         """The stack's longitude nodes, degrees, west to east."""
         return np.asarray(self._core.lon)
+
+    lat = _deprecated_alias("Field", "lat", "latitude")
+    lon = _deprecated_alias("Field", "lon", "longitude")
 
     def density(self, latitude, longitude, height, workers=None) -> np.ndarray:
         """Electron density (electrons per cm^3; times PER_M3_PER_CM3 for
@@ -197,16 +196,16 @@ class Field(_FieldBase):
         xarray.Dataset: electron_density (m^-3) over (height, latitude,
         longitude), as vprf-cube writes it. Needs xarray."""
         h = _heights(heights)
-        cube = self._core.cube(0.0, h, self.lat, self.lon, _workers(workers))
+        cube = self._core.cube(0.0, h, self.latitude, self.longitude, _workers(workers))
         return self._dataset(cube, h, None)
 
     def __repr__(self) -> str:
-        return f"vprf.Field({self.lat.size} x {self.lon.size} nodes, epoch {self.epoch})"
+        return f"vprf.Field({self.latitude.size} x {self.longitude.size} nodes, epoch {self.epoch})"
 
 
 def _layers(grid):
     """The six layers of a vprf.Grid stack in file order."""
-    return [np.ascontiguousarray(grid.layers[k], dtype=np.float64) for k in ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")]
+    return [np.ascontiguousarray(grid.layers[k], dtype=np.float64) for k in STACK_LAYERS]
 
 
 class FieldSeries(_FieldBase):
@@ -258,63 +257,9 @@ class FieldSeries(_FieldBase):
         h = _heights(heights)
         at = self.epochs if times is None else np.atleast_1d(np.asarray(times, dtype="datetime64[s]"))
         seconds = np.atleast_1d(seconds_since_2000(at))
-        lat, lon = self._first.lat, self._first.lon
+        lat, lon = self._first.latitude, self._first.longitude
         cube = np.stack([self._core.cube(float(t), h, lat, lon, _workers(workers)) for t in seconds])
         return self._first._dataset(cube, h, None, epochs=at)
 
     def __repr__(self) -> str:
         return f"vprf.FieldSeries({len(self.fields)} stacks {self.epochs[0]} to {self.epochs[-1]})"
-
-
-class Orbits:
-    """Satellite orbits of SP3-c/-d files on one time line.
-
-    satellites: names as the files give them ("G01", "R24", ...), sorted;
-    epochs: datetime64[s] in the files' time system (time_system, GPS in IGS
-    products; not converted to UTC); positions: ECEF metres [epoch,
-    satellite, 3], NaN where a file gives no value.
-    """
-
-    def __init__(self, core, files):
-        self._core = core
-        self.files = tuple(files)
-        self.satellites = tuple(core.satellites)
-        self.epochs = datetimes(np.asarray(core.epochs), "s")
-        self.time_system = core.time_system
-        self.positions = core.positions
-        self.positions.setflags(write=False)
-
-    def position(self, satellite: str, time) -> np.ndarray:
-        """ECEF position (metres, shape time's + (3,)) of a satellite: at an
-        epoch the file's value, between epochs the 9th-order Lagrange
-        polynomial through ten epochs around the time, never across a gap
-        of the epochs (a step longer than the files' interval). NaN where a
-        position used has no value, in a gap and where fewer than ten
-        epochs lie between two gaps. Raises ValueError for an unknown
-        satellite or a time outside the epochs."""
-        t = np.asarray(seconds_since_2000(time), dtype=np.float64)
-        values, status = self._core.position(str(satellite), np.ascontiguousarray(t.reshape(-1)))
-        if (status == 1).any():
-            raise ValueError(f"a time lies outside the orbits' span {self.epochs[0]} to {self.epochs[-1]}")
-        return values.reshape(t.shape + (3,))
-
-    def __repr__(self) -> str:
-        return (f"vprf.Orbits({len(self.satellites)} satellites, {len(self.epochs)} epochs "
-                f"{self.epochs[0]} to {self.epochs[-1]})")
-
-
-def read_sp3(*paths) -> Orbits:
-    """Reads SP3-c and SP3-d precise orbit files (P records; EP and V
-    records passed over) and merges them in time order. Each argument is a
-    path or a sequence of paths. Raises FileNotFoundError for a missing
-    file, InputError with "FILE:LINE: what is wrong" for a malformed one."""
-    names = []
-    for group in paths:
-        for value in ([group] if isinstance(group, (str, bytes, os.PathLike)) else group):
-            name = os.fsdecode(os.fspath(value))
-            if not os.path.isfile(name):
-                raise FileNotFoundError(f"SP3 file does not exist: {name!r}")
-            names.append(name)
-    if not names:
-        raise TypeError("read_sp3 needs at least one SP3 file")
-    return Orbits(_core.read_sp3([os.fsencode(name) for name in names]), names)

@@ -9,7 +9,11 @@ import re
 
 import numpy as np
 
+from ._arguments import existing_file as _existing_file, require_xarray as _xarray
+from . import _core
 from ._core import InputError
+from ._quantities import STACK_LAYERS
+from ._times import datetimes
 
 # Value numbers (from 1, after the date fields) of each sounding line
 # layout: latitude, longitude, height, observed, model, log10 ratio,
@@ -37,7 +41,7 @@ SOUNDING_VARIABLES = {
     "Hp": ("km", "plasmaspheric scale height at the observation"),
     "TEC": ("TECU", "TEC at the observation (times soundingScale)"),
 }
-_PARAMETERS = ("foF2", "hmF2", "Hs", "tH", "Hp", "TEC")
+_PARAMETERS = STACK_LAYERS
 
 # An exponent field whose exponent has three digits drops the letter E:
 # 1.2345E-119 is written '1.2345-119'.
@@ -82,8 +86,6 @@ def read_observations(path):
     height_outside). Raises FileNotFoundError for a missing file,
     InputError naming the file and the variable, attribute or line for one
     that cannot be read."""
-    from . import _core, _existing_file, _xarray
-    from ._times import datetimes
 
     xr = _xarray("read_observations")
     d = _core.read_observations(_existing_file(path, "observation file"))
@@ -155,7 +157,6 @@ def read_soundings(path):
     A value too wide for its field (asterisks) reads as NaN. Raises
     FileNotFoundError for a missing file, InputError "FILE:LINE: what is
     wrong" for a file of other lines."""
-    from . import _xarray
 
     xr = _xarray("read_soundings")
     name = os.fspath(path)

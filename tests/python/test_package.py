@@ -1,0 +1,87 @@
+"""The package's layout: the names it has always offered, modules that
+import only downwards, and one table of the quantities a fit gives."""
+
+import ast
+import dataclasses
+from pathlib import Path
+
+import vprf
+from vprf import _quantities
+
+PACKAGE = Path(vprf.__file__).resolve().parent
+
+# Every public name the package has offered, and the module of its concept.
+PUBLIC_NAMES = {
+    "fit": ["Models", "Fit", "IndexWarning", "load_models", "status_flags", "fit_flags",
+            "FIT_FLAGS", "STATUS_FLAGS"],
+    "profile": ["density", "PRINTED_HEIGHTS"],
+    "grid": ["Grid", "read_grid", "write_grid", "read_tec_map", "write_tec_map", "grid_end_lines"],
+    "runs": ["RunResult", "run", "read_run_config", "job_files"],
+    "ionex": ["IonexMaps", "read_ionex"],
+    "giro": ["GiroStation", "read_giro"],
+    "prep": ["PrepSummary", "prepare"],
+    "field": ["Field", "FieldSeries", "Tec", "TEC_REASONS", "PER_M3_PER_CM3"],
+    "orbits": ["Orbits", "read_sp3"],
+    "soundings": ["read_soundings", "read_observations", "sounding_statistics",
+                  "sounding_statistics_text", "SOUNDING_VARIABLES", "STATISTICS_COLUMNS",
+                  "DEFAULT_HEIGHT_BANDS"],
+    "_quantities": ["STACK_LAYERS", "DIAGNOSTIC_LAYERS"],
+    "_times": ["datetimes", "record_times", "seconds_since_2000"],
+    "_core": ["InputError"],
+}
+# Names outside __all__ that the package's namespace has always held.
+OUTSIDE_ALL = {"datetimes", "record_times", "seconds_since_2000"}
+
+
+def test_every_public_name_imports_from_the_package_and_its_module():
+    import importlib
+    for module_name, names in PUBLIC_NAMES.items():
+        module = importlib.import_module(f"vprf.{module_name}")
+        for name in names:
+            assert getattr(vprf, name) is getattr(module, name), (module_name, name)
+    listed = {name for names in PUBLIC_NAMES.values() for name in names}
+    assert set(vprf.__all__) == (listed - OUTSIDE_ALL) | {"__version__"}
+    assert len(vprf.__all__) == len(set(vprf.__all__))
+    assert vprf.__version__ == vprf._core.version
+
+
+def _relative_imports(path: Path):
+    """(line, names) of every "from . import ..." and "from vprf import ..."."""
+    for node in ast.walk(ast.parse(path.read_text())):
+        if isinstance(node, ast.ImportFrom) and (
+                (node.level == 1 and node.module is None) or node.module == "vprf"):
+            yield node.lineno, [alias.name for alias in node.names]
+
+
+def test_no_module_imports_back_up_into_the_package():
+    modules = {p.stem for p in PACKAGE.glob("*.py")} | {"_core"}
+    for path in sorted(PACKAGE.glob("*.py")):
+        if path.name == "__init__.py":
+            continue
+        for line, names in _relative_imports(path):
+            assert set(names) <= modules, f"{path.name}:{line} imports {names} from the package"
+
+
+def test_the_fit_quantities_are_one_table():
+    fit_fields = [f.name for f in dataclasses.fields(vprf.Fit) if f.name != "bottomside_ratio"]
+    assert sorted(fit_fields) == sorted(_quantities.FIT_VARIABLES)
+    for name in vprf.STACK_LAYERS:
+        assert _quantities.LAYER_UNITS[name] == _quantities.FIT_VARIABLES[name][0]
+
+
+def test_the_package_init_holds_only_imports():
+    tree = ast.parse((PACKAGE / "__init__.py").read_text())
+    kinds = {type(node).__name__ for node in tree.body[1:]}
+    assert kinds <= {"ImportFrom", "Import", "Assign"}
+    assigned = [t.id for node in tree.body if isinstance(node, ast.Assign) for t in node.targets]
+    assert assigned == ["__all__"]
+
+
+def test_the_type_stub_declares_every_public_name():
+    declared = set()
+    for node in ast.parse((PACKAGE / "__init__.pyi").read_text()).body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            declared.add(node.name)
+        elif isinstance(node, ast.AnnAssign):
+            declared.add(node.target.id)
+    assert set(vprf.__all__) <= declared
