@@ -1,6 +1,6 @@
 // Fuzz target: the library's grid file reader over a file made from the
-// input, a single grid or a six-grid stack (told apart by what follows the
-// first grid). A malformed file ends in InputError; nothing may crash or
+// input, a single grid, a three-grid file of fit diagnostics or a six-grid
+// stack (told apart by how many grids follow the first). A malformed file ends in InputError; nothing may crash or
 // read outside the 101 x 101 layers, and every grid read has 2..101 nodes
 // per axis and nx ny values per layer.
 #include <cstddef>
@@ -18,7 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vprf::Grid grid = vprf::readGridFile(vprf::fuzz::writeScratch(input));
     const std::size_t nx = grid.lon.size(), ny = grid.lat.size();
     if (nx < 2 || nx > 101 || ny < 2 || ny > 101) __builtin_trap();
-    if (grid.layers.size() != 1 && grid.layers.size() != vprf::kStackLayerCount) __builtin_trap();
+    const std::size_t layers = grid.layers.size();
+    if (layers != 1 && layers != vprf::kDiagnosticLayerCount && layers != vprf::kStackLayerCount) {
+      __builtin_trap();
+    }
     for (const auto& layer : grid.layers) {
       if (layer.size() != nx * ny) __builtin_trap();
     }
