@@ -9,11 +9,43 @@ namespace vprf {
 
 namespace {
 
-InputError usage(const std::string& what) {
-  return InputError("vprf-prep: " + what + " (vprf-prep --help lists the options)");
+constexpr std::string_view kSeeHelp = " (vprf-prep --help lists the options)";
+
+InputError usage(const std::string& what) { return InputError("vprf-prep: " + what + std::string(kSeeHelp)); }
+
+PrepArgumentError badValue(const std::string& what) {
+  return PrepArgumentError("vprf-prep: " + what + std::string(kSeeHelp));
 }
 
 }  // namespace
+
+PrepLayout prepLayoutNamed(std::string_view name) {
+  if (name == "maps") return PrepLayout::maps;
+  if (name == "series") return PrepLayout::series;
+  throw badValue("--layout is maps or series, not '" + std::string(name) + "'");
+}
+
+TimeInterpolation prepTimeInterpolationNamed(std::string_view name) {
+  TimeInterpolation method = TimeInterpolation::rotated;
+  if (!parseTimeInterpolation(std::string(name), method)) {
+    throw badValue("--time-interpolation is rotated, linear or nearest, not '" + std::string(name) + "'");
+  }
+  return method;
+}
+
+void checkPrepOptions(const PrepOptions& o) {
+  if (o.everyMinutes < 1) throw badValue("--every needs at least 1 minute");
+  if (o.soundingWindowMinutes && !(*o.soundingWindowMinutes > 0.0)) {
+    throw badValue("--sounding-window needs more than 0 minutes");
+  }
+  if (o.ionexFiles.empty()) throw badValue("at least one --ionex FILE is required");
+  if (o.outDir.empty()) throw badValue("--out DIR is required");
+  if (o.giroFiles.empty()) throw badValue("at least one --giro FILE is required: TEC maps alone make no job for vprf");
+  if (!o.soundingFiles.empty() && o.layout == PrepLayout::series) {
+    throw badValue("--soundings needs the maps layout: the observations are compared with each epoch's maps");
+  }
+  if (o.soundingWindowMinutes && o.soundingFiles.empty()) throw badValue("--sounding-window without --soundings");
+}
 
 PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
                                const std::string& bundledModels) {
@@ -61,21 +93,16 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
       }
     } else if (a == "--sounding-window") {
       o.soundingWindowMinutes = number(a);
-      if (!(*o.soundingWindowMinutes > 0.0)) throw usage("--sounding-window needs more than 0 minutes");
     } else if (a == "--out") {
       o.outDir = value(a);
     } else if (a == "--layout") {
-      const std::string& layout = value(a);
-      if (layout == "maps") o.layout = PrepLayout::maps;
-      else if (layout == "series") o.layout = PrepLayout::series;
-      else throw usage("--layout is maps or series, not '" + layout + "'");
+      o.layout = prepLayoutNamed(value(a));
     } else if (a == "--from") {
       o.from = instant(a);
     } else if (a == "--to") {
       o.to = instant(a);
     } else if (a == "--every") {
       o.everyMinutes = integer(a);
-      if (o.everyMinutes < 1) throw usage("--every needs at least 1 minute");
     } else if (a == "--box") {
       PrepBox box;
       box.west = number(a);
@@ -87,10 +114,7 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
       o.fineNx = integer(a);
       o.fineNy = integer(a);
     } else if (a == "--time-interpolation") {
-      const std::string& name = value(a);
-      if (!parseTimeInterpolation(name, o.timeInterpolation)) {
-        throw usage("--time-interpolation is rotated, linear or nearest, not '" + name + "'");
-      }
+      o.timeInterpolation = prepTimeInterpolationNamed(value(a));
     } else if (a == "--min-confidence") {
       o.minConfidence = integer(a);
     } else if (a == "--models") {
@@ -106,15 +130,7 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
     }
   }
   if (command.help || command.version) return command;
-  if (o.ionexFiles.empty()) throw usage("at least one --ionex FILE is required");
-  if (o.outDir.empty()) throw usage("--out DIR is required");
-  if (o.giroFiles.empty()) {
-    throw usage("at least one --giro FILE is required: TEC maps alone make no job for vprf");
-  }
-  if (!o.soundingFiles.empty() && o.layout == PrepLayout::series) {
-    throw usage("--soundings needs the maps layout: the observations are compared with each epoch's maps");
-  }
-  if (o.soundingWindowMinutes && o.soundingFiles.empty()) throw usage("--sounding-window without --soundings");
+  checkPrepOptions(o);
   if (o.modelsDir.empty()) {
     o.modelsDir = bundledModels;
     o.modelsBundled = true;
