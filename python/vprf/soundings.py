@@ -5,7 +5,6 @@ from __future__ import annotations
 
 import math
 import os
-import re
 
 import numpy as np
 
@@ -13,6 +12,7 @@ from ._arguments import existing_file as _existing_file, require_xarray as _xarr
 from . import _core
 from ._core import InputError
 from ._quantities import STACK_LAYERS
+from ._text import is_integer, split_fields, written_real
 from ._times import datetimes
 
 # Value numbers (from 1, after the date fields) of each sounding line
@@ -43,32 +43,23 @@ SOUNDING_VARIABLES = {
 }
 _PARAMETERS = STACK_LAYERS
 
-# An exponent field whose exponent has three digits drops the letter E:
-# 1.2345E-119 is written '1.2345-119'.
-_SHORT_EXPONENT = re.compile(r"^([+-]?(?:\d+\.?\d*|\.\d+))([+-]\d{3})$")
-_INTEGER = re.compile(r"^[+-]?\d+$")
-
-
 def _real(text: str) -> float:
-    """One real as the program writes it; a field of asterisks (a value too
-    wide for its field) reads as NaN."""
-    text = text.strip()
-    match = _SHORT_EXPONENT.match(text)
-    if match:
-        return float(f"{match.group(1)}e{match.group(2)}")
-    try:
-        return float(text)
-    except ValueError:
-        if text and set(text) == {"*"}:
-            return math.nan
-        raise
+    """One real of a sounding line; a field of asterisks (a value too wide
+    for its field) reads as NaN, any other field that is no number raises
+    ValueError."""
+    value = written_real(text)
+    if value is not None:
+        return value
+    if text.strip() and set(text.strip()) == {"*"}:
+        return math.nan
+    raise ValueError(f"not a number: {text!r}")
 
 
 def _layout(fields: list) -> str | None:
     """The layout of a sounding line from its field count and integers."""
     for name, columns in LINE_LAYOUTS.items():
         if (len(fields) == columns["integers"] + columns["reals"]
-                and all(_INTEGER.match(v) for v in fields[:columns["integers"]])):
+                and all(is_integer(v) for v in fields[:columns["integers"]])):
             return name
     return None
 
@@ -115,7 +106,7 @@ def read_sounding_lines(path: str):
             if not line.strip():
                 continue
             if "," in line:
-                fields = [f.strip() for f in line.rstrip("\n").split(",")]
+                fields = split_fields(line)
                 layout = _layout(fields)
                 if layout is None:
                     raise InputError(f"{path}:{number}: not a sounding line ({len(fields)} fields)")
