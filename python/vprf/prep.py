@@ -5,6 +5,7 @@ from __future__ import annotations
 import os
 import warnings
 from dataclasses import dataclass, field
+from typing import Literal, Sequence
 
 import numpy as np
 
@@ -13,6 +14,7 @@ from ._arguments import (existing_directory as _existing_directory, existing_fil
                          integer as _integer, path as _path, paths as _paths, string as _string)
 from ._arrays import floats as _floats
 from ._times import datetimes, seconds_since_2000
+from ._typing import PathLike, TimeLike
 
 
 @dataclass(frozen=True)
@@ -74,9 +76,14 @@ def _bundled_models() -> str:
     return os.path.normpath(os.path.join(package, _core.bundled_models_from_package))
 
 
-def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box=None,
-            nodes=None, time_interpolation="rotated", min_confidence=70, models=None,
-            indices=None, force=False, soundings=None, sounding_window=None) -> PrepSummary:
+def prepare(*, ionex: PathLike | Sequence[PathLike], giro: PathLike | Sequence[PathLike], out: PathLike,
+            layout: Literal["maps", "series"] | None = None, from_: TimeLike | None = None,
+            to: TimeLike | None = None, every: int = 60, box: tuple[float, float, float, float] | None = None,
+            nodes: tuple[int, int] | None = None,
+            time_interpolation: Literal["rotated", "linear", "nearest"] = "rotated", min_confidence: int = 70,
+            models: PathLike | None = None, indices: PathLike | None = None, force: bool = False,
+            soundings: PathLike | Sequence[PathLike] | None = None,
+            sounding_window: float | None = None) -> PrepSummary:
     """Writes a working directory that vprf runs as it is, from IONEX maps
     and GIRO exports: what the command vprf-prep does with the same options
     (see docs/real-data.md), by the same code.

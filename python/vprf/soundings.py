@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import math
 import os
+from typing import Sequence
 
 import numpy as np
 
@@ -14,6 +15,7 @@ from ._core import InputError
 from ._quantities import STACK_LAYERS
 from ._text import is_integer, split_fields, written_real
 from ._times import datetimes
+from ._typing import Labelled, PathLike
 
 # Value numbers (from 1, after the date fields) of each sounding line
 # layout: latitude, longitude, height, observed, model, log10 ratio,
@@ -64,7 +66,7 @@ def _layout(fields: list) -> str | None:
     return None
 
 
-def read_observations(path):
+def read_observations(path: PathLike) -> Labelled:
     """Reads observations of electron density as vprf-prep --soundings
     does: an ionPrf occultation profile (netCDF) or a CSV table of time,
     latitude, longitude, height, density (plain, gzip or compress), told by
@@ -134,7 +136,7 @@ def read_sounding_lines(path: str):
     return lines
 
 
-def read_soundings(path):
+def read_soundings(path: PathLike) -> Labelled:
     """Reads a sounding output file (the dat/D... lines of run modes 3, 13,
     23 and 33, layout A or B with the default comma-separated formats) as an
     xarray Dataset along the dimension "sounding": coordinate time
@@ -238,7 +240,7 @@ def _band_edges(height_bands) -> list:
     return [e if isinstance(e, str) else float(e) for e in edges]
 
 
-def sounding_statistics(ds, height_bands=None):
+def sounding_statistics(ds: Labelled, height_bands: Sequence[float | str] | None = None) -> Labelled:
     """The comparison summarised by height band: a pandas DataFrame, one row
     per band and a last row "all", with the columns of STATISTICS_COLUMNS:
     count, log_ratio_bias and log_ratio_rms (mean and root mean square of
@@ -293,7 +295,7 @@ def sounding_statistics(ds, height_bands=None):
     return table
 
 
-def sounding_statistics_text(table) -> str:
+def sounding_statistics_text(table: Labelled) -> str:
     """A table of sounding_statistics as fixed-width text lines (as
     vprf-plot soundings prints it): per band the count, the bias and rms of
     log10(observed/model), the median and spread of the relative
