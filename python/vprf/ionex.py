@@ -11,7 +11,7 @@ import numpy as np
 from . import _core
 from ._arguments import (deprecated_alias as _deprecated_alias, paths as _paths,
                          require_xarray as _xarray)
-from ._quantities import LATITUDE as _LATITUDE, LONGITUDE as _LONGITUDE
+from ._quantities import LATITUDE as _LATITUDE, LAYER_UNITS as _LAYER_UNITS, LONGITUDE as _LONGITUDE
 from ._arrays import broadcast as _broadcast, floats as _floats
 from ._times import datetimes, seconds_since_2000
 from ._typing import ArrayLike, Labelled, PathLike, TimeLike
@@ -97,7 +97,8 @@ class IonexMaps:
         """The maps as an xarray.Dataset: variable TEC (TECU) over time,
         latitude and longitude. Needs xarray."""
         xr = _xarray("IonexMaps.to_xarray")
-        return xr.Dataset({"TEC": (("time", "latitude", "longitude"), self.TEC, {"units": "TECU"})}, coords={
+        tec = (("time", "latitude", "longitude"), self.TEC, {"units": _LAYER_UNITS["TEC"]})
+        return xr.Dataset({"TEC": tec}, coords={
             "time": ("time", self.epochs),
             "latitude": ("latitude", self.latitude, _LATITUDE),
             "longitude": ("longitude", self.longitude, _LONGITUDE),

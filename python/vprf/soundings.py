@@ -12,7 +12,7 @@ import numpy as np
 from ._arguments import existing_file as _existing_file, require_xarray as _xarray
 from . import _core
 from ._core import InputError
-from ._quantities import STACK_LAYERS
+from ._quantities import LATITUDE, LAYER_UNITS, LONGITUDE, STACK_LAYERS
 from ._text import is_integer, split_fields, written_real
 from ._times import datetimes
 from ._typing import Labelled, PathLike
@@ -29,19 +29,19 @@ LINE_LAYOUTS = {
 
 # The variables of a sounding Dataset: units and long name.
 SOUNDING_VARIABLES = {
-    "latitude": ("degrees_north", "latitude of the observation"),
-    "longitude": ("degrees_east", "longitude of the observation"),
+    "latitude": (LATITUDE["units"], "latitude of the observation"),
+    "longitude": (LONGITUDE["units"], "longitude of the observation"),
     "height": ("km", "height of the observation"),
     "observed": ("cm-3", "observed electron density"),
     "model": ("cm-3", "model electron density at the observation"),
     "log_ratio": ("1", "log10(observed / model)"),
     "relative_difference": ("1", "50 (observed - model) / (observed + model)"),
-    "foF2": ("MHz", "F2-layer critical frequency at the observation"),
-    "hmF2": ("km", "F2-layer peak height at the observation"),
-    "Hs": ("km", "topside scale height at the observation"),
-    "tH": ("km", "transition height at the observation"),
-    "Hp": ("km", "plasmaspheric scale height at the observation"),
-    "TEC": ("TECU", "TEC at the observation (times soundingScale)"),
+    "foF2": (LAYER_UNITS["foF2"], "F2-layer critical frequency at the observation"),
+    "hmF2": (LAYER_UNITS["hmF2"], "F2-layer peak height at the observation"),
+    "Hs": (LAYER_UNITS["Hs"], "topside scale height at the observation"),
+    "tH": (LAYER_UNITS["tH"], "transition height at the observation"),
+    "Hp": (LAYER_UNITS["Hp"], "plasmaspheric scale height at the observation"),
+    "TEC": (LAYER_UNITS["TEC"], "TEC at the observation (times soundingScale)"),
 }
 _PARAMETERS = STACK_LAYERS
 
@@ -82,7 +82,7 @@ def read_observations(path: PathLike) -> Labelled:
 
     xr = _xarray("read_observations")
     d = _core.read_observations(_existing_file(path, "observation file"))
-    units = {"latitude": ("degrees_north", "latitude"), "longitude": ("degrees_east", "longitude"),
+    units = {"latitude": (LATITUDE["units"], "latitude"), "longitude": (LONGITUDE["units"], "longitude"),
              "height": ("km", "height above mean sea level"),
              "density": ("cm-3", "observed electron density")}
     variables = {name: ("point", d[name], {"units": u, "long_name": long_name})
