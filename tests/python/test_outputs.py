@@ -13,25 +13,12 @@ from vprf import outputs
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "fixtures")
 
-# Two 3 x 2 grids.  Row 1 of the first grid continues on a second line, row 2
-# carries a stray value after its third one (ignored: the rest of the line
-# holding a row's last value is skipped), header lines use commas.
-STACK = """DSAA
-    3    2
-    -30.000    50.000
-     30.000,    72.500
-   0.10000E+01  0.60000E+01
-    1.00    2.00
-    3.00
-    4.00    5.00    6.00   99.00
-DSAA
-    3    2
-    -30.000    50.000
-     30.000    72.500
-  -0.25000E+01  0.12346-119
-   -1.50    2.00 -2.50
-    0.00    0.00    0.00
-"""
+# Two 3 x 2 grids (tests/tools/fixtures/two_grids.dat). Row 1 of the first
+# grid continues on a second line, row 2 carries a stray value after its
+# third one (ignored: the rest of the line holding a row's last value is
+# skipped), header lines use commas.
+with open(os.path.join(FIXTURES, "two_grids.dat")) as _stream:
+    STACK = _stream.read()
 
 
 def write(directory, name, text):
