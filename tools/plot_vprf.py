@@ -25,9 +25,10 @@ Subcommands:
       reach every layer
 
 Needs Python 3 with matplotlib (Debian: apt-get install python3-matplotlib)
-for the pictures; grids and split read grid files with the program's own
-reader, through the vprf Python module (Debian's python3 with python3-numpy;
-an installed tool finds the module under its prefix, a checkout's through
+for the pictures; every subcommand reads its files through the vprf Python
+module (its readers of the program's outputs, vprf.outputs, and the
+program's own grid reader; Debian's python3 with python3-numpy; an installed
+tool finds the module under its prefix, a checkout's through
 PYTHONPATH=build/<preset>/python).  When the running interpreter lacks what
 a subcommand needs, the script re-runs itself with /usr/bin/python3 or the
 python3 on PATH if one of them has it; otherwise it stops with status 3

@@ -57,7 +57,11 @@ def vprf_module(folder, needed_by=None):
         where = ", ".join(getattr(vprf, "__path__", [])) or "?"
         raise ModuleMissing(f"the vprf Python module at {where} is not built (no vprf._core); "
                             f"{needs}build it with: cmake --build --preset release --target vprf_python")
-    import vprf.outputs  # noqa: F401  (the readers of the program's outputs)
+    try:
+        import vprf.outputs  # noqa: F401  (the readers of the program's outputs)
+    except ImportError as fault:
+        raise ModuleMissing(f"the vprf Python module at {vprf.__path__[0]} is of another release "
+                            f"than this tool ({fault}); {needs}install the tool and the module together") from fault
     return vprf
 
 

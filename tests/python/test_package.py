@@ -10,6 +10,7 @@ import vprf
 from vprf import _quantities
 
 PACKAGE = Path(vprf.__file__).resolve().parent
+BINDING = Path(__file__).resolve().parents[2] / "python" / "src"
 
 # Every public name the package has offered, and the module of its concept.
 PUBLIC_NAMES = {
@@ -118,3 +119,11 @@ def test_the_core_stub_declares_every_name_of_the_compiled_part():
     for name, members in declared.items():
         if isinstance(getattr(core, name), type) and members:
             assert {m for m in dir(getattr(core, name)) if not m.startswith("_")} == members - {"__init__"}, name
+
+
+def test_the_binding_includes_public_headers_only():
+    """python/src binds include/vprf: no header of the library's layers."""
+    for path in sorted(BINDING.glob("*.[ch]pp")):
+        for number, line in enumerate(path.read_text().splitlines(), start=1):
+            if line.startswith("#include \""):
+                assert line == '#include "bind_common.hpp"', f"{path.name}:{number}: {line}"
