@@ -322,6 +322,7 @@ def collect(vprf, run_dir, logs):
     runs = find_runs(run_dir)
     report = {"title": f"vprf run {os.path.basename(os.path.abspath(run_dir))}", "version": release(),
               "heights": [85.0] + [float(h) for h in vprf.PRINTED_HEIGHTS], "bottomsideRatio": 2.5,
+              "units": {name: vprf.outputs.UNITS[name] for name in (*vprf.STACK_LAYERS, "misfit")},
               "runs": [], "maps": [], "series": [], "soundings": [], "stec": [],
               "counts": {"jobs": 0, "records": 0, "soundings": 0, "nodes": 0, "stacks": 0}}
     consoles = [os.path.realpath(path) for path in logs]

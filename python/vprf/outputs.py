@@ -15,12 +15,15 @@ import os
 import re
 
 from ._core import InputError
-from ._quantities import LAYER_TITLES, LAYER_UNITS, STACK_LAYERS
+from ._quantities import FIT_VARIABLES, LAYER_TITLES, LAYER_UNITS, STACK_LAYERS
 from ._text import is_integer, split_fields, written_real
 from .grid import grid_end_lines
 from .soundings import LINE_LAYOUTS, read_sounding_lines
 
-__all__ = ["STACK_LAYERS", "LAYER_UNITS", "LAYER_TITLES", "STATION_COLUMNS", "InputError", "ProfileRecord",
+#: The unit of every quantity a fit gives ("" for flags and counts).
+UNITS = {name: units for name, (units, _, _) in FIT_VARIABLES.items()}
+
+__all__ = ["STACK_LAYERS", "LAYER_UNITS", "LAYER_TITLES", "UNITS", "STATION_COLUMNS", "InputError", "ProfileRecord",
            "SoundingRecord", "epoch_label", "grid_pieces", "is_integer", "parse_real", "read_cube_section",
            "read_printed_profiles", "read_record_lines", "read_sounding_records", "read_stations",
            "read_stec_rows", "split_fields"]
