@@ -67,11 +67,10 @@ PROG = os.path.basename(sys.argv[0]) or "plot_vprf.py"
 VERSION = None
 MODULE_FROM_BIN = None
 
-# The tools' shared part: beside the tool in a checkout, beside the vprf
-# module when installed.
-if MODULE_FROM_BIN:
-    sys.path.insert(0, os.path.normpath(os.path.join(os.path.dirname(os.path.realpath(__file__)),
-                                                     MODULE_FROM_BIN)))
+# The tools' shared part (vprf_tools.py): beside the tool in a checkout,
+# beside the vprf module when installed.
+HERE = os.path.dirname(os.path.realpath(__file__))
+sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN or "")))
 import vprf_tools  # noqa: E402
 from vprf_tools import ModuleMissing, write_file  # noqa: E402
 

@@ -47,10 +47,9 @@ MODULE_FROM_BIN = None
 PROG = os.path.basename(sys.argv[0]) or "vprf_report.py"
 HERE = os.path.dirname(os.path.realpath(__file__))
 
-# The tools' shared part: beside the tool in a checkout, beside the vprf
-# module when installed.
-if MODULE_FROM_BIN:
-    sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN)))
+# The tools' shared part (vprf_tools.py): beside the tool in a checkout,
+# beside the vprf module when installed.
+sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN or "")))
 import vprf_tools  # noqa: E402
 
 # The plotting library, vendored from npm at this version with its licence.

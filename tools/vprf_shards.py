@@ -66,10 +66,9 @@ MODULE_FROM_BIN = None
 # The directory of the tool; an installed tool's vprf program lies beside it.
 HERE = os.path.dirname(os.path.realpath(__file__))
 
-# The tools' shared part: beside the tool in a checkout, beside the vprf
-# module when installed.
-if MODULE_FROM_BIN:
-    sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN)))
+# The tools' shared part (vprf_tools.py): beside the tool in a checkout,
+# beside the vprf module when installed.
+sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN or "")))
 import vprf_tools  # noqa: E402
 from vprf_tools import write_file  # noqa: E402
 
