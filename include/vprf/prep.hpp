@@ -137,4 +137,8 @@ struct PrepCommand {
 PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
                                const std::string& bundledModels);
 
+// Deprecated: the text of vprf-prep --help.
+[[deprecated("the help is the command's own: vprf-prep --help")]]
+std::string prepHelpText();
+
 }  // namespace vprf

@@ -1,5 +1,7 @@
 #include "app/prep_command.hpp"
 
+#include <utility>
+
 namespace vprf {
 
 const std::string_view kPrepUsage = R"(usage: vprf-prep --ionex FILE [--ionex FILE ...] --giro FILE [--giro FILE ...] --out DIR [options]
@@ -148,5 +150,7 @@ PrepCommand parsePrepArguments(const std::vector<std::string>& arguments, const 
   CommandLine<PrepOptions> line = parsePrepCommand(arguments, bundledModels);
   return {line.help, line.version, std::move(line.options)};
 }
+
+std::string prepHelpText() { return std::string(kPrepUsage); }
 
 }  // namespace vprf

@@ -15,7 +15,7 @@
 #include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
 #include "field/slant_tec.hpp"
-#include "field/sp3_file.hpp"
+#include "realdata/sp3_file.hpp"
 #include "field/stack_field.hpp"
 #include "textio/output_file.hpp"
 #include "realdata/utc_time.hpp"

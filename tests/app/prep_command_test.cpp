@@ -56,8 +56,8 @@ TEST(PrepOptions, CommandLineFaults) {
 }
 
 // --soundings takes every following argument up to the next option name
-// ("-" is a file name); the deprecated parsePrepArguments of the library's
-// header reads the same command line.
+// ("-" is a file name); the deprecated parsePrepArguments and prepHelpText of
+// the library's header give the same command line and help.
 TEST(PrepOptions, SoundingFilesAndTheDeprecatedParser) {
   const std::vector<std::string> args{"--ionex", "a", "--giro", "g", "--soundings", "p.nc", "-", "t.csv",
                                       "--out", "o", "--models", "m"};
@@ -70,6 +70,7 @@ TEST(PrepOptions, SoundingFilesAndTheDeprecatedParser) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   const PrepCommand old = parsePrepArguments(args, "bundled");
   EXPECT_THROW((void)parsePrepArguments({"--ionex"}, "bundled"), InputError);
+  EXPECT_EQ(prepHelpText(), kPrepUsage);
 #pragma GCC diagnostic pop
   EXPECT_FALSE(old.help || old.version);
   EXPECT_EQ(old.options.soundingFiles, o.soundingFiles);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "field/sp3_file.hpp"
+#include "realdata/sp3_file.hpp"
 #include <vprf/errors.hpp>
 
 using namespace vprf;
