@@ -27,11 +27,22 @@ const std::string& Arguments::value(const std::string& option) {
   return next();
 }
 
-double Arguments::number(const std::string& option) {
-  const std::string& text = value(option);
-  const std::optional<double> v = parseReal(text);
-  if (!v) throw fault(option + ": '" + text + "' is not a number");
+namespace {
+
+// The value of `option` read by `parse` (an optional), or the fault
+// "OPTION: 'TEXT' is not <what>".
+template <class Parse>
+auto parsed(Arguments& arguments, const std::string& option, const Parse& parse, const char* what) {
+  const std::string& text = arguments.value(option);
+  const auto v = parse(text);
+  if (!v) throw arguments.fault(option + ": '" + text + "' is not " + what);
   return *v;
+}
+
+}  // namespace
+
+double Arguments::number(const std::string& option) {
+  return parsed(*this, option, [](const std::string& text) { return parseReal(text); }, "a number");
 }
 
 double Arguments::positive(const std::string& option) {
@@ -41,17 +52,12 @@ double Arguments::positive(const std::string& option) {
 }
 
 int Arguments::integer(const std::string& option) {
-  const std::string& text = value(option);
-  const std::optional<int> v = parseInteger(text);
-  if (!v) throw fault(option + ": '" + text + "' is not a whole number");
-  return *v;
+  return parsed(*this, option, [](const std::string& text) { return parseInteger(text); }, "a whole number");
 }
 
 double Arguments::instant(const std::string& option) {
-  const std::string& text = value(option);
-  const std::optional<double> t = parseIsoMinute(text);
-  if (!t) throw fault(option + ": '" + text + "' is not a UTC time YYYY-MM-DDTHH:MM");
-  return *t;
+  return parsed(*this, option, [](const std::string& text) { return parseIsoMinute(text); },
+                "a UTC time YYYY-MM-DDTHH:MM");
 }
 
 }  // namespace vprf
