@@ -10,6 +10,7 @@
 
 #include "realdata/sp3_file.hpp"
 #include <vprf/errors.hpp>
+#include <vprf/tec.hpp>
 
 using namespace vprf;
 
