@@ -62,10 +62,11 @@ class Arguments {
   // "OPTION: 'TEXT' is not a UTC time YYYY-MM-DDTHH:MM".
   double instant(const std::string& option);
 
-  // Reads every argument into `line`: --help and -h set help, --version sets
-  // version (anywhere, after options that are still checked); any other
-  // argument goes to `option`, which takes its values and returns true, or
-  // returns false for a name it does not know (the fault `unknown`).
+  // Reads every argument into `line`: --help and -h set help and --version
+  // sets version wherever they stand, while the other arguments are still
+  // read and checked; each of those goes to `option`, which takes its values
+  // and returns true, or returns false for a name it does not know (the
+  // fault `unknown`).
   template <class Options, class Option>
   void readOptions(CommandLine<Options>& line, const Option& option) {
     while (!done()) {
