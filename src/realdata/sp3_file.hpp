@@ -10,15 +10,13 @@
 // Times are those of the file's time system (GPS in IGS products), not
 // converted. Epochs one interval apart (the header's epoch interval) form
 // continuous segments; a longer step is a gap, and positions are never
-// interpolated across it. A position farther than kFarthestSatellite from
-// the Earth's centre is a malformed line.
+// interpolated across it. A position farther than kFarthestSatellite
+// (vprf/tec.hpp) from the Earth's centre is a malformed line.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include <vprf/orbits.hpp>
-
-#include "field/ray_path.hpp"
 
 namespace vprf {
 
@@ -27,6 +25,7 @@ namespace vprf {
 // An SP3 file's text already in memory, read as readSp3 reads the file and
 // reported under `name`.
 Orbits parseSp3(std::string_view text, const std::string& name);
+
 // Points of the Lagrange interpolation: 10, the 9th-order polynomial usual
 // for 15-minute orbits.
 inline constexpr std::size_t kLagrangePoints = 10;
