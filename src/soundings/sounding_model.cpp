@@ -59,10 +59,11 @@ void pointFromStations(double x, double y, double t, const BatchTable& table,
   point.tec = row.tec * config.soundingScale;
 }
 
-// The point fit; the parameters are the point's foF2 to TEC as the profiler
-// leaves them. Returns whether the fit converged.
-bool fitPoint(ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
-              SoundingParameters& parameters) {
+// The point profiler at a sounding, its out-of-range line to the fitter's
+// console; the parameters are the point's foF2 to TEC as the profiler leaves
+// them. Returns whether the fit converged.
+bool profileSoundingPoint(ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
+                          SoundingParameters& parameters) {
   const FitResult fit =
       profilePoint(stamp, point, fitter.tables, fitter.config.fit, fitter.scratch, fitter.console);
   parameters = {point.foF2, point.hmF2, point.hs, point.tH, point.hp, point.tec};
@@ -139,7 +140,7 @@ double soundingFromMap(double x, double y, double height, const MapGeometry& geo
                        const PointFitter& fitter, SoundingParameters& parameters,
                        bool& converged) {
   pointFromMap(x, y, geometry, layers, fitter.config, point);
-  converged = fitPoint(point, stamp, fitter, parameters);
+  converged = profileSoundingPoint(point, stamp, fitter, parameters);
   return soundingDensity(height, parameters);
 }
 
@@ -148,7 +149,7 @@ void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
                             const PointFitter& fitter, SoundingParameters& parameters,
                             SoundingProfile& profile) {
   pointFromMap(x, y, geometry, layers, fitter.config, point);
-  fitPoint(point, stamp, fitter, parameters);
+  profileSoundingPoint(point, stamp, fitter, parameters);
   listProfile(parameters, profile);
 }
 
@@ -156,7 +157,7 @@ double soundingFromStations(double x, double y, double height, double t, const B
                             ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
                             SoundingParameters& parameters, bool& converged) {
   pointFromStations(x, y, t, table, fitter.config, point);
-  converged = fitPoint(point, stamp, fitter, parameters);
+  converged = profileSoundingPoint(point, stamp, fitter, parameters);
   return soundingDensity(height, parameters);
 }
 
@@ -165,7 +166,7 @@ void soundingProfileFromStations(double x, double y, double t, const BatchTable&
                                  const PointFitter& fitter, SoundingParameters& parameters,
                                  SoundingProfile& profile) {
   pointFromStations(x, y, t, table, fitter.config, point);
-  fitPoint(point, stamp, fitter, parameters);
+  profileSoundingPoint(point, stamp, fitter, parameters);
   listProfile(parameters, profile);
 }
 

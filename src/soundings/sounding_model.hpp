@@ -7,6 +7,7 @@
 
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
+#include "batch/record_point_profilers.hpp"
 #include "model/profile_model.hpp"
 #include "modeldata/model_tables.hpp"
 
