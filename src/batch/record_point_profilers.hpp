@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <vprf/fit.hpp>
+#include <vprf/profile.hpp>
 
 #include "model/fit_inputs.hpp"
 #include "model/topside_fit.hpp"
@@ -32,15 +33,13 @@ struct SeriesRecord {
 };
 
 // A point fitted by the point profiler: a map node or a sounding. The caller
-// sets the position and foF2, hmF2 and TEC; the fit writes the magnetic
-// latitude and longitude it used and the topside Hs, tH and Hp. A point that
-// is fitted again starts from what the fit before left in it.
-struct ProfilePoint {
+// sets the position and the shape's foF2 and hmF2 and the TEC; the fit
+// writes the magnetic latitude and longitude it used and the shape's
+// topside Hs, tH and Hp. A point that is fitted again starts from what the
+// fit before left in it.
+struct ProfilePoint : ProfileShape {
   double magneticLatitude = kFromLatitudeMap;  // degrees; outside -90..90: from the latitude map
   double latitude = 0.0, longitude = 0.0;      // degrees north, east
-  double foF2 = 0.0;                           // MHz
-  double hmF2 = 0.0;                           // km
-  double hs = 0.0, tH = 0.0, hp = 0.0;         // km, written by the fit
   double tec = 0.0;                            // TEC units
 };
 

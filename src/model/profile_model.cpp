@@ -36,10 +36,14 @@ double chapmanShape(double h, double hm, double scaleHeight) {
   return chapmanShapeAt(h - hm, 0.5 * scaleHeight);
 }
 
-ProfileParameters makeProfileParameters(double foF2, double hmF2, double hs, double tH, double hp) {
-  ProfileParameters p{foF2, hmF2, hs, tH, 0.0, hp};
-  p.nT = p.nmF2() * chapmanShape(tH, hmF2, hs);
+ProfileParameters makeProfileParameters(const ProfileShape& shape) {
+  ProfileParameters p{shape, 0.0};
+  p.nT = p.nmF2() * chapmanShape(shape.tH, shape.hmF2, shape.hs);
   return p;
+}
+
+ProfileParameters makeProfileParameters(double foF2, double hmF2, double hs, double tH, double hp) {
+  return makeProfileParameters(ProfileShape{foF2, hmF2, hs, tH, hp});
 }
 
 double profileDensity(double h, const ProfileParameters& p, double bottomsideRatio) {
@@ -79,8 +83,7 @@ void density(const ProfileShape& shape, double bottomsideRatio, std::span<const 
   for (const double h : heights) {
     if (!std::isfinite(h)) throw std::invalid_argument("a height is not finite");
   }
-  const ProfileParameters parameters =
-      makeProfileParameters(shape.foF2, shape.hmF2, shape.hs, shape.tH, shape.hp);
+  const ProfileParameters parameters = makeProfileParameters(shape);
   for (std::size_t k = 0; k < heights.size(); ++k) {
     densities[k] = flooredDensity(heights[k], parameters, bottomsideRatio);
   }

@@ -26,17 +26,21 @@ inline double chapmanShapeAt(double offset, double halfScaleHeight) {
 // Layer shape exp(0.5 (1 - z - exp(-z))), z = (h - hm) / (0.5 H); 1 at h = hm.
 double chapmanShape(double h, double hm, double scaleHeight);
 
-// Parameters of a two-layer profile. nmF2 = 12400 foF2^2; nT = nmF2 *
-// chapmanShape(tH, hmF2, hs), the F2 density at the transition height.
-struct ProfileParameters {
-  double foF2 = 0.0, hmF2 = 0.0, hs = 0.0, tH = 0.0, nT = 0.0, hp = 0.0;
+// Parameters of a two-layer profile: its shape (foF2, hmF2, Hs, tH, Hp)
+// and nT = nmF2 * chapmanShape(tH, hmF2, hs), the F2 density at the
+// transition height; nmF2 = 12400 foF2^2. The shape is the one struct the
+// profile's values travel in: a point, a sounding's parameters and a
+// station table's row carry it too.
+struct ProfileParameters : ProfileShape {
+  double nT = 0.0;  // electrons per cm^3
   double nmF2() const { return 12400.0 * (foF2 * foF2); }
 };
 // Makes the parameters with nT derived from foF2, hmF2, Hs and tH.
+ProfileParameters makeProfileParameters(const ProfileShape& shape);
 ProfileParameters makeProfileParameters(double foF2, double hmF2, double hs, double tH, double hp);
 // The fitted profile's parameters.
 inline ProfileParameters profileParameters(const FitResult& fit) {
-  return {fit.foF2, fit.hmF2, fit.hs, fit.tH, fit.nT, fit.hp};
+  return {{fit.foF2, fit.hmF2, fit.hs, fit.tH, fit.hp}, fit.nT};
 }
 
 // Two-layer density (electrons per cm^3) at height h (km); below hmF2 the F2

@@ -51,11 +51,7 @@ void pointFromMap(double x, double y, const MapGeometry& geometry, const MapLaye
 void pointFromStations(double x, double y, double t, const BatchTable& table,
                        const RunConfig& config, ProfilePoint& point) {
   const BatchRow& row = table.row(chooseStationRecord(x, y, t, table));
-  point.foF2 = row.foF2;
-  point.hmF2 = row.hmF2;
-  point.hs = row.hs;
-  point.tH = row.tH;
-  point.hp = row.hp;
+  static_cast<ProfileShape&>(point) = row;
   point.tec = row.tec * config.soundingScale;
 }
 
@@ -66,7 +62,7 @@ bool profileSoundingPoint(ProfilePoint& point, const DateStamp& stamp, const Poi
                           SoundingParameters& parameters) {
   const FitResult fit =
       profilePoint(stamp, point, fitter.tables, fitter.config.fit, fitter.scratch, fitter.console);
-  parameters = {point.foF2, point.hmF2, point.hs, point.tH, point.hp, point.tec};
+  parameters = {point, point.tec};
   return fit.converged;
 }
 
@@ -82,8 +78,7 @@ void listProfile(const SoundingParameters& parameters, SoundingProfile& profile)
 }  // namespace
 
 double soundingDensity(double h, const SoundingParameters& parameters) {
-  const ProfileParameters p = makeProfileParameters(parameters.foF2, parameters.hmF2, parameters.hs,
-                                                    parameters.tH, parameters.hp);
+  const ProfileParameters p = makeProfileParameters(parameters);
   return p.nmF2() * chapmanShape(h, p.hmF2, p.hs) + p.nT * chapmanShape(h, p.tH, p.hp);
 }
 
