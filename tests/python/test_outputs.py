@@ -7,25 +7,24 @@ import math
 import os
 import tempfile
 import unittest
+from pathlib import Path
 
 import vprf
 from vprf import outputs
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "fixtures")
 
-# Two 3 x 2 grids (tests/tools/fixtures/two_grids.dat). Row 1 of the first
-# grid continues on a second line, row 2 carries a stray value after its
-# third one (ignored: the rest of the line holding a row's last value is
-# skipped), header lines use commas.
-with open(os.path.join(FIXTURES, "two_grids.dat")) as _stream:
-    STACK = _stream.read()
+# Two 3 x 2 grids, described with the splitter's tests
+# (tests/tools/test_plot_vprf.py).
+STACK_FILE = Path(FIXTURES, "two_grids.dat")
+STACK = STACK_FILE.read_text()
 
 
 def write(directory, name, text):
-    path = os.path.join(directory, name)
-    with open(path, "w") as stream:
-        stream.write(text)
-    return path
+    """A new file `name` in `directory` holding `text`; its path."""
+    path = Path(directory, name)
+    path.write_text(text)
+    return str(path)
 
 
 class ParseRealTest(unittest.TestCase):
@@ -52,9 +51,10 @@ class ParseRealTest(unittest.TestCase):
 
 
 class GridPiecesTest(unittest.TestCase):
+    path = str(STACK_FILE)
+
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory()
-        self.path = write(self.directory.name, "G.dat", STACK)
 
     def tearDown(self):
         self.directory.cleanup()
