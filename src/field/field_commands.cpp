@@ -9,10 +9,11 @@
 #include <string>
 
 #include <vprf/errors.hpp>
+#include <vprf/grid.hpp>
 
 #include "common/parallel_for.hpp"
 #include "common/version.hpp"
-#include "batch/grid_files.hpp"
+#include "gridfile/grid_text.hpp"
 #include "field/cube_file.hpp"
 #include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
@@ -144,11 +145,11 @@ struct NamedStack {
 // The grid files' stacks, sorted by epoch. Several need epochs from their
 // names; so does one when `needEpoch`. With `oneBox` every stack must have
 // the first one's axes.
-std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names,
                                         const char* command, bool needEpoch, bool oneBox) {
   std::vector<NamedStack> stacks;
   for (const std::string& name : names) {
-    NamedStack stack{name, readGrid(name), stackEpochFromName(name)};
+    NamedStack stack{name, readGridFile(name), stackEpochFromName(name)};
     if (stack.grid.layers.size() != kStackLayerCount) {
       throw InputError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
     }
@@ -180,10 +181,10 @@ std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names, c
 }
 
 // The stacks of the grid files as fields, sorted by epoch (readNamedStacks).
-std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+std::vector<StackField> readStacks(const std::vector<std::string>& names,
                                    double bottomsideRatio, const char* command, bool needEpoch, bool oneBox) {
   std::vector<StackField> stacks;
-  for (const NamedStack& s : readNamedStacks(names, readGrid, command, needEpoch, oneBox)) {
+  for (const NamedStack& s : readNamedStacks(names, command, needEpoch, oneBox)) {
     stacks.emplace_back(s.grid, bottomsideRatio, s.epoch);
   }
   return stacks;
@@ -424,8 +425,8 @@ example:
 )";
 }
 
-std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
-  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false, false));
+std::string stecTable(const StecOptions& options) {
+  const FieldTimeline field(readStacks(options.grids, options.bottomsideRatio, "vprf-stec", false, false));
   std::vector<Orbits> files;
   for (const std::string& name : options.sp3Files) files.push_back(readSp3(name));
   const Orbits orbits = mergeOrbits(files);
@@ -542,8 +543,8 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
   return text;
 }
 
-void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console) {
-  const std::string table = stecTable(options, readGrid);
+void runStec(const StecOptions& options, std::ostream& console) {
+  const std::string table = stecTable(options);
   if (options.out.empty()) {
     console << table;
   } else {
@@ -555,8 +556,8 @@ namespace {
 
 // The maps of the stacks, with their fit diagnostics where every stack has
 // them beside it (G....fit.dat on the stack's nodes).
-void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
-  const std::vector<NamedStack> stacks = readNamedStacks(options.grids, readGrid, "vprf-cube", true, true);
+void runMaps(const CubeOptions& options, std::ostream& console) {
+  const std::vector<NamedStack> stacks = readNamedStacks(options.grids, "vprf-cube", true, true);
   StackMaps maps;
   const Grid& first = stacks.front().grid;
   maps.longitudes = decimalAxis(first.lonFirst, first.lonLast, first.lon.size());
@@ -567,7 +568,7 @@ void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostrea
     maps.sourceFiles.push_back(s.name);
     const std::string name = diagnosticsFileName(s.name);
     if (!std::filesystem::is_regular_file(name)) continue;
-    Grid d = readGrid(name);
+    Grid d = readGridFile(name);
     if (d.layers.size() != kDiagnosticLayerCount || d.lon != s.grid.lon || d.lat != s.grid.lat) {
       throw InputError("vprf-cube: '" + name + "' is not the fit diagnostics of '" + s.name +
                        "' (three grids on its nodes)");
@@ -610,13 +611,13 @@ void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostrea
 
 }  // namespace
 
-void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
+void runCube(const CubeOptions& options, std::ostream& console) {
   if (options.maps) {
-    runMaps(options, readGrid, console);
+    runMaps(options, console);
     return;
   }
   const std::vector<StackField> stacks =
-      readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true, true);
+      readStacks(options.grids, options.bottomsideRatio, "vprf-cube", true, true);
   DensityCube cube;
   cube.heights = options.heights;
   const Grid& first = stacks.front().stack();
@@ -672,14 +673,13 @@ namespace {
 
 template <class Options>
 int runCommand(const std::string& name, const FieldCommand<Options>& command, const std::string& help,
-               void (*run)(const Options&, const GridReader&, std::ostream&), const GridReader& readGrid,
-               std::ostream& out) {
+               void (*run)(const Options&, std::ostream&), std::ostream& out) {
   if (command.help) {
     out << help;
   } else if (command.version) {
     out << name << " " << kVersion << "\n";
   } else {
-    run(command.options, readGrid, out);
+    run(command.options, out);
   }
   // The table, the summary line or the help is lost when its write fails.
   if (!(out << std::flush)) throw OutputError("Output error on standard output");
@@ -689,12 +689,12 @@ int runCommand(const std::string& name, const FieldCommand<Options>& command, co
 }  // namespace
 
 int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
-                    const GridReader& readGrid, std::ostream& out, std::ostream& errors) {
+                    std::ostream& out, std::ostream& errors) {
   try {
     if (name == "vprf-stec") {
-      return runCommand(name, parseStecArguments(arguments), stecHelpText(), &runStec, readGrid, out);
+      return runCommand(name, parseStecArguments(arguments), stecHelpText(), &runStec, out);
     }
-    return runCommand(name, parseCubeArguments(arguments), cubeHelpText(), &runCube, readGrid, out);
+    return runCommand(name, parseCubeArguments(arguments), cubeHelpText(), &runCube, out);
   } catch (const Error& error) {
     errors << error.what() << "\n";
   } catch (const std::filesystem::filesystem_error& error) {

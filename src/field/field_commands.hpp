@@ -2,8 +2,7 @@
 // The commands over the field: vprf-stec (slant TEC of receivers and SP3
 // satellites as CSV) and vprf-cube (the density on a cube as CF-1.8
 // NetCDF). Their command lines, their help and the whole of their work;
-// the programs' mains only hand in the grid reader and print.
-#include <functional>
+// the programs' mains only hand in their streams.
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,9 +15,6 @@
 #include "field/ray_path.hpp"
 
 namespace vprf {
-
-// Reads a grid file (the library's readGridFile).
-using GridReader = std::function<Grid(const std::string&)>;
 
 struct StecOptions {
   std::vector<std::string> grids, sp3Files;
@@ -61,20 +57,20 @@ std::string cubeHelpText();
 
 // The slant-TEC table as CSV text: a header line, then per time, receiver
 // and satellite above the minimum elevation one line (see stecHelpText).
-std::string stecTable(const StecOptions& options, const GridReader& readGrid);
+std::string stecTable(const StecOptions& options);
 // Runs vprf-stec: the table to the file (written whole: a temporary file
 // renamed) or to `console`.
-void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console);
+void runStec(const StecOptions& options, std::ostream& console);
 // Runs vprf-cube: the NetCDF file (the cube, or with options.maps the maps)
 // through a temporary file renamed; the summary line to `console`. Stacks
 // of different boxes or node counts are refused.
-void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console);
+void runCube(const CubeOptions& options, std::ostream& console);
 
 // The whole of the command `name` ("vprf-stec" or "vprf-cube") with its
 // arguments: the help, the version or the run, its output to `out` and its
 // diagnostic to `errors`. Returns the exit status: 0, or 2 on bad input or a
 // failed write.
 int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
-                    const GridReader& readGrid, std::ostream& out, std::ostream& errors);
+                    std::ostream& out, std::ostream& errors);
 
 }  // namespace vprf

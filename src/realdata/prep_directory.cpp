@@ -21,6 +21,7 @@
 #include <vprf/giro.hpp>
 #include "textio/output_file.hpp"
 #include "common/unit_numbers.hpp"
+#include "gridfile/grid_text.hpp"
 #include "modeldata/index_table_file.hpp"
 #include "realdata/index_file.hpp"
 #include "realdata/record_text.hpp"
@@ -33,9 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Node counts a grid axis of vprf may have.
-constexpr int kMinNodes = 2;
-constexpr int kMaxNodes = 101;
 constexpr const char* kIndexFile = "VPRF.SFK";
 const char* const kModelFiles[] = {kIndexFile, "VPRF.CF4", "VPRF.CF5",
                                    "VPRF.CF3", "VPRF.LAT", "VPRF.CF6"};
@@ -688,21 +686,9 @@ class Preparer {
       ++summary_.epochsLeftOut;
       return false;
     }
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    text = "DSAA\n";
-    text += format(" %5g%5g\n", tecX_.count, tecY_.count);
-    text += format(" %10.3f%10.3f\n", tecX_.first, tecX_.at(tecX_.count - 1));
-    text += format(" %10.3f%10.3f\n", tecY_.first, tecY_.at(tecY_.count - 1));
-    text += format(" %13.5E%13.5E\n", static_cast<double>(*low), static_cast<double>(*high));
-    // Rows south to north, west to east, sixteen values a line.
-    for (int j = 0; j < tecY_.count; ++j) {
-      for (int i = 0; i < tecX_.count; ++i) {
-        char field[16];
-        std::snprintf(field, sizeof field, " %5ld", values[static_cast<std::size_t>(j) * tecX_.count + i]);
-        text += field;
-        if (i % 16 == 15 || i == tecX_.count - 1) text += '\n';
-      }
-    }
+    const GridBox box{tecX_.count, tecY_.count, tecX_.first, tecX_.at(tecX_.count - 1), tecY_.first,
+                      tecY_.at(tecY_.count - 1)};
+    text = vprf::tecMapText(box, values);
     return true;
   }
 

@@ -1,18 +1,20 @@
-// Grid files of the library: the program's grid readers and writer.
+// Grid files of the library: whole files read and written through the
+// grid text of the map modes (gridfile/grid_text.hpp).
 #include <vprf/grid.hpp>
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include <vprf/errors.hpp>
 
-#include "batch/batch_input.hpp"
-#include "batch/batch_tables.hpp"
-#include "batch/grid_files.hpp"
-#include "common/run_config.hpp"
 #include "common/unit_numbers.hpp"
+#include "gridfile/grid_axes.hpp"
+#include "gridfile/grid_text.hpp"
 #include "textio/fatal_error.hpp"
 #include "textio/format.hpp"
 #include "textio/output_file.hpp"
@@ -21,19 +23,6 @@
 namespace vprf {
 
 namespace {
-
-// The node axes the program builds for a box (single-precision fractions),
-// and the box.
-void takeAxes(const RunConfig& box, Grid& grid) {
-  grid.lonFirst = box.mapXMin;
-  grid.lonLast = box.mapXMax;
-  grid.latFirst = box.mapYMin;
-  grid.latLast = box.mapYMax;
-  MapGeometry geometry;
-  buildGridAxes(box, geometry);
-  grid.lon.assign(geometry.xFine.begin(), geometry.xFine.begin() + box.fineNx);
-  grid.lat.assign(geometry.yFine.begin(), geometry.yFine.begin() + box.fineNy);
-}
 
 std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
   std::vector<double> values;
@@ -44,16 +33,14 @@ std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
   return values;
 }
 
-// The axes of a single grid, from its own header.
+// The header's box and the nodes the program computes with over it.
 void takeBoxAxes(const GridBox& box, Grid& grid) {
-  RunConfig axes;
-  axes.fineNx = box.nx;
-  axes.fineNy = box.ny;
-  axes.mapXMin = box.xFirst;
-  axes.mapXMax = box.xLast;
-  axes.mapYMin = box.yFirst;
-  axes.mapYMax = box.yLast;
-  takeAxes(axes, grid);
+  grid.lonFirst = box.xFirst;
+  grid.lonLast = box.xLast;
+  grid.latFirst = box.yFirst;
+  grid.latLast = box.yLast;
+  grid.lon = nodeAxis(box.xFirst, box.xLast, static_cast<std::size_t>(box.nx));
+  grid.lat = nodeAxis(box.yFirst, box.yLast, static_cast<std::size_t>(box.ny));
 }
 
 bool onlyBlankLinesFollow(TextUnit& input);
@@ -67,7 +54,7 @@ bool readDiagnostics(TextUnit& input, GridArray& z, Grid& grid) {
   try {
     for (std::size_t k = 0; k < kDiagnosticLayerCount; ++k) {
       GridBox box;
-      if (readGrid(input, box, z) != 0) return false;
+      if (!readGrid(input, box, z)) return false;
       if (k == 0) first = box;
       if (box.nx != first.nx || box.ny != first.ny || box.xFirst != first.xFirst ||
           box.xLast != first.xLast || box.yFirst != first.yFirst || box.yLast != first.yLast) {
@@ -150,7 +137,7 @@ Grid readGridFile(const std::filesystem::path& path) {
     input.open(path.string());
     auto single = std::make_unique<GridArray>();
     GridBox box;
-    if (readGrid(input, box, *single) != 0) throw InputError(nodeCountMessage(path));
+    if (!readGrid(input, box, *single)) throw InputError(nodeCountMessage(path));
     if (onlyBlankLinesFollow(input)) {
       takeBoxAxes(box, grid);
       grid.layers.push_back(layerValues(*single, box.nx, box.ny));
@@ -161,15 +148,12 @@ Grid readGridFile(const std::filesystem::path& path) {
     // A stack, read as the sounding modes read it.
     single.reset();
     input.rewind();
-    RunConfig config;
-    MapGeometry geometry;
-    auto layers = std::make_unique<MapLayers>();
-    if (readGridStack(input, config, geometry, *layers) != 0) {
-      throw InputError(nodeCountMessage(path));
-    }
-    takeAxes(config, grid);
-    for (int k = 1; k <= kLayerCount; ++k) {
-      grid.layers.push_back(layerValues(layers->layer(k), config.fineNx, config.fineNy));
+    auto layers = std::make_unique<std::array<GridArray, kStackLayerCount>>();
+    GridBox stackBox;
+    if (!readStackGrids(input, stackBox, *layers)) throw InputError(nodeCountMessage(path));
+    takeBoxAxes(stackBox, grid);
+    for (const GridArray& layer : *layers) {
+      grid.layers.push_back(layerValues(layer, stackBox.nx, stackBox.ny));
     }
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
@@ -191,7 +175,7 @@ std::vector<std::size_t> gridEndLines(const std::filesystem::path& path) {
     auto values = std::make_unique<GridArray>();
     while (input.linesRead() < lastText) {
       GridBox box;
-      if (readGrid(input, box, *values) != 0) throw InputError(nodeCountMessage(path));
+      if (!readGrid(input, box, *values)) throw InputError(nodeCountMessage(path));
       ends.push_back(input.linesRead());
     }
   } catch (const FatalError& fault) {
