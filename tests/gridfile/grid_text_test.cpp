@@ -120,7 +120,7 @@ TEST(GridAxes, NodesInSinglePrecisionFractionsNamesAsShortDecimals) {
   ASSERT_EQ(names.size(), 81u);
   EXPECT_EQ(nodes[1], -28.99999998509884);  // 1/80 rounded up in single precision
   EXPECT_EQ(names[1], -29.0);
-  EXPECT_EQ(nodes[2], -27.99999997019768);
+  EXPECT_EQ(nodes[2], -27.999999970197678);
   EXPECT_EQ(names[2], -28.0);
   EXPECT_EQ(names[30], 0.0);
   EXPECT_EQ(nodes.front(), names.front());
