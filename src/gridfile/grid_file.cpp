@@ -12,11 +12,11 @@
 
 #include <vprf/errors.hpp>
 
-#include "common/unit_numbers.hpp"
 #include "gridfile/grid_axes.hpp"
 #include "gridfile/grid_text.hpp"
 #include "textio/fatal_error.hpp"
 #include "textio/format.hpp"
+#include "textio/list_input.hpp"
 #include "textio/output_file.hpp"
 #include "textio/text_unit.hpp"
 
@@ -108,6 +108,20 @@ void requireRowFit(const std::vector<double>& layer, const Format& layout,
   }
 }
 
+// The unit the library reads and writes grid text on; its number is named in no
+// message (faults of the text name the file and the line).
+constexpr int kGridUnit = 12;
+
+// A grid's text that ends early or holds a malformed value:
+// "g.dat:5: the file ends within a grid", "g.dat:3: Bad real number in item 1
+// of list input" (the line read last).
+InputError textFault(const std::filesystem::path& path, const TextUnit& input, const ListInputError& fault) {
+  const ReadOutcome& outcome = fault.outcome();
+  const std::string what =
+      outcome.status == ReadStatus::EndOfFile ? std::string("the file ends within a grid") : outcome.message;
+  return InputError(path.string() + ":" + std::to_string(input.linesRead()) + ": " + what);
+}
+
 std::string nodeCountMessage(const std::filesystem::path& path) {
   return "Grid file '" + path.string() + "': node counts outside 2..101";
 }
@@ -132,8 +146,8 @@ std::string rowFormatText(const GridRowLayout& rows) {
 Grid readGridFile(const std::filesystem::path& path) {
   requireGridFile(path);
   Grid grid;
+  TextUnit input(kGridUnit);
   try {
-    TextUnit input(kJobInputUnit);
     input.open(path.string());
     auto single = std::make_unique<GridArray>();
     GridBox box;
@@ -155,6 +169,8 @@ Grid readGridFile(const std::filesystem::path& path) {
     for (const GridArray& layer : *layers) {
       grid.layers.push_back(layerValues(layer, stackBox.nx, stackBox.ny));
     }
+  } catch (const ListInputError& fault) {
+    throw textFault(path, input, fault);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
@@ -164,8 +180,8 @@ Grid readGridFile(const std::filesystem::path& path) {
 std::vector<std::size_t> gridEndLines(const std::filesystem::path& path) {
   requireGridFile(path);
   std::vector<std::size_t> ends;
+  TextUnit input(kGridUnit);
   try {
-    TextUnit input(kJobInputUnit);
     input.open(path.string());
     std::size_t lastText = 0;
     while (const auto line = input.nextLine()) {
@@ -178,6 +194,8 @@ std::vector<std::size_t> gridEndLines(const std::filesystem::path& path) {
       if (!readGrid(input, box, *values)) throw InputError(nodeCountMessage(path));
       ends.push_back(input.linesRead());
     }
+  } catch (const ListInputError& fault) {
+    throw textFault(path, input, fault);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
@@ -222,7 +240,7 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid,
   auto z = std::make_unique<GridArray>();
   std::ostringstream text;
   try {
-    TextUnit output(kJobOutputUnit, &text);
+    TextUnit output(kGridUnit, &text);
     for (const std::vector<double>& layer : grid.layers) {
       if (layer.size() != nx * ny) {
         throw std::invalid_argument("a layer has " + std::to_string(layer.size()) +
