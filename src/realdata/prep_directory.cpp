@@ -736,22 +736,28 @@ class Preparer {
     return jobs;
   }
 
+  // The configuration: the fit and map settings at their defaults, the
+  // run mode, the box and the node counts chosen.
   std::string configText(int runMode) const {
+    RunConfig config;
     // Run mode 3 writes the soundings in layout A, whose time counts the
     // second; the other modes keep the default layout switch.
-    std::string text =
-        format("1e-16 2.2 2.5 0.05 0.01 1.5 1.0 %g 0 50 19 %g 0", runMode == 3 ? kSoundingLayoutSwitch : 0.0,
-               runMode) +
-        (runMode == 3   ? "   run mode 3: station series to maps, observations compared with them (layout A)\n"
-         : runMode == 2 ? "   run mode 2: station series straight to maps\n"
-                        : "   run mode 0: one output line per station record\n");
-    text += format("%.10g %.10g %.10g %.10g", box_.west, box_.east, box_.south, box_.north) +
-            "   map box: west east south north (degrees)\n";
-    text += format("%g %g %g %g", coarseNx_, coarseNy_, fineNx_, fineNy_) +
-            "   node counts: coarse nx ny, fine nx ny\n";
-    const TextSlots slots;
-    for (int slot = 1; slot <= 32; ++slot) text += std::string(slots.trimmed(slot)) + "\n";
-    return text;
+    if (runMode == 3) config.soundingLayoutSwitch = kSoundingLayoutSwitch;
+    config.runMode = runMode;
+    config.mapXMin = box_.west;
+    config.mapXMax = box_.east;
+    config.mapYMin = box_.south;
+    config.mapYMax = box_.north;
+    config.coarseNx = coarseNx_;
+    config.coarseNy = coarseNy_;
+    config.fineNx = fineNx_;
+    config.fineNy = fineNy_;
+    const std::string_view mode =
+        runMode == 3   ? "   run mode 3: station series to maps, observations compared with them (layout A)"
+        : runMode == 2 ? "   run mode 2: station series straight to maps"
+                       : "   run mode 0: one output line per station record";
+    return runConfigText(config, TextSlots(),
+                         {mode, "   map box: west east south north (degrees)", "   node counts: coarse nx ny, fine nx ny"});
   }
 
   const PrepOptions& o_;
