@@ -108,8 +108,8 @@ void requireRowFit(const std::vector<double>& layer, const Format& layout,
   }
 }
 
-// The unit the library reads and writes grid text on; its number is named in no
-// message (faults of the text name the file and the line).
+// The unit the library reads and writes grid text on; no message names its
+// number (faults of the text name the file and the line).
 constexpr int kGridUnit = 12;
 
 // A grid's text that ends early or holds a malformed value:

@@ -295,7 +295,8 @@ std::string Preparer::configText(int runMode) const {
       : runMode == 2 ? "   run mode 2: station series straight to maps"
                      : "   run mode 0: one output line per station record";
   return runConfigText(config, TextSlots(),
-                       {mode, "   map box: west east south north (degrees)", "   node counts: coarse nx ny, fine nx ny"});
+                       {mode, "   map box: west east south north (degrees)",
+                        "   node counts: coarse nx ny, fine nx ny"});
 }
 
 }  // namespace vprf::prep
