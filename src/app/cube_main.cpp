@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "field/field_commands.hpp"
+#include "app/field_command.hpp"
 #include "textio/output_file.hpp"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "field/sp3_file.hpp"
+#include "realdata/sp3_file.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+
+#include <vprf/tec.hpp>
 
 #include "realdata/input_file.hpp"
 #include "realdata/record_text.hpp"
