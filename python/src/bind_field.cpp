@@ -4,12 +4,14 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vprf/field.hpp>
@@ -179,9 +181,13 @@ struct PyField {
   }
 };
 
-PyField fieldFromFile(const std::string& path, double bottomsideRatio) {
+// The field of a stack on the reader's nodes; the epoch given (not NaN)
+// replaces the one of the file's name.
+PyField fieldFromFile(const std::string& path, double bottomsideRatio, double epoch) {
   py::gil_scoped_release unlocked;
-  return PyField{vprf::Field::read(path, bottomsideRatio), std::nullopt};
+  vprf::Field field = vprf::Field::read(path, bottomsideRatio);
+  if (!std::isnan(epoch)) field = vprf::Field(field.stack(), bottomsideRatio, epoch);
+  return PyField{std::move(field), std::nullopt};
 }
 
 PyField fieldFromStack(const Doubles& x, const Doubles& y, const py::list& layers, double bottomsideRatio,

@@ -1,5 +1,5 @@
-// vprf._core: grid files (read, written, cut at the ends of their grids)
-// and the node axes of a grid.
+// vprf._core: grid files (read with their node axes, written, cut at the
+// ends of their grids).
 #include <pybind11/stl.h>
 
 #include <algorithm>
@@ -33,11 +33,16 @@ vprf::Grid gridFromArrays(const Doubles& lon, const Doubles& lat, const py::list
 
 namespace {
 
+// The grid file's layers with its axes as the reader names them: the
+// decimal nodes between the header's first and last node (vprf::decimalAxis).
 py::tuple readGrid(const std::string& path) {
   vprf::Grid grid;
+  std::vector<double> lon, lat;
   {
     py::gil_scoped_release unlocked;
     grid = vprf::readGridFile(path);
+    lon = vprf::decimalAxis(grid.lonFirst, grid.lonLast, grid.lon.size());
+    lat = vprf::decimalAxis(grid.latFirst, grid.latLast, grid.lat.size());
   }
   const py::ssize_t nx = static_cast<py::ssize_t>(grid.lon.size());
   const py::ssize_t ny = static_cast<py::ssize_t>(grid.lat.size());
@@ -47,8 +52,7 @@ py::tuple readGrid(const std::string& path) {
     std::copy(values.begin(), values.end(), layer.mutable_data());
     layers.append(layer);
   }
-  return py::make_tuple(py::make_tuple(grid.lonFirst, grid.lonLast, nx),
-                        py::make_tuple(grid.latFirst, grid.latLast, ny), layers);
+  return py::make_tuple(py::array_t<double>(nx, lon.data()), py::array_t<double>(ny, lat.data()), layers);
 }
 
 // Rows in the program's default layout, or in the configuration file's
@@ -76,7 +80,6 @@ void bindGrid(py::module_& m) {
   m.def("read_grid", &readGrid);
   m.def("write_grid", &writeGrid);
   m.def("grid_end_lines", &gridEndLines);
-  m.def("decimal_axis", &decimalAxis);
 }
 
 }  // namespace vprf::python
