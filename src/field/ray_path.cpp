@@ -70,80 +70,44 @@ RayPath RayPath::toSatellite(const GeodeticPoint& receiver, const double satelli
 
 namespace {
 
-// The certified part of fastGeodetic: the latitude as the direction of
-// (out, north) and the height in metres.
-bool certifiedHeight(double x, double y, double z, double& north, double& out, double& height) {
-  // WGS84: equatorial radius (m), flattening, e^2 and e'^2.
-  constexpr double a = 6378137.0, f = 1.0 / 298.257223563, b = a * (1.0 - f);
-  constexpr double e2 = f * (2.0 - f), ep2 = e2 / (1.0 - e2);
-  const double p = std::sqrt(x * x + y * y);
-  if (!(p >= kSmallestAxisDistance)) return false;
-  // Two steps of Bowring's iteration from the parametric latitude of a
-  // sphere: tan(beta) = (1 - f) tan(phi), tan(phi) = (z + e'^2 b sin^3 beta) /
-  // (p - e^2 a cos^3 beta). The angles are carried as unnormalised
-  // (cos, sin) pairs, which spares the tangents' divisions.
-  double cosBeta = (1.0 - f) * p, sinBeta = z;
-  north = 0.0;
-  out = 0.0;
-  for (int step = 0; step < 2; ++step) {
-    const double inverse = 1.0 / std::sqrt(cosBeta * cosBeta + sinBeta * sinBeta);
-    const double c = cosBeta * inverse, s = sinBeta * inverse;
-    north = z + ep2 * b * (s * s * s);
-    out = p - e2 * a * (c * c * c);
-    if (!(out > 0.0)) return false;
-    cosBeta = out;
-    sinBeta = (1.0 - f) * north;
-  }
-  // With r = |(out, north)| and q = r sqrt(1 - e^2 sin^2 phi), the two
-  // square roots independent of each other: sin, cos phi = (north, out) / r,
-  // the prime vertical's radius n = a r / q, and the height
-  // p cos phi + z sin phi - a sqrt(1 - e^2 sin^2 phi).
-  const double r = std::sqrt(north * north + out * out);
-  const double q = std::sqrt(out * out + (1.0 - e2) * (north * north));
-  const double inverseR = 1.0 / r, n = a * r / q;
-  const double sinPhi = north * inverseR, cosPhi = out * inverseR;
-  height = (p * out + z * north - a * q) * inverseR;
-  if (!(height >= 0.0)) return false;
-  // The certificate: the point of that latitude, longitude and height lies
-  // within kCertifiedMiss of (x, y, z). Its longitude is the node's, so the
-  // horizontal miss is the miss in the distance from the axis.
-  const double across = (n + height) * cosPhi - p;
-  const double up = (n * (1.0 - e2) + height) * sinPhi - z;
-  return across * across + up * up <= kCertifiedMiss * kCertifiedMiss;
-}
+double scalarRoot(double v) { return std::sqrt(v); }
 
 }  // namespace
 
-bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
-  double north = 0.0, out = 0.0, height = 0.0;
-  if (!certifiedHeight(x, y, z, north, out, height)) return false;
-  point.latitude = std::atan2(north, out) * kDegrees;
-  point.longitude = std::atan2(y, x) * kDegrees;
-  point.height = height / kMetresPerKm;
-  return true;
+GeodeticPoint geodeticPoint(double x, double y, double z, const GeodeticSteps<double>& steps, bool certified) {
+  GeodeticPoint point;
+  if (certified) {
+    point.latitude = std::atan2(steps.north, steps.out) * kDegrees;
+    point.longitude = std::atan2(y, x) * kDegrees;
+    point.height = steps.height / kMetresPerKm;
+    return point;
+  }
+  wgs84().Reverse(x, y, z, point.latitude, point.longitude, point.height);
+  point.height /= kMetresPerKm;
+  return point;
 }
 
-void RayPath::ecef(double distance, double point[3]) const {
-  const double metres = distance * kMetresPerKm;
-  for (int k = 0; k < 3; ++k) point[k] = origin_[k] + metres * direction_[k];
+bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
+  GeodeticSteps<double> steps;
+  if (!certifiedSteps(x, y, z, steps, scalarRoot)) return false;
+  point = geodeticPoint(x, y, z, steps, true);
+  return true;
 }
 
 GeodeticPoint RayPath::at(double distance) const {
   double x[3];
   ecef(distance, x);
-  GeodeticPoint p;
-  if (fastGeodetic(x[0], x[1], x[2], p)) return p;
-  wgs84().Reverse(x[0], x[1], x[2], p.latitude, p.longitude, p.height);
-  p.height /= kMetresPerKm;
-  return p;
+  GeodeticSteps<double> steps;
+  const bool certified = certifiedSteps(x[0], x[1], x[2], steps, scalarRoot);
+  return geodeticPoint(x[0], x[1], x[2], steps, certified);
 }
 
 double RayPath::heightAt(double distance) const {
   double x[3];
   ecef(distance, x);
-  double north = 0.0, out = 0.0, height = 0.0;
-  if (certifiedHeight(x[0], x[1], x[2], north, out, height)) return height / kMetresPerKm;
-  return at(distance).height;
+  GeodeticSteps<double> steps;
+  if (certifiedSteps(x[0], x[1], x[2], steps, scalarRoot)) return steps.height / kMetresPerKm;
+  return geodeticPoint(x[0], x[1], x[2], steps, false).height;
 }
 
 double RayPath::sphericalDistanceToHeight(double height) const {

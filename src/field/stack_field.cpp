@@ -85,7 +85,7 @@ double stackEpochFromName(const std::string& path) {
   return isValidCivilTime(t) && t.hour < 24 ? secondsSince2000(t) : kNoValue;
 }
 
-bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
+bool StackField::layersAt(double latitude, double longitude, LayerValues& values) const {
   const std::vector<double>& x = stack_.lon;
   // A longitude a full turn from the box names the same meridian.
   if (longitude < x.front() && longitude + 360.0 <= x.back()) longitude += 360.0;
@@ -104,21 +104,39 @@ bool StackField::parametersAt(double latitude, double longitude, ProfileParamete
     const std::vector<double>& v = stack_.layers[k];
     return w00 * v[n00] + w10 * v[n10] + w01 * v[n01] + w11 * v[n11];
   };
-  parameters = makeProfileParameters(layer(0), layer(1), layer(2), layer(3), layer(4));
+  values = {layer(0), layer(1), layer(2), layer(3), layer(4)};
+  return true;
+}
+
+namespace {
+
+bool parametersOf(bool inside, const LayerValues& v, ProfileParameters& parameters) {
+  if (inside) parameters = makeProfileParameters(v.foF2, v.hmF2, v.hs, v.tH, v.hp);
+  return inside;
+}
+
+}  // namespace
+
+bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
+  LayerValues values;
+  return parametersOf(layersAt(latitude, longitude, values), values, parameters);
+}
+
+bool FieldInstant::layersAt(double latitude, double longitude, LayerValues& values) const {
+  if (!earlier_->layersAt(latitude, longitude, values)) return false;
+  if (later_ == nullptr) return true;
+  LayerValues second;
+  if (!later_->layersAt(latitude, longitude, second)) return false;
+  // Each parameter (1 - w) p0 + w p1; at w = 0 the earlier stack's exactly.
+  const double w = laterWeight_, v = 1.0 - w;
+  values = {v * values.foF2 + w * second.foF2, v * values.hmF2 + w * second.hmF2, v * values.hs + w * second.hs,
+            v * values.tH + w * second.tH, v * values.hp + w * second.hp};
   return true;
 }
 
 bool FieldInstant::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
-  if (!earlier_->parametersAt(latitude, longitude, parameters)) return false;
-  if (later_ == nullptr) return true;
-  ProfileParameters second;
-  if (!later_->parametersAt(latitude, longitude, second)) return false;
-  // Each parameter (1 - w) p0 + w p1; at w = 0 the earlier stack's exactly.
-  const double w = laterWeight_, v = 1.0 - w;
-  parameters = makeProfileParameters(v * parameters.foF2 + w * second.foF2, v * parameters.hmF2 + w * second.hmF2,
-                                     v * parameters.hs + w * second.hs, v * parameters.tH + w * second.tH,
-                                     v * parameters.hp + w * second.hp);
-  return true;
+  LayerValues values;
+  return parametersOf(layersAt(latitude, longitude, values), values, parameters);
 }
 
 double fieldDensity(const ProfileParameters& parameters, double bottomsideRatio, double height) {
