@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "model/exp_kernel.hpp"
 #include "model/profile_model.hpp"
@@ -20,6 +21,7 @@ namespace {
 // Four doubles in the lanes of a GCC vector: sums, products, quotients and
 // comparisons act lane by lane with the scalar roundings.
 typedef double Lanes __attribute__((vector_size(32)));
+using LaneMask = decltype(Lanes{} < Lanes{});  // all bits set in a lane where true
 
 struct LaneRoot {
   [[gnu::target("avx2,fma")]] Lanes operator()(Lanes v) const { return _mm256_sqrt_pd(v); }
@@ -28,20 +30,143 @@ struct LaneRoot {
 // The nodes k..k+3 of n, the last node standing in for those beyond n.
 inline std::size_t lane(std::size_t k, std::size_t j, std::size_t n) { return std::min(k + j, n - 1); }
 
+// Two passes over up to kPointsChunk nodes: the lanes' ECEF points and
+// certified steps, whose long square roots and divisions overlap from one
+// group of four to the next, then the angles node by node.
+constexpr std::size_t kPointsChunk = 64;
+
 [[gnu::target("avx2,fma")]] void pathPointsVector(const RayPath& path, const double* distance, std::size_t n,
                                                   GeodeticPoint* points) {
-  for (std::size_t k = 0; k < n; k += 4) {
-    const Lanes s = {distance[lane(k, 0, n)], distance[lane(k, 1, n)], distance[lane(k, 2, n)],
-                     distance[lane(k, 3, n)]};
-    Lanes x[3];
-    path.ecef(s, x);
-    GeodeticSteps<Lanes> steps;
-    const auto certified = certifiedSteps(x[0], x[1], x[2], steps, LaneRoot{});
-    for (std::size_t j = 0; j < 4 && k + j < n; ++j) {
-      const GeodeticSteps<double> one{steps.north[j], steps.out[j], steps.height[j]};
-      points[k + j] = geodeticPoint(x[0][j], x[1][j], x[2][j], one, certified[j] != 0);
+  alignas(32) Lanes x[kPointsChunk / 4][3];
+  alignas(32) GeodeticSteps<Lanes> steps[kPointsChunk / 4];
+  alignas(32) LaneMask certified[kPointsChunk / 4];
+  for (std::size_t first = 0; first < n; first += kPointsChunk) {
+    const std::size_t count = std::min(kPointsChunk, n - first);
+    for (std::size_t k = 0; k < count; k += 4) {
+      const double* d = distance + first;
+      const Lanes s = {d[lane(k, 0, count)], d[lane(k, 1, count)], d[lane(k, 2, count)], d[lane(k, 3, count)]};
+      path.ecef(s, x[k / 4]);
+      certified[k / 4] = certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], LaneRoot{});
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t g = k / 4, j = k % 4;
+      const GeodeticSteps<double> one{steps[g].north[j], steps[g].out[j], steps[g].height[j]};
+      points[first + k] = geodeticPoint(x[g][0][j], x[g][1][j], x[g][2][j], one, certified[g][j] != 0);
     }
   }
+}
+
+// The pairs (values[index], values[index + 1]) of four lanes as two
+// vectors: one 16-byte load per lane, then two unpacks.
+[[gnu::target("avx2,fma")]] inline void pairs4(const double* values, __m256i index, __m256d& first,
+                                               __m256d& second) {
+  alignas(32) long long at[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(values + at[0])),
+                                            _mm_loadu_pd(values + at[2]), 1);
+  const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(values + at[1])),
+                                           _mm_loadu_pd(values + at[3]), 1);
+  first = _mm256_unpacklo_pd(even, odd);
+  second = _mm256_unpackhi_pd(even, odd);
+}
+
+// StackField's locate on four lanes: false when a lane lies outside the
+// axis; else the cell k of each lane (the last k with axis[k] <= v, at most
+// the last cell) and the fraction (v - axis[k]) / (axis[k + 1] - axis[k]).
+// The first guess, from even spacing, only shortens the walk to that cell.
+[[gnu::target("avx2,fma")]] bool locate4(const std::vector<double>& axis, __m256d v, __m256i& k,
+                                         __m256d& fraction) {
+  const double front = axis.front(), back = axis.back();
+  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(v, _mm256_set1_pd(front), _CMP_GE_OQ),
+                                       _mm256_cmp_pd(v, _mm256_set1_pd(back), _CMP_LE_OQ));
+  if (_mm256_movemask_pd(inside) != 0xf) return false;
+  const __m256i lastCell = _mm256_set1_epi64x(static_cast<long long>(axis.size()) - 2);
+  const double cellsPerDegree = static_cast<double>(axis.size() - 1) / (back - front);
+  const __m256d guess = _mm256_mul_pd(_mm256_sub_pd(v, _mm256_set1_pd(front)), _mm256_set1_pd(cellsPerDegree));
+  k = _mm256_cvtepi32_epi64(_mm256_cvttpd_epi32(guess));
+  k = _mm256_blendv_epi8(k, lastCell, _mm256_cmpgt_epi64(k, lastCell));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256d at, next;
+  for (;;) {
+    pairs4(axis.data(), k, at, next);
+    // Masks of -1 where a lane steps down (v < axis[k]) or up (v >= axis[k + 1]).
+    const __m256i down = _mm256_and_si256(_mm256_cmpgt_epi64(k, zero),
+                                          _mm256_castpd_si256(_mm256_cmp_pd(v, at, _CMP_LT_OQ)));
+    const __m256i up = _mm256_and_si256(_mm256_cmpgt_epi64(lastCell, k),
+                                        _mm256_castpd_si256(_mm256_cmp_pd(v, next, _CMP_GE_OQ)));
+    const __m256i step = _mm256_or_si256(down, up);
+    if (_mm256_testz_si256(step, step)) break;
+    k = _mm256_sub_epi64(_mm256_add_epi64(k, down), up);
+  }
+  fraction = _mm256_div_pd(_mm256_sub_pd(v, at), _mm256_sub_pd(next, at));
+  return true;
+}
+
+// StackField::layersAt on four lanes: the longitude a full turn from the
+// box moved into it, the cells, and each layer's bilinear sum in the
+// scalar's order.
+[[gnu::target("avx2,fma")]] bool stackLayers4(const StackField& field, __m256d latitude, __m256d longitude,
+                                              __m256d values[5]) {
+  const Grid& g = field.stack();
+  const __m256d front = _mm256_set1_pd(g.lon.front()), back = _mm256_set1_pd(g.lon.back());
+  const __m256d turn = _mm256_set1_pd(360.0);
+  const __m256d east = _mm256_add_pd(longitude, turn);
+  longitude = _mm256_blendv_pd(longitude, east,
+                               _mm256_and_pd(_mm256_cmp_pd(longitude, front, _CMP_LT_OQ),
+                                             _mm256_cmp_pd(east, back, _CMP_LE_OQ)));
+  const __m256d west = _mm256_sub_pd(longitude, turn);
+  longitude = _mm256_blendv_pd(longitude, west,
+                               _mm256_and_pd(_mm256_cmp_pd(longitude, back, _CMP_GT_OQ),
+                                             _mm256_cmp_pd(west, front, _CMP_GE_OQ)));
+  __m256i i, j;
+  __m256d t, u;
+  if (!locate4(g.lon, longitude, i, t) || !locate4(g.lat, latitude, j, u)) return false;
+  const long long nx = static_cast<long long>(g.lon.size());
+  const __m256i n00 = _mm256_add_epi64(i, _mm256_mul_epu32(j, _mm256_set1_epi64x(nx)));
+  const __m256i n01 = _mm256_add_epi64(n00, _mm256_set1_epi64x(nx));
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d w00 = _mm256_mul_pd(_mm256_sub_pd(one, t), _mm256_sub_pd(one, u));
+  const __m256d w10 = _mm256_mul_pd(t, _mm256_sub_pd(one, u));
+  const __m256d w01 = _mm256_mul_pd(_mm256_sub_pd(one, t), u);
+  const __m256d w11 = _mm256_mul_pd(t, u);
+  for (int layer = 0; layer < 5; ++layer) {
+    __m256d v00, v10, v01, v11;
+    pairs4(g.layers[static_cast<std::size_t>(layer)].data(), n00, v00, v10);
+    pairs4(g.layers[static_cast<std::size_t>(layer)].data(), n01, v01, v11);
+    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(w00, v00), _mm256_mul_pd(w10, v10));
+    values[layer] = _mm256_add_pd(_mm256_add_pd(sum, _mm256_mul_pd(w01, v01)), _mm256_mul_pd(w11, v11));
+  }
+  return true;
+}
+
+[[gnu::target("avx2,fma")]] bool fieldLayersVector(const FieldInstant& field, const GeodeticPoint* points,
+                                                   std::size_t n, LayerValues* layers) {
+  const double w = field.laterWeight(), v = 1.0 - w;
+  for (std::size_t k = 0; k < n; k += 4) {
+    const GeodeticPoint& p0 = points[lane(k, 0, n)];
+    const GeodeticPoint& p1 = points[lane(k, 1, n)];
+    const GeodeticPoint& p2 = points[lane(k, 2, n)];
+    const GeodeticPoint& p3 = points[lane(k, 3, n)];
+    const __m256d latitude = _mm256_setr_pd(p0.latitude, p1.latitude, p2.latitude, p3.latitude);
+    const __m256d longitude = _mm256_setr_pd(p0.longitude, p1.longitude, p2.longitude, p3.longitude);
+    alignas(32) double values[5][4];
+    __m256d lanes[5];
+    if (!stackLayers4(field.earlier(), latitude, longitude, lanes)) return false;
+    if (field.later() != nullptr) {
+      // FieldInstant's (1 - w) p0 + w p1 for each layer.
+      __m256d second[5];
+      if (!stackLayers4(*field.later(), latitude, longitude, second)) return false;
+      for (int layer = 0; layer < 5; ++layer) {
+        lanes[layer] = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(v), lanes[layer]),
+                                     _mm256_mul_pd(_mm256_set1_pd(w), second[layer]));
+      }
+    }
+    for (int layer = 0; layer < 5; ++layer) _mm256_store_pd(values[layer], lanes[layer]);
+    for (std::size_t j = 0; j < 4 && k + j < n; ++j) {
+      layers[k + j] = {values[0][j], values[1][j], values[2][j], values[3][j], values[4][j]};
+    }
+  }
+  return true;
 }
 
 // chapmanShapeAt on four lanes: z = offset / half, the tail exp(-z) left
@@ -108,6 +233,14 @@ void pathPoints(const RayPath& path, const double* distance, std::size_t n, Geod
   for (std::size_t k = 0; k < n; ++k) points[k] = path.at(distance[k]);
 }
 
+bool fieldLayers(const FieldInstant& field, const GeodeticPoint* points, std::size_t n, LayerValues* layers) {
+  if (vectorExpActive()) return fieldLayersVector(field, points, n, layers);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!field.layersAt(points[k].latitude, points[k].longitude, layers[k])) return false;
+  }
+  return true;
+}
+
 void layerDensities(const LayerValues* layers, const double* heights, std::size_t n, double bottomsideRatio,
                     double* density) {
   if (vectorExpActive()) {
@@ -129,10 +262,8 @@ bool pathDensities(const FieldInstant& field, const RayPath& path, const double*
   for (std::size_t first = 0; first < n; first += kChunk) {
     const std::size_t count = std::min(kChunk, n - first);
     pathPoints(path, distance + first, count, points);
-    for (std::size_t k = 0; k < count; ++k) {
-      if (!field.layersAt(points[k].latitude, points[k].longitude, layers[k])) return false;
-      heights[k] = points[k].height;
-    }
+    if (!fieldLayers(field, points, count, layers)) return false;
+    for (std::size_t k = 0; k < count; ++k) heights[k] = points[k].height;
     layerDensities(layers, heights, count, field.bottomsideRatio(), density + first);
   }
   return true;

@@ -8,8 +8,9 @@
 // processor has AVX2 and FMA and its start-up check passed), four nodes go
 // through each stage together: the ECEF points and the certified steps of
 // the geodetic conversion, and the profiles' exponentials, in the lanes of
-// a vector; the angles (atan2), the uncertified conversions and the cell
-// lookups one node at a time. Otherwise every stage goes one node at a time.
+// a vector, and the cell lookups with their bilinear interpolation; the
+// angles (atan2) and the uncertified conversions one node at a time.
+// Otherwise every stage goes one node at a time.
 // Nothing here allocates.
 #include <cstddef>
 
@@ -20,6 +21,11 @@ namespace vprf {
 
 // points[k] = path.at(distance[k]) for k < n, bit for bit.
 void pathPoints(const RayPath& path, const double* distance, std::size_t n, GeodeticPoint* points);
+
+// layers[k] = the field's layers at points[k] (FieldInstant::layersAt) for
+// k < n, bit for bit; false, the layers then unset, when a point lies
+// outside the box.
+bool fieldLayers(const FieldInstant& field, const GeodeticPoint* points, std::size_t n, LayerValues* layers);
 
 // density[k] = fieldDensity(makeProfileParameters(layers[k]...),
 // bottomsideRatio, heights[k]) for k < n, bit for bit.

@@ -83,6 +83,9 @@ class FieldInstant {
   bool parametersAt(double latitude, double longitude, ProfileParameters& parameters) const;
   bool layersAt(double latitude, double longitude, LayerValues& values) const;
   double bottomsideRatio() const { return earlier_->bottomsideRatio(); }
+  const StackField& earlier() const { return *earlier_; }
+  const StackField* later() const { return later_; }
+  double laterWeight() const { return laterWeight_; }
 
   // Density in electrons per cm^3 at a place and a height (km above the
   // ellipsoid); NaN outside the box or 85..20000 km.

@@ -2,6 +2,7 @@
 // the slant TEC they make, bit for bit the one-node computations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -81,6 +82,61 @@ TEST(PathDensities, PointsAreThePathsPointsBitForBit) {
   // Both the certified steps and GeographicLib's conversion were taken.
   EXPECT_GT(certified, nodes / 2);
   EXPECT_LT(certified, nodes);
+}
+
+// Random places against stacks over the globe, over a box of longitudes
+// 0..360 (places at -180..0 a turn away), over unevenly spaced axes, and
+// between two epochs: the layers bit for bit FieldInstant::layersAt's, and
+// no value exactly when a place lies outside.
+TEST(PathDensities, FieldLayersAreTheFieldsLayersBitForBit) {
+  Grid uneven = slopedStack(9, 7, -20.0, 40.0, -30.0, 50.0);
+  for (std::size_t i = 0; i < uneven.lon.size(); ++i) uneven.lon[i] = -20.0 + 60.0 * std::pow(i / 8.0, 1.7);
+  for (std::size_t j = 0; j < uneven.lat.size(); ++j) uneven.lat[j] = -30.0 + 80.0 * std::pow(j / 6.0, 0.6);
+  Grid later = slopedStack(21, 21, -180.0, 180.0, -90.0, 90.0);
+  for (std::vector<double>& layer : later.layers) {
+    for (double& v : layer) v *= 0.93;
+  }
+  const StackField stacks[] = {StackField(slopedStack(21, 21, -180.0, 180.0, -90.0, 90.0), 2.5, kNoValue),
+                               StackField(slopedStack(13, 9, 0.0, 360.0, -60.0, 60.0), 2.5, kNoValue),
+                               StackField(uneven, 2.5, kNoValue), StackField(later, 2.5, kNoValue)};
+  const FieldInstant fields[] = {FieldInstant(stacks[0], nullptr, 0.0), FieldInstant(stacks[1], nullptr, 0.0),
+                                 FieldInstant(stacks[2], nullptr, 0.0), FieldInstant(stacks[0], &stacks[3], 0.61)};
+  std::mt19937_64 random(365);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::size_t inside = 0, outside = 0;
+  for (int round = 0; round < 8000; ++round) {
+    const FieldInstant& field = fields[round % 4];
+    const std::size_t n = 1 + random() % 11;
+    std::vector<GeodeticPoint> points(n);
+    bool anyOutside = false;
+    std::vector<LayerValues> expected(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      // Mostly inside every box; now and then a place a little outside.
+      const bool far = unit(random) < 0.02;
+      points[k].latitude = far ? -95.0 + 190.0 * unit(random) : -28.0 + 76.0 * unit(random);
+      points[k].longitude = far ? -540.0 + 1080.0 * unit(random) : -18.0 + 56.0 * unit(random);
+      if (k % 5 == 4) points[k].longitude = round % 2 == 0 ? -180.0 : 180.0;  // the antimeridian
+      if (k % 7 == 6) points[k].latitude = std::clamp(std::round(points[k].latitude), -30.0, 50.0);  // on nodes
+      anyOutside = !field.layersAt(points[k].latitude, points[k].longitude, expected[k]) || anyOutside;
+    }
+    std::vector<LayerValues> layers(n);
+    ASSERT_EQ(fieldLayers(field, points.data(), n, layers.data()), !anyOutside) << round;
+    if (anyOutside) {
+      ++outside;
+      continue;
+    }
+    ++inside;
+    for (std::size_t k = 0; k < n; ++k) {
+      const LayerValues &a = layers[k], &b = expected[k];
+      for (const auto member : {&LayerValues::foF2, &LayerValues::hmF2, &LayerValues::hs, &LayerValues::tH,
+                                &LayerValues::hp}) {
+        ASSERT_EQ(bits(a.*member), bits(b.*member))
+            << round << " " << points[k].latitude << " " << points[k].longitude;
+      }
+    }
+  }
+  EXPECT_GT(inside, 2000u);
+  EXPECT_GT(outside, 500u);
 }
 
 TEST(PathDensities, LayerDensitiesAreTheProfilesBitForBit) {
