@@ -139,28 +139,33 @@ constexpr std::size_t kPointsChunk = 64;
   return true;
 }
 
+// FieldInstant::layersAt on four lanes, the places of points k..k+3.
+[[gnu::target("avx2,fma")]] bool fieldLayers4(const FieldInstant& field, const GeodeticPoint* points,
+                                              std::size_t k, std::size_t n, __m256d layers[5]) {
+  const GeodeticPoint& p0 = points[lane(k, 0, n)];
+  const GeodeticPoint& p1 = points[lane(k, 1, n)];
+  const GeodeticPoint& p2 = points[lane(k, 2, n)];
+  const GeodeticPoint& p3 = points[lane(k, 3, n)];
+  const __m256d latitude = _mm256_setr_pd(p0.latitude, p1.latitude, p2.latitude, p3.latitude);
+  const __m256d longitude = _mm256_setr_pd(p0.longitude, p1.longitude, p2.longitude, p3.longitude);
+  if (!stackLayers4(field.earlier(), latitude, longitude, layers)) return false;
+  if (field.later() == nullptr) return true;
+  // (1 - w) p0 + w p1 for each layer.
+  __m256d second[5];
+  if (!stackLayers4(*field.later(), latitude, longitude, second)) return false;
+  const __m256d w = _mm256_set1_pd(field.laterWeight()), v = _mm256_set1_pd(1.0 - field.laterWeight());
+  for (int layer = 0; layer < 5; ++layer) {
+    layers[layer] = _mm256_add_pd(_mm256_mul_pd(v, layers[layer]), _mm256_mul_pd(w, second[layer]));
+  }
+  return true;
+}
+
 [[gnu::target("avx2,fma")]] bool fieldLayersVector(const FieldInstant& field, const GeodeticPoint* points,
                                                    std::size_t n, LayerValues* layers) {
-  const double w = field.laterWeight(), v = 1.0 - w;
   for (std::size_t k = 0; k < n; k += 4) {
-    const GeodeticPoint& p0 = points[lane(k, 0, n)];
-    const GeodeticPoint& p1 = points[lane(k, 1, n)];
-    const GeodeticPoint& p2 = points[lane(k, 2, n)];
-    const GeodeticPoint& p3 = points[lane(k, 3, n)];
-    const __m256d latitude = _mm256_setr_pd(p0.latitude, p1.latitude, p2.latitude, p3.latitude);
-    const __m256d longitude = _mm256_setr_pd(p0.longitude, p1.longitude, p2.longitude, p3.longitude);
-    alignas(32) double values[5][4];
     __m256d lanes[5];
-    if (!stackLayers4(field.earlier(), latitude, longitude, lanes)) return false;
-    if (field.later() != nullptr) {
-      // FieldInstant's (1 - w) p0 + w p1 for each layer.
-      __m256d second[5];
-      if (!stackLayers4(*field.later(), latitude, longitude, second)) return false;
-      for (int layer = 0; layer < 5; ++layer) {
-        lanes[layer] = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(v), lanes[layer]),
-                                     _mm256_mul_pd(_mm256_set1_pd(w), second[layer]));
-      }
-    }
+    if (!fieldLayers4(field, points, k, n, lanes)) return false;
+    alignas(32) double values[5][4];
     for (int layer = 0; layer < 5; ++layer) _mm256_store_pd(values[layer], lanes[layer]);
     for (std::size_t j = 0; j < 4 && k + j < n; ++j) {
       layers[k + j] = {values[0][j], values[1][j], values[2][j], values[3][j], values[4][j]};
@@ -186,41 +191,74 @@ constexpr std::size_t kPointsChunk = 64;
 // flooredDensity's floor (electrons per cm^3).
 constexpr double kDensityFloor = 1e-71;
 
+// fieldDensity(makeProfileParameters(layers...), ratio, h) on four lanes.
+[[gnu::target("avx2,fma")]] __m256d density4(const __m256d layers[5], __m256d h, double bottomsideRatio) {
+  const __m256d foF2 = layers[0], hmF2 = layers[1], hs = layers[2], tH = layers[3], hp = layers[4];
+  const __m256d half = _mm256_set1_pd(0.5);
+  // makeProfileParameters: nmF2 = 12400 foF2^2, nT = nmF2 chapmanShape(tH, hmF2, Hs).
+  const __m256d nmF2 = _mm256_mul_pd(_mm256_set1_pd(12400.0), _mm256_mul_pd(foF2, foF2));
+  const __m256d nT = _mm256_mul_pd(nmF2, chapmanShape4(_mm256_sub_pd(tH, hmF2), _mm256_mul_pd(half, hs)));
+  // profileDensity: the F2 layer with ratio Hs below its peak, plus the
+  // plasmasphere layer; flooredDensity's floor; fieldDensity's heights.
+  const __m256d below = _mm256_cmp_pd(h, hmF2, _CMP_LT_OQ);
+  const __m256d hb = _mm256_blendv_pd(hs, _mm256_mul_pd(_mm256_set1_pd(bottomsideRatio), hs), below);
+  const __m256d f2 = _mm256_mul_pd(nmF2, chapmanShape4(_mm256_sub_pd(h, hmF2), _mm256_mul_pd(half, hb)));
+  const __m256d plasma = _mm256_mul_pd(nT, chapmanShape4(_mm256_sub_pd(h, tH), _mm256_mul_pd(half, hp)));
+  const __m256d floor = _mm256_set1_pd(kDensityFloor);
+  __m256d sum = _mm256_add_pd(f2, plasma);
+  sum = _mm256_blendv_pd(sum, floor, _mm256_cmp_pd(sum, floor, _CMP_LT_OQ));
+  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(h, _mm256_set1_pd(kFieldBottomHeight), _CMP_GE_OQ),
+                                       _mm256_cmp_pd(h, _mm256_set1_pd(kFieldTopHeight), _CMP_LE_OQ));
+  return _mm256_blendv_pd(_mm256_set1_pd(kNoValue), sum, inside);
+}
+
+// Lanes k..k+3 of a four-lane result into out[k..n).
+[[gnu::target("avx2,fma")]] inline void store4(__m256d lanes, std::size_t k, std::size_t n, double* out) {
+  if (k + 4 <= n) {
+    _mm256_storeu_pd(out + k, lanes);
+    return;
+  }
+  alignas(32) double values[4];
+  _mm256_store_pd(values, lanes);
+  for (std::size_t j = 0; k + j < n; ++j) out[k + j] = values[j];
+}
+
 [[gnu::target("avx2,fma")]] void layerDensitiesVector(const LayerValues* layers, const double* heights,
                                                       std::size_t n, double bottomsideRatio, double* density) {
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d floor = _mm256_set1_pd(kDensityFloor);
-  const __m256d noValue = _mm256_set1_pd(kNoValue);
   for (std::size_t k = 0; k < n; k += 4) {
     const LayerValues& v0 = layers[lane(k, 0, n)];
     const LayerValues& v1 = layers[lane(k, 1, n)];
     const LayerValues& v2 = layers[lane(k, 2, n)];
     const LayerValues& v3 = layers[lane(k, 3, n)];
-    const __m256d foF2 = _mm256_setr_pd(v0.foF2, v1.foF2, v2.foF2, v3.foF2);
-    const __m256d hmF2 = _mm256_setr_pd(v0.hmF2, v1.hmF2, v2.hmF2, v3.hmF2);
-    const __m256d hs = _mm256_setr_pd(v0.hs, v1.hs, v2.hs, v3.hs);
-    const __m256d tH = _mm256_setr_pd(v0.tH, v1.tH, v2.tH, v3.tH);
-    const __m256d hp = _mm256_setr_pd(v0.hp, v1.hp, v2.hp, v3.hp);
+    const __m256d lanes[5] = {_mm256_setr_pd(v0.foF2, v1.foF2, v2.foF2, v3.foF2),
+                              _mm256_setr_pd(v0.hmF2, v1.hmF2, v2.hmF2, v3.hmF2),
+                              _mm256_setr_pd(v0.hs, v1.hs, v2.hs, v3.hs),
+                              _mm256_setr_pd(v0.tH, v1.tH, v2.tH, v3.tH),
+                              _mm256_setr_pd(v0.hp, v1.hp, v2.hp, v3.hp)};
     const __m256d h = _mm256_setr_pd(heights[lane(k, 0, n)], heights[lane(k, 1, n)], heights[lane(k, 2, n)],
                                      heights[lane(k, 3, n)]);
-    // makeProfileParameters: nmF2 = 12400 foF2^2, nT = nmF2 chapmanShape(tH, hmF2, Hs).
-    const __m256d nmF2 = _mm256_mul_pd(_mm256_set1_pd(12400.0), _mm256_mul_pd(foF2, foF2));
-    const __m256d nT =
-        _mm256_mul_pd(nmF2, chapmanShape4(_mm256_sub_pd(tH, hmF2), _mm256_mul_pd(half, hs)));
-    // profileDensity: the F2 layer with ratio Hs below its peak, plus the
-    // plasmasphere layer; flooredDensity's floor; fieldDensity's heights.
-    const __m256d below = _mm256_cmp_pd(h, hmF2, _CMP_LT_OQ);
-    const __m256d hb = _mm256_blendv_pd(hs, _mm256_mul_pd(_mm256_set1_pd(bottomsideRatio), hs), below);
-    const __m256d f2 = _mm256_mul_pd(nmF2, chapmanShape4(_mm256_sub_pd(h, hmF2), _mm256_mul_pd(half, hb)));
-    const __m256d plasma = _mm256_mul_pd(nT, chapmanShape4(_mm256_sub_pd(h, tH), _mm256_mul_pd(half, hp)));
-    __m256d sum = _mm256_add_pd(f2, plasma);
-    sum = _mm256_blendv_pd(sum, floor, _mm256_cmp_pd(sum, floor, _CMP_LT_OQ));
-    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(h, _mm256_set1_pd(kFieldBottomHeight), _CMP_GE_OQ),
-                                         _mm256_cmp_pd(h, _mm256_set1_pd(kFieldTopHeight), _CMP_LE_OQ));
-    alignas(32) double out[4];
-    _mm256_store_pd(out, _mm256_blendv_pd(noValue, sum, inside));
-    for (std::size_t j = 0; j < 4 && k + j < n; ++j) density[k + j] = out[j];
+    store4(density4(lanes, h, bottomsideRatio), k, n, density);
   }
+}
+
+// The three stages without the layers stored between them.
+constexpr std::size_t kChunk = 64;
+
+[[gnu::target("avx2,fma")]] bool pathDensitiesVector(const FieldInstant& field, const RayPath& path,
+                                                     const double* distance, std::size_t n, double* density) {
+  GeodeticPoint points[kChunk];
+  for (std::size_t first = 0; first < n; first += kChunk) {
+    const std::size_t count = std::min(kChunk, n - first);
+    pathPointsVector(path, distance + first, count, points);
+    for (std::size_t k = 0; k < count; k += 4) {
+      __m256d layers[5];
+      if (!fieldLayers4(field, points, k, count, layers)) return false;
+      const __m256d h = _mm256_setr_pd(points[lane(k, 0, count)].height, points[lane(k, 1, count)].height,
+                                       points[lane(k, 2, count)].height, points[lane(k, 3, count)].height);
+      store4(density4(layers, h, field.bottomsideRatio()), k, count, density + first);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -255,7 +293,7 @@ void layerDensities(const LayerValues* layers, const double* heights, std::size_
 
 bool pathDensities(const FieldInstant& field, const RayPath& path, const double* distance, std::size_t n,
                    double* density) {
-  constexpr std::size_t kChunk = 64;
+  if (vectorExpActive()) return pathDensitiesVector(field, path, distance, n, density);
   GeodeticPoint points[kChunk];
   LayerValues layers[kChunk];
   double heights[kChunk];

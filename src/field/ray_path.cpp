@@ -9,8 +9,6 @@ namespace vprf {
 
 namespace {
 
-constexpr double kMetresPerKm = 1000.0;
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 constexpr double kHeightTolerance = 1e-9;  // km
 constexpr int kMostRefinements = 8;
 
@@ -34,15 +32,15 @@ RayPath::RayPath(const GeodeticPoint& receiver, const double origin[3], const do
     direction_[k] = direction[k];
   }
   centreDistance_ = std::hypot(origin[0], origin[1], origin[2]) / kMetresPerKm;
-  sinElevation_ = std::sin(elevation / kDegrees);
-  cosElevation_ = std::cos(elevation / kDegrees);
+  sinElevation_ = std::sin(elevation / kDegreesPerRadian);
+  cosElevation_ = std::cos(elevation / kDegreesPerRadian);
 }
 
 RayPath RayPath::fromDirection(const GeodeticPoint& receiver, double azimuth, double elevation) {
   double origin[3];
   std::vector<double> m;
   receiverFrame(receiver, origin, m);
-  const double a = azimuth / kDegrees, e = elevation / kDegrees;
+  const double a = azimuth / kDegreesPerRadian, e = elevation / kDegreesPerRadian;
   const double enu[3] = {std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e)};
   double direction[3];
   for (int k = 0; k < 3; ++k) direction[k] = m[3 * k] * enu[0] + m[3 * k + 1] * enu[1] + m[3 * k + 2] * enu[2];
@@ -62,8 +60,8 @@ RayPath RayPath::toSatellite(const GeodeticPoint& receiver, const double satelli
   // East, north and up components: the transpose of the rotation.
   double enu[3];
   for (int k = 0; k < 3; ++k) enu[k] = m[k] * direction[0] + m[3 + k] * direction[1] + m[6 + k] * direction[2];
-  const double elevation = std::asin(std::clamp(enu[2], -1.0, 1.0)) * kDegrees;
-  double azimuth = std::atan2(enu[0], enu[1]) * kDegrees;
+  const double elevation = std::asin(std::clamp(enu[2], -1.0, 1.0)) * kDegreesPerRadian;
+  double azimuth = std::atan2(enu[0], enu[1]) * kDegreesPerRadian;
   if (azimuth < 0.0) azimuth += 360.0;
   return RayPath(receiver, origin, direction, azimuth, elevation, length / kMetresPerKm);
 }
@@ -74,14 +72,8 @@ double scalarRoot(double v) { return std::sqrt(v); }
 
 }  // namespace
 
-GeodeticPoint geodeticPoint(double x, double y, double z, const GeodeticSteps<double>& steps, bool certified) {
+GeodeticPoint exactGeodetic(double x, double y, double z) {
   GeodeticPoint point;
-  if (certified) {
-    point.latitude = std::atan2(steps.north, steps.out) * kDegrees;
-    point.longitude = std::atan2(y, x) * kDegrees;
-    point.height = steps.height / kMetresPerKm;
-    return point;
-  }
   wgs84().Reverse(x, y, z, point.latitude, point.longitude, point.height);
   point.height /= kMetresPerKm;
   return point;

@@ -7,6 +7,8 @@
 // TEC above 1 GHz).
 #include <GeographicLib/Geocentric.hpp>
 
+#include <cmath>
+
 namespace vprf {
 
 // The ends a line of sight is drawn between: a receiver from 10 km below
@@ -17,6 +19,10 @@ namespace vprf {
 inline constexpr double kLowestReceiver = -10.0;     // km
 inline constexpr double kHighestReceiver = 1e5;      // km
 inline constexpr double kFarthestSatellite = 1e5;    // km from the centre
+
+// Angles are given in degrees, ECEF positions in metres.
+inline constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+inline constexpr double kMetresPerKm = 1000.0;
 
 // A place on or above the ellipsoid: degrees north and east, km above it.
 struct GeodeticPoint {
@@ -92,10 +98,18 @@ template <class V, class Root>
   return certified & (steps.height >= 0.0) & (across * across + up * up <= kCertifiedMiss * kCertifiedMiss);
 }
 
+// GeographicLib's conversion of ECEF x, y, z (metres).
+GeodeticPoint exactGeodetic(double x, double y, double z);
+
 // The point of ECEF x, y, z (metres) from its steps: their latitude and
 // height with the longitude of (x, y) where `certified`, else
 // GeographicLib's conversion.
-GeodeticPoint geodeticPoint(double x, double y, double z, const GeodeticSteps<double>& steps, bool certified);
+inline GeodeticPoint geodeticPoint(double x, double y, double z, const GeodeticSteps<double>& steps,
+                                   bool certified) {
+  if (!certified) return exactGeodetic(x, y, z);
+  return {std::atan2(steps.north, steps.out) * kDegreesPerRadian, std::atan2(y, x) * kDegreesPerRadian,
+          steps.height / kMetresPerKm};
+}
 
 class RayPath {
  public:
@@ -111,7 +125,7 @@ class RayPath {
   // Its ECEF position (metres), on one double or on the lanes of a vector.
   template <class V>
   [[gnu::always_inline]] void ecef(V distance, V point[3]) const {
-    const V metres = distance * 1000.0;  // km to metres
+    const V metres = distance * kMetresPerKm;
     for (int k = 0; k < 3; ++k) point[k] = origin_[k] + metres * direction_[k];
   }
   // Its height alone (km), at(distance).height without the angles.

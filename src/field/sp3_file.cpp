@@ -15,7 +15,6 @@ namespace vprf {
 
 namespace {
 
-constexpr double kMetresPerKm = 1000.0;
 constexpr double kBadCoordinate = 999999.999999;  // km
 constexpr double kNoCoordinate = std::numeric_limits<double>::quiet_NaN();
 
