@@ -30,18 +30,21 @@ struct LaneRoot {
 // The nodes k..k+3 of n, the last node standing in for those beyond n.
 inline std::size_t lane(std::size_t k, std::size_t j, std::size_t n) { return std::min(k + j, n - 1); }
 
-// Two passes over up to kPointsChunk nodes: the lanes' ECEF points and
-// certified steps, whose long square roots and divisions overlap from one
-// group of four to the next, then the angles node by node.
-constexpr std::size_t kPointsChunk = 64;
+// Up to kChunk nodes go through the stages together, in kBlocks groups of
+// four lanes.
+constexpr std::size_t kChunk = 64;
+constexpr std::size_t kBlocks = kChunk / 4;
 
+// Two passes: the lanes' ECEF points and certified steps, whose long square
+// roots and divisions overlap from one group of four to the next, then the
+// angles node by node.
 [[gnu::target("avx2,fma")]] void pathPointsVector(const RayPath& path, const double* distance, std::size_t n,
                                                   GeodeticPoint* points) {
-  alignas(32) Lanes x[kPointsChunk / 4][3];
-  alignas(32) GeodeticSteps<Lanes> steps[kPointsChunk / 4];
-  alignas(32) LaneMask certified[kPointsChunk / 4];
-  for (std::size_t first = 0; first < n; first += kPointsChunk) {
-    const std::size_t count = std::min(kPointsChunk, n - first);
+  alignas(32) Lanes x[kBlocks][3];
+  alignas(32) GeodeticSteps<Lanes> steps[kBlocks];
+  alignas(32) LaneMask certified[kBlocks];
+  for (std::size_t first = 0; first < n; first += kChunk) {
+    const std::size_t count = std::min(kChunk, n - first);
     for (std::size_t k = 0; k < count; k += 4) {
       const double* d = distance + first;
       const Lanes s = {d[lane(k, 0, count)], d[lane(k, 1, count)], d[lane(k, 2, count)], d[lane(k, 3, count)]};
@@ -174,89 +177,111 @@ constexpr std::size_t kPointsChunk = 64;
   return true;
 }
 
-// chapmanShapeAt on four lanes: z = offset / half, the tail exp(-z) left
-// out above kTailNegligible, exp(0.5 ((1 - z) - tail)); each step one IEEE
-// operation per lane or the exact exponential, as in chapmanShapes.
-[[gnu::target("avx2,fma")]] inline __m256d chapmanShape4(__m256d offset, __m256d half) {
-  const __m256d z = _mm256_div_pd(offset, half);
-  const __m256d tailNegligible = _mm256_cmp_pd(z, _mm256_set1_pd(kTailNegligible), _CMP_GT_OQ);
-  const __m256d minusZ = _mm256_xor_pd(z, _mm256_set1_pd(-0.0));
-  // An argument on the table path stands in where the tail is left out.
-  const __m256d argument = _mm256_blendv_pd(minusZ, _mm256_set1_pd(-kTailNegligible), tailNegligible);
-  const __m256d tail = _mm256_andnot_pd(tailNegligible, exp_kernel::exactExp4(argument));
-  const __m256d inner = _mm256_sub_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), z), tail);
-  return exp_kernel::exactExp4(_mm256_mul_pd(_mm256_set1_pd(0.5), inner));
-}
-
 // flooredDensity's floor (electrons per cm^3).
 constexpr double kDensityFloor = 1e-71;
 
-// fieldDensity(makeProfileParameters(layers...), ratio, h) on four lanes.
-[[gnu::target("avx2,fma")]] __m256d density4(const __m256d layers[5], __m256d h, double bottomsideRatio) {
-  const __m256d foF2 = layers[0], hmF2 = layers[1], hs = layers[2], tH = layers[3], hp = layers[4];
-  const __m256d half = _mm256_set1_pd(0.5);
-  // makeProfileParameters: nmF2 = 12400 foF2^2, nT = nmF2 chapmanShape(tH, hmF2, Hs).
-  const __m256d nmF2 = _mm256_mul_pd(_mm256_set1_pd(12400.0), _mm256_mul_pd(foF2, foF2));
-  const __m256d nT = _mm256_mul_pd(nmF2, chapmanShape4(_mm256_sub_pd(tH, hmF2), _mm256_mul_pd(half, hs)));
-  // profileDensity: the F2 layer with ratio Hs below its peak, plus the
-  // plasmasphere layer; flooredDensity's floor; fieldDensity's heights.
-  const __m256d below = _mm256_cmp_pd(h, hmF2, _CMP_LT_OQ);
-  const __m256d hb = _mm256_blendv_pd(hs, _mm256_mul_pd(_mm256_set1_pd(bottomsideRatio), hs), below);
-  const __m256d f2 = _mm256_mul_pd(nmF2, chapmanShape4(_mm256_sub_pd(h, hmF2), _mm256_mul_pd(half, hb)));
-  const __m256d plasma = _mm256_mul_pd(nT, chapmanShape4(_mm256_sub_pd(h, tH), _mm256_mul_pd(half, hp)));
-  const __m256d floor = _mm256_set1_pd(kDensityFloor);
-  __m256d sum = _mm256_add_pd(f2, plasma);
-  sum = _mm256_blendv_pd(sum, floor, _mm256_cmp_pd(sum, floor, _CMP_LT_OQ));
-  const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(h, _mm256_set1_pd(kFieldBottomHeight), _CMP_GE_OQ),
-                                       _mm256_cmp_pd(h, _mm256_set1_pd(kFieldTopHeight), _CMP_LE_OQ));
-  return _mm256_blendv_pd(_mm256_set1_pd(kNoValue), sum, inside);
-}
+// Four nodes' layers (foF2, hmF2, Hs, tH, Hp) and heights, one per lane.
+struct LayerLanes {
+  __m256d layer[5];
+  __m256d height;
+};
 
-// Lanes k..k+3 of a four-lane result into out[k..n).
-[[gnu::target("avx2,fma")]] inline void store4(__m256d lanes, std::size_t k, std::size_t n, double* out) {
-  if (k + 4 <= n) {
-    _mm256_storeu_pd(out + k, lanes);
-    return;
+// fieldDensity(makeProfileParameters(layers...), ratio, height) for each
+// lane of blocks[0..count), into density[0..n). Each of the three shapes
+// (the F2 layer at tH for NT, the F2 layer and the plasmasphere layer at
+// the height) is chapmanShapeAt: z = offset / half, the tail exp(-z) left
+// out above kTailNegligible, exp(0.5 ((1 - z) - tail)); every step one IEEE
+// operation per lane or the exact exponential, as in chapmanShapes. Three
+// passes over the blocks (the reduced heights, the tails, the shapes), so
+// that the exponentials of different blocks overlap.
+[[gnu::target("avx2,fma")]] void densityPasses(const LayerLanes* blocks, std::size_t count, std::size_t n,
+                                               double bottomsideRatio, double* density) {
+  const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
+  const __m256d negligible = _mm256_set1_pd(kTailNegligible);
+  __m256d z[kBlocks][3], argument[kBlocks][3];
+  for (std::size_t b = 0; b < count; ++b) {
+    const __m256d* v = blocks[b].layer;  // foF2, hmF2, Hs, tH, Hp
+    const __m256d h = blocks[b].height;
+    // The F2 layer with ratio Hs below its peak.
+    const __m256d below = _mm256_cmp_pd(h, v[1], _CMP_LT_OQ);
+    const __m256d hb = _mm256_blendv_pd(v[2], _mm256_mul_pd(_mm256_set1_pd(bottomsideRatio), v[2]), below);
+    z[b][0] = _mm256_div_pd(_mm256_sub_pd(v[3], v[1]), _mm256_mul_pd(half, v[2]));
+    z[b][1] = _mm256_div_pd(_mm256_sub_pd(h, v[1]), _mm256_mul_pd(half, hb));
+    z[b][2] = _mm256_div_pd(_mm256_sub_pd(h, v[3]), _mm256_mul_pd(half, v[4]));
   }
-  alignas(32) double values[4];
-  _mm256_store_pd(values, lanes);
-  for (std::size_t j = 0; k + j < n; ++j) out[k + j] = values[j];
+  for (std::size_t b = 0; b < count; ++b) {
+    for (int shape = 0; shape < 3; ++shape) {
+      const __m256d zs = z[b][shape];
+      const __m256d tailNegligible = _mm256_cmp_pd(zs, negligible, _CMP_GT_OQ);
+      // An argument on the table path stands in where the tail is left out.
+      const __m256d minusZ = _mm256_xor_pd(zs, _mm256_set1_pd(-0.0));
+      const __m256d standIn = _mm256_set1_pd(-kTailNegligible);
+      const __m256d tail = _mm256_andnot_pd(
+          tailNegligible, exp_kernel::exactExp4(_mm256_blendv_pd(minusZ, standIn, tailNegligible)));
+      argument[b][shape] = _mm256_mul_pd(half, _mm256_sub_pd(_mm256_sub_pd(one, zs), tail));
+    }
+  }
+  const __m256d floor = _mm256_set1_pd(kDensityFloor);
+  for (std::size_t b = 0; b < count; ++b) {
+    // makeProfileParameters: nmF2 = 12400 foF2^2, nT = nmF2 shape; then
+    // profileDensity, flooredDensity's floor and fieldDensity's heights.
+    const __m256d foF2 = blocks[b].layer[0], h = blocks[b].height;
+    const __m256d nmF2 = _mm256_mul_pd(_mm256_set1_pd(12400.0), _mm256_mul_pd(foF2, foF2));
+    const __m256d nT = _mm256_mul_pd(nmF2, exp_kernel::exactExp4(argument[b][0]));
+    const __m256d f2 = _mm256_mul_pd(nmF2, exp_kernel::exactExp4(argument[b][1]));
+    const __m256d plasma = _mm256_mul_pd(nT, exp_kernel::exactExp4(argument[b][2]));
+    __m256d sum = _mm256_add_pd(f2, plasma);
+    sum = _mm256_blendv_pd(sum, floor, _mm256_cmp_pd(sum, floor, _CMP_LT_OQ));
+    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(h, _mm256_set1_pd(kFieldBottomHeight), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(h, _mm256_set1_pd(kFieldTopHeight), _CMP_LE_OQ));
+    const __m256d lanes = _mm256_blendv_pd(_mm256_set1_pd(kNoValue), sum, inside);
+    const std::size_t k = 4 * b;
+    if (k + 4 <= n) {
+      _mm256_storeu_pd(density + k, lanes);
+      continue;
+    }
+    alignas(32) double values[4];
+    _mm256_store_pd(values, lanes);
+    for (std::size_t j = 0; k + j < n; ++j) density[k + j] = values[j];
+  }
 }
 
 [[gnu::target("avx2,fma")]] void layerDensitiesVector(const LayerValues* layers, const double* heights,
                                                       std::size_t n, double bottomsideRatio, double* density) {
-  for (std::size_t k = 0; k < n; k += 4) {
-    const LayerValues& v0 = layers[lane(k, 0, n)];
-    const LayerValues& v1 = layers[lane(k, 1, n)];
-    const LayerValues& v2 = layers[lane(k, 2, n)];
-    const LayerValues& v3 = layers[lane(k, 3, n)];
-    const __m256d lanes[5] = {_mm256_setr_pd(v0.foF2, v1.foF2, v2.foF2, v3.foF2),
-                              _mm256_setr_pd(v0.hmF2, v1.hmF2, v2.hmF2, v3.hmF2),
-                              _mm256_setr_pd(v0.hs, v1.hs, v2.hs, v3.hs),
-                              _mm256_setr_pd(v0.tH, v1.tH, v2.tH, v3.tH),
-                              _mm256_setr_pd(v0.hp, v1.hp, v2.hp, v3.hp)};
-    const __m256d h = _mm256_setr_pd(heights[lane(k, 0, n)], heights[lane(k, 1, n)], heights[lane(k, 2, n)],
-                                     heights[lane(k, 3, n)]);
-    store4(density4(lanes, h, bottomsideRatio), k, n, density);
+  LayerLanes blocks[kBlocks];
+  for (std::size_t first = 0; first < n; first += kChunk) {
+    const std::size_t count = std::min(kChunk, n - first);
+    const LayerValues* v = layers + first;
+    const double* h = heights + first;
+    for (std::size_t k = 0; k < count; k += 4) {
+      const LayerValues &v0 = v[lane(k, 0, count)], &v1 = v[lane(k, 1, count)], &v2 = v[lane(k, 2, count)],
+                        &v3 = v[lane(k, 3, count)];
+      blocks[k / 4] = {{_mm256_setr_pd(v0.foF2, v1.foF2, v2.foF2, v3.foF2),
+                        _mm256_setr_pd(v0.hmF2, v1.hmF2, v2.hmF2, v3.hmF2),
+                        _mm256_setr_pd(v0.hs, v1.hs, v2.hs, v3.hs), _mm256_setr_pd(v0.tH, v1.tH, v2.tH, v3.tH),
+                        _mm256_setr_pd(v0.hp, v1.hp, v2.hp, v3.hp)},
+                       _mm256_setr_pd(h[lane(k, 0, count)], h[lane(k, 1, count)], h[lane(k, 2, count)],
+                                      h[lane(k, 3, count)])};
+    }
+    densityPasses(blocks, (count + 3) / 4, count, bottomsideRatio, density + first);
   }
 }
 
-// The three stages without the layers stored between them.
-constexpr std::size_t kChunk = 64;
-
+// The three stages without the layers leaving the lanes between them.
 [[gnu::target("avx2,fma")]] bool pathDensitiesVector(const FieldInstant& field, const RayPath& path,
                                                      const double* distance, std::size_t n, double* density) {
   GeodeticPoint points[kChunk];
+  LayerLanes blocks[kBlocks];
   for (std::size_t first = 0; first < n; first += kChunk) {
     const std::size_t count = std::min(kChunk, n - first);
     pathPointsVector(path, distance + first, count, points);
     for (std::size_t k = 0; k < count; k += 4) {
-      __m256d layers[5];
-      if (!fieldLayers4(field, points, k, count, layers)) return false;
-      const __m256d h = _mm256_setr_pd(points[lane(k, 0, count)].height, points[lane(k, 1, count)].height,
-                                       points[lane(k, 2, count)].height, points[lane(k, 3, count)].height);
-      store4(density4(layers, h, field.bottomsideRatio()), k, count, density + first);
+      LayerLanes& block = blocks[k / 4];
+      if (!fieldLayers4(field, points, k, count, block.layer)) return false;
+      block.height = _mm256_setr_pd(points[lane(k, 0, count)].height, points[lane(k, 1, count)].height,
+                                    points[lane(k, 2, count)].height, points[lane(k, 3, count)].height);
     }
+    densityPasses(blocks, (count + 3) / 4, count, field.bottomsideRatio(), density + first);
   }
   return true;
 }
