@@ -59,18 +59,23 @@ constexpr std::size_t kBlocks = kChunk / 4;
   }
 }
 
-// The pairs (values[index], values[index + 1]) of four lanes as two
+// The pairs (values[at[j]], values[at[j] + 1]) of the four lanes j as two
 // vectors: one 16-byte load per lane, then two unpacks.
-[[gnu::target("avx2,fma")]] inline void pairs4(const double* values, __m256i index, __m256d& first,
+[[gnu::target("avx2,fma")]] inline void pairs4(const double* values, const long long at[4], __m256d& first,
                                                __m256d& second) {
-  alignas(32) long long at[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
   const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(values + at[0])),
                                             _mm_loadu_pd(values + at[2]), 1);
   const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(values + at[1])),
                                            _mm_loadu_pd(values + at[3]), 1);
   first = _mm256_unpacklo_pd(even, odd);
   second = _mm256_unpackhi_pd(even, odd);
+}
+
+[[gnu::target("avx2,fma")]] inline void pairs4(const double* values, __m256i index, __m256d& first,
+                                               __m256d& second) {
+  alignas(32) long long at[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  pairs4(values, at, first, second);
 }
 
 // StackField's locate on four lanes: false when a lane lies outside the
@@ -132,10 +137,13 @@ constexpr std::size_t kBlocks = kChunk / 4;
   const __m256d w10 = _mm256_mul_pd(t, _mm256_sub_pd(one, u));
   const __m256d w01 = _mm256_mul_pd(_mm256_sub_pd(one, t), u);
   const __m256d w11 = _mm256_mul_pd(t, u);
+  alignas(32) long long at00[4], at01[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at00), n00);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at01), n01);
   for (int layer = 0; layer < 5; ++layer) {
     __m256d v00, v10, v01, v11;
-    pairs4(g.layers[static_cast<std::size_t>(layer)].data(), n00, v00, v10);
-    pairs4(g.layers[static_cast<std::size_t>(layer)].data(), n01, v01, v11);
+    pairs4(g.layers[static_cast<std::size_t>(layer)].data(), at00, v00, v10);
+    pairs4(g.layers[static_cast<std::size_t>(layer)].data(), at01, v01, v11);
     const __m256d sum = _mm256_add_pd(_mm256_mul_pd(w00, v00), _mm256_mul_pd(w10, v10));
     values[layer] = _mm256_add_pd(_mm256_add_pd(sum, _mm256_mul_pd(w01, v01)), _mm256_mul_pd(w11, v11));
   }

@@ -110,18 +110,31 @@ double RayPath::sphericalDistanceToHeight(double height) const {
 }
 
 double RayPath::distanceToHeight(double height) const {
-  double s = sphericalDistanceToHeight(height);
+  double distance = 0.0;
+  distancesToHeights(&height, &distance, 1);
+  return distance;
+}
+
+void RayPath::distancesToHeights(const double* heights, double* distances, std::size_t n) const {
   const double r0 = centreDistance_, sinE = sinElevation_;
-  // Newton steps with the spherical slope dh/ds = (s + r0 sin E) / r.
-  for (int step = 0; step < kMostRefinements; ++step) {
-    const double miss = heightAt(s) - height;
-    if (std::abs(miss) <= kHeightTolerance) break;
-    const double r = std::sqrt(r0 * r0 + s * s + 2.0 * r0 * s * sinE);
-    const double slope = (s + r0 * sinE) / r;
-    if (!(slope > 0.0)) break;
-    s -= miss / slope;
+  bool refining[kMostHeights];
+  for (std::size_t k = 0; k < n; ++k) {
+    distances[k] = sphericalDistanceToHeight(heights[k]);
+    refining[k] = true;
   }
-  return s;
+  // Newton steps with the spherical slope dh/ds = (s + r0 sin E) / r, the
+  // heights' steps side by side so that their latencies overlap.
+  for (int step = 0; step < kMostRefinements; ++step) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!refining[k]) continue;
+      double& s = distances[k];
+      const double miss = heightAt(s) - heights[k];
+      const double r = std::sqrt(r0 * r0 + s * s + 2.0 * r0 * s * sinE);
+      const double slope = (s + r0 * sinE) / r;
+      refining[k] = !(std::abs(miss) <= kHeightTolerance) && slope > 0.0;
+      if (refining[k]) s -= miss / slope;
+    }
+  }
 }
 
 }  // namespace vprf

@@ -8,6 +8,7 @@
 #include <GeographicLib/Geocentric.hpp>
 
 #include <cmath>
+#include <cstddef>
 
 namespace vprf {
 
@@ -133,6 +134,9 @@ class RayPath {
   // The distance (km) at which the path reaches `height` km, for a height
   // not below the receiver's; refined on the ellipsoid to 1e-9 km.
   double distanceToHeight(double height) const;
+  // distanceToHeight of each of heights[0..n), n at most kMostHeights.
+  static constexpr std::size_t kMostHeights = 4;
+  void distancesToHeights(const double* heights, double* distances, std::size_t n) const;
   // The same from the spherical Earth through the receiver (radius: its
   // distance from the centre less its height); exact for a vertical path,
   // otherwise within a few km, enough to place breaks of the integral.

@@ -34,15 +34,29 @@ TecReason slantPieces(const FieldInstant& field, const RayPath& path, double top
   if (path.elevation() < 0.0) return TecReason::belowHorizon;
 
   // The ends: where the path reaches the bottom (or the receiver), and the
-  // satellite or the top.
+  // satellite or the top; the distances to the bottom, the top and 1000 km
+  // refined together where they are needed.
   const double startHeight = std::max(receiver.height, kFieldBottomHeight);
-  const double start = receiver.height >= kFieldBottomHeight ? 0.0 : path.distanceToHeight(kFieldBottomHeight);
   double end = path.length();
-  double endHeight = std::isinf(end) ? top : path.heightAt(end);
-  if (!(endHeight < top)) {
-    end = path.distanceToHeight(top);
-    endHeight = top;
-  }
+  const double satelliteHeight = std::isinf(end) ? top : path.heightAt(end);
+  const double endHeight = satelliteHeight < top ? satelliteHeight : top;
+  pieces.splitAtBase = startHeight < kPlasmasphereBase && endHeight > kPlasmasphereBase;
+  pieces.startsAbove = startHeight >= kPlasmasphereBase;
+  double targets[RayPath::kMostHeights], distances[RayPath::kMostHeights];
+  std::size_t count = 0;
+  const auto refined = [&](bool needed, double height) {
+    if (!needed) return RayPath::kMostHeights;
+    targets[count] = height;
+    return count++;
+  };
+  const std::size_t startAt = refined(receiver.height < kFieldBottomHeight, kFieldBottomHeight);
+  const std::size_t endAt = refined(!(satelliteHeight < top), top);
+  const std::size_t baseAt = refined(pieces.splitAtBase, kPlasmasphereBase);
+  path.distancesToHeights(targets, distances, count);
+  const double start = startAt == RayPath::kMostHeights ? 0.0 : distances[startAt];
+  if (endAt != RayPath::kMostHeights) end = distances[endAt];
+  const double base = baseAt == RayPath::kMostHeights ? kNoValue : distances[baseAt];
+  pieces.base = base;
   if (!(end > start)) return TecReason::complete;
 
   // The profile that places the breaks: at the pierce point when the path
@@ -58,10 +72,6 @@ TecReason slantPieces(const FieldInstant& field, const RayPath& path, double top
   // spherical Earth, kept only where they stay in order.
   std::vector<double>& breaks = pieces.breaks;
   breaks.reserve(heights.size());
-  pieces.splitAtBase = startHeight < kPlasmasphereBase && endHeight > kPlasmasphereBase;
-  pieces.startsAbove = startHeight >= kPlasmasphereBase;
-  const double base = pieces.splitAtBase ? path.distanceToHeight(kPlasmasphereBase) : kNoValue;
-  pieces.base = base;
   breaks.push_back(start);
   for (std::size_t k = 1; k + 1 < heights.size(); ++k) {
     double s = 0.0;
