@@ -121,20 +121,24 @@ PrepSummary prepareDirectory(const PrepOptions& options, std::ostream& progress,
 // The summary as the command prints it at the end.
 std::string summaryText(const PrepSummary& summary, const PrepOptions& options);
 
-// The command line of vprf-prep.
+// Deprecated: the command line belongs to the command vprf-prep; a program
+// sets PrepOptions itself. What parsePrepArguments returns.
 struct PrepCommand {
   bool help = false;
   bool version = false;
   PrepOptions options;
 };
 
-// Reads the arguments (without the program name). `bundledModels` is the
-// directory of the bundled synthetic model set, used without --models.
-// A malformed command line throws InputError "vprf-prep: what is wrong".
+// Deprecated: reads vprf-prep's arguments (without the program name) as the
+// command does; `bundledModels` is the directory of the bundled synthetic
+// model set, used without --models. A malformed command line throws
+// InputError "vprf-prep: what is wrong (vprf-prep --help lists the options)".
+[[deprecated("set PrepOptions directly")]]
 PrepCommand parsePrepArguments(const std::vector<std::string>& arguments,
                                const std::string& bundledModels);
 
-// The text of --help.
+// Deprecated: the text of vprf-prep --help.
+[[deprecated("the help is the command's own: vprf-prep --help")]]
 std::string prepHelpText();
 
 }  // namespace vprf

@@ -1,6 +1,7 @@
 #pragma once
-// The values of TEC along lines of sight: the field's heights, a line of
-// sight (Ray), the TEC of a path (Tec, SlantTec) and why a TEC has no value.
+// The values of TEC along lines of sight: the field's heights, the ends of a
+// line of sight and the line (Ray), the TEC of a path (Tec, SlantTec) and why
+// a TEC has no value.
 // The field that gives them is vprf/field.hpp.
 #include <array>
 #include <cstdint>
@@ -10,6 +11,15 @@ namespace vprf {
 
 // The heights (km) of the field: the profiles' lowest and highest heights.
 inline constexpr double kFieldBottomHeight = 85.0, kFieldTopHeight = 20000.0;
+
+// The ends a line of sight is drawn between: a receiver from 10 km below
+// to 100000 km above the ellipsoid (above the field's top it has no TEC,
+// but a reason), a satellite within 100000 km of the Earth's centre (GNSS
+// orbits lie near 26600 km, geostationary ones at 42164 km). Farther values
+// are faults of the input, not places.
+inline constexpr double kLowestReceiver = -10.0;     // km
+inline constexpr double kHighestReceiver = 1e5;      // km
+inline constexpr double kFarthestSatellite = 1e5;    // km from the centre
 
 // Why a TEC has no value.
 enum class TecReason : std::int32_t {

@@ -2,8 +2,11 @@
 
 #include <ostream>
 
-#include "program/run_driver.hpp"
+#include <vprf/errors.hpp>
+
+#include "app/arguments.hpp"
 #include "common/version.hpp"
+#include "program/run_driver.hpp"
 
 namespace vprf {
 
@@ -35,44 +38,65 @@ const std::string_view kUsage =
     "The bundled demo: vprf-demo [DIRECTORY]. Pictures: vprf-plot --help.\n"
     "User guide: share/doc/vprf/docs/user-guide.md of the installation.\n";
 
-int runCommandLine(std::span<const std::string_view> arguments, std::ostream& console,
-                   std::ostream& errors) {
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    console << "vprf " << kVersion << '\n';
-    return 0;
+namespace {
+
+// The arguments of a run, --version or --help. Unlike the other commands,
+// vprf takes --version and --help only alone and each option once, and
+// names every argument it does not take "unexpected" (the usage follows
+// each diagnostic).
+CommandLine<RunOptions> parseRunCommand(const std::vector<std::string>& arguments) {
+  CommandLine<RunOptions> line;
+  Arguments reader("vprf", arguments, false);
+  if (reader.size() == 1 && reader[0] == "--version") {
+    line.version = true;
+    return line;
   }
-  if (arguments.size() == 1 && arguments[0] == "--help") {
-    console << kUsage;
-    return 0;
+  if (reader.size() == 1 && reader[0] == "--help") {
+    line.help = true;
+    return line;
   }
-  if (!arguments.empty() && (arguments[0] == "--version" || arguments[0] == "--help")) {
-    errors << "vprf: unexpected argument '" << arguments[1] << "'\n" << kUsage;
-    return 2;
+  if (reader.size() > 1 && (reader[0] == "--version" || reader[0] == "--help")) {
+    throw reader.fault("unexpected argument '" + reader[1] + "'");
   }
-  RunOptions options;
+  RunOptions& options = line.options;
   bool solverGiven = false;
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    const std::string_view argument = arguments[k];
+  while (!reader.done()) {
+    const std::string& argument = reader.next();
     if (argument == "--solver" && !solverGiven) {
       solverGiven = true;
-      if (k + 1 == arguments.size()) {
-        errors << "vprf: --solver needs a name: search or root\n" << kUsage;
-        return 2;
-      }
-      if (!parseSolver(arguments[++k], options.solver)) {
-        errors << "vprf: unknown solver '" << arguments[k] << "' (search or root)\n" << kUsage;
-        return 2;
-      }
+      if (reader.done()) throw reader.fault("--solver needs a name: search or root");
+      const std::string& name = reader.next();
+      if (!parseSolver(name, options.solver)) throw reader.fault("unknown solver '" + name + "' (search or root)");
     } else if (argument == "--diagnostics" && !options.diagnostics) {
       options.diagnostics = true;
     } else if (argument == "--warn-dates" && !options.warnDates) {
       options.warnDates = true;
     } else {
-      errors << "vprf: unexpected argument '" << argument << "'\n" << kUsage;
-      return 2;
+      throw reader.fault("unexpected argument '" + argument + "'");
     }
   }
-  return runProgram(console, errors, options);
+  return line;
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+  CommandLine<RunOptions> line;
+  try {
+    line = parseRunCommand(arguments);
+  } catch (const InputError& fault) {
+    errors << fault.what() << '\n' << kUsage;
+    return 2;
+  }
+  if (line.version) {
+    console << "vprf " << kVersion << '\n';
+    return 0;
+  }
+  if (line.help) {
+    console << kUsage;
+    return 0;
+  }
+  return runProgram(console, errors, line.options);
 }
 
 }  // namespace vprf

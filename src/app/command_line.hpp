@@ -1,10 +1,11 @@
 #pragma once
-// The command line of the vprf program: no arguments runs the jobs of the
-// current working directory with the search, --solver NAME with the named
-// solver; --version and --help print and exit.
+// The command line of the vprf program (read by app/arguments): no
+// arguments runs the jobs of the current working directory with the search,
+// --solver NAME with the named solver; --version and --help print and exit.
 #include <iosfwd>
-#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vprf {
 
@@ -16,7 +17,6 @@ extern const std::string_view kUsage;
 // rejects the arguments; returns the exit status: that of the run, 0 after
 // --version or --help, 2 after anything else (a working directory or a
 // configuration file given by mistake never starts a run).
-int runCommandLine(std::span<const std::string_view> arguments, std::ostream& console,
-                   std::ostream& errors);
+int runCommandLine(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors);
 
 }  // namespace vprf

@@ -2,7 +2,7 @@
 // Without arguments works in the current directory; see command_line.hpp.
 #include <csignal>
 #include <iostream>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "app/command_line.hpp"
@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   // handles like any other (it discards the files it was writing and ends
   // quietly with status 2), instead of a signal that kills it mid-record.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
   return vprf::runCommandLine(arguments, std::cout, std::cerr);
 }

@@ -11,9 +11,11 @@
 #include <system_error>
 #include <vector>
 
-#include "common/version.hpp"
-#include <vprf/prep.hpp>
 #include <vprf/errors.hpp>
+#include <vprf/prep.hpp>
+
+#include "app/prep_command.hpp"
+#include "common/version.hpp"
 
 #ifndef VPRF_BUNDLED_MODELS_FROM_BUILD
 #define VPRF_BUNDLED_MODELS_FROM_BUILD "../../demo"
@@ -52,12 +54,12 @@ std::string bundledModels() {
 
 int main(int argc, char** argv) {
   try {
-    vprf::PrepCommand command =
-        vprf::parsePrepArguments(std::vector<std::string>(argv + 1, argv + argc), bundledModels());
+    vprf::CommandLine<vprf::PrepOptions> command =
+        vprf::parsePrepCommand(std::vector<std::string>(argv + 1, argv + argc), bundledModels());
     command.options.stopSignal = &stopSignal;
     stopOnSignals();
     if (command.help) {
-      std::cout << vprf::prepHelpText();
+      std::cout << vprf::kPrepUsage;
       return 0;
     }
     if (command.version) {

@@ -7,7 +7,7 @@
 
 #include <vprf/grid.hpp>
 
-#include "field/field_commands.hpp"
+#include "app/field_command.hpp"
 #include "textio/output_file.hpp"
 
 int main(int argc, char** argv) {

@@ -4,22 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <new>
 #include <stdexcept>
 #include <string>
 
 #include <vprf/errors.hpp>
 
 #include "common/parallel_for.hpp"
-#include "common/version.hpp"
 #include "batch/grid_files.hpp"
 #include "field/cube_file.hpp"
 #include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
 #include "field/slant_tec.hpp"
-#include "field/sp3_file.hpp"
+#include "realdata/sp3_file.hpp"
 #include "field/stack_field.hpp"
-#include "realdata/record_text.hpp"
 #include "textio/output_file.hpp"
 #include "realdata/utc_time.hpp"
 
@@ -28,109 +25,11 @@ namespace vprf {
 namespace {
 
 constexpr double kPerCubicMetre = 1e6;  // electrons per cm^3 -> per m^3
-constexpr int kMaxCubeNodes = 100001;   // per axis of --nodes
 constexpr double kMaxCubeValues = 1e9;  // 8 GB of densities in memory
 // One turn of the Earth against the stars (s): satellites whose orbits
 // repeat in it (GNSS ground tracks) stand at the same place over a receiver
 // a whole number of them later.
 constexpr double kSiderealDay = 86164.0905;
-constexpr double kLargestOrbitOffset = 3660.0;  // days, about ten years
-
-// Reads the arguments of a command: options with their values, --help and
-// --version; `option` handles one and returns false for an unknown name.
-class ArgumentReader {
- public:
-  ArgumentReader(const char* command, const std::vector<std::string>& arguments)
-      : command_(command), arguments_(arguments) {}
-
-  InputError usage(const std::string& what) const {
-    return InputError(std::string(command_) + ": " + what + " (" + command_ + " --help lists the options)");
-  }
-  const std::string& value(const std::string& option) {
-    if (k_ + 1 >= arguments_.size()) throw usage(option + " needs a value");
-    return arguments_[++k_];
-  }
-  double number(const std::string& option) {
-    const std::string& text = value(option);
-    const std::optional<double> v = parseReal(text);
-    if (!v) throw usage(option + ": '" + text + "' is not a number");
-    return *v;
-  }
-  int integer(const std::string& option) {
-    const std::string& text = value(option);
-    const std::optional<int> v = parseInteger(text);
-    if (!v) throw usage(option + ": '" + text + "' is not a whole number");
-    return *v;
-  }
-  // The bottomside ratio of --bottomside-ratio: finite and positive.
-  double ratio(const std::string& option) {
-    const double v = number(option);
-    if (!(v > 0.0)) throw usage(option + " must be positive");
-    return v;
-  }
-  double instant(const std::string& option) {
-    const std::string& text = value(option);
-    const std::optional<double> t = parseIsoMinute(text);
-    if (!t) throw usage(option + ": '" + text + "' is not a UTC time YYYY-MM-DDTHH:MM");
-    return *t;
-  }
-
-  // Calls option(name) for every argument; returns help and version.
-  template <class Option>
-  void read(bool& help, bool& version, const Option& option) {
-    for (k_ = 0; k_ < arguments_.size(); ++k_) {
-      const std::string& a = arguments_[k_];
-      if (a == "--help" || a == "-h") help = true;
-      else if (a == "--version") version = true;
-      else if (option(a)) continue;
-      else if (a.size() > 1 && a[0] == '-') throw usage("unknown option '" + a + "'");
-      else throw usage("unexpected argument '" + a + "'");
-    }
-  }
-
- private:
-  const char* command_;
-  const std::vector<std::string>& arguments_;
-  std::size_t k_ = 0;
-};
-
-// Heights "START:STOP:STEP" (STOP included when a step lands on it) or
-// "H1,H2,...": km, increasing, within 85..20000.
-std::vector<double> parseHeights(const std::string& text, const ArgumentReader& reader) {
-  std::vector<double> heights;
-  const auto real = [&](std::string_view field) {
-    const std::optional<double> v = parseReal(trimmed(field));
-    if (!v) throw reader.usage("--heights: '" + std::string(field) + "' is not a number");
-    return *v;
-  };
-  if (text.find(':') != std::string::npos) {
-    const std::size_t a = text.find(':'), b = text.find(':', a + 1);
-    if (b == std::string::npos) throw reader.usage("--heights START:STOP:STEP needs three numbers");
-    const double start = real(std::string_view(text).substr(0, a));
-    const double stop = real(std::string_view(text).substr(a + 1, b - a - 1));
-    const double step = real(std::string_view(text).substr(b + 1));
-    if (!(step > 0.0) || !(stop >= start)) throw reader.usage("--heights needs STOP >= START and STEP > 0");
-    const double count = std::floor((stop - start) / step + 1e-9);
-    if (count > 1e6) throw reader.usage("--heights gives more than a million heights");
-    for (int k = 0; k <= static_cast<int>(count); ++k) heights.push_back(start + k * step);
-  } else {
-    std::size_t from = 0;
-    while (from <= text.size()) {
-      const std::size_t comma = std::min(text.find(',', from), text.size());
-      heights.push_back(real(std::string_view(text).substr(from, comma - from)));
-      from = comma + 1;
-    }
-  }
-  for (std::size_t k = 0; k < heights.size(); ++k) {
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%g", heights[k]);
-    if (heights[k] < kFieldBottomHeight || heights[k] > kFieldTopHeight) {
-      throw reader.usage(std::string("--heights: ") + shown + " km lies outside 85..20000 km");
-    }
-    if (k > 0 && !(heights[k] > heights[k - 1])) throw reader.usage("--heights must increase");
-  }
-  return heights;
-}
 
 std::string boxText(const Grid& grid);
 
@@ -255,174 +154,6 @@ std::string number(double v, const char* format) {
 
 }  // namespace
 
-FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arguments) {
-  FieldCommand<StecOptions> command;
-  StecOptions& o = command.options;
-  ArgumentReader reader("vprf-stec", arguments);
-  reader.read(command.help, command.version, [&](const std::string& a) {
-    if (a == "--grid") o.grids.push_back(reader.value(a));
-    else if (a == "--sp3") o.sp3Files.push_back(reader.value(a));
-    else if (a == "--receiver") {
-      GeodeticPoint p;
-      p.latitude = reader.number(a);
-      p.longitude = reader.number(a);
-      p.height = reader.number(a);
-      if (std::abs(p.latitude) > 90.0) throw reader.usage("--receiver: latitude outside -90..90");
-      if (!(p.height >= kLowestReceiver && p.height <= kHighestReceiver)) {
-        throw reader.usage("--receiver: height outside -10..100000 km");
-      }
-      o.receivers.push_back(p);
-    } else if (a == "--from") o.from = reader.instant(a);
-    else if (a == "--to") o.to = reader.instant(a);
-    else if (a == "--every") {
-      o.everyMinutes = reader.integer(a);
-      if (o.everyMinutes < 1) throw reader.usage("--every needs at least 1 minute");
-    } else if (a == "--min-elevation") {
-      o.minElevation = reader.number(a);
-      if (o.minElevation < 0.0 || o.minElevation > 90.0) throw reader.usage("--min-elevation lies in 0..90 degrees");
-    } else if (a == "--top") {
-      o.top = reader.number(a);
-      if (!(o.top > kFieldBottomHeight && o.top <= kFieldTopHeight)) throw reader.usage("--top lies in 85..20000 km");
-    } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
-    else if (a == "--orbit-offset") {
-      o.orbitOffsetDays = reader.number(a);
-      if (!(std::abs(o.orbitOffsetDays) <= kLargestOrbitOffset)) {
-        throw reader.usage("--orbit-offset lies within -3660..3660 days");
-      }
-    } else if (a == "--in-box") o.inBox = true;
-    else if (a == "--out") o.out = reader.value(a);
-    else return false;
-    return true;
-  });
-  if (command.help || command.version) return command;
-  if (o.grids.empty()) throw reader.usage("at least one --grid STACK is required");
-  if (o.sp3Files.empty()) throw reader.usage("at least one --sp3 FILE is required");
-  if (o.receivers.empty()) throw reader.usage("at least one --receiver LAT LON HEIGHT_KM is required");
-  if (o.from && o.to && *o.from > *o.to) throw reader.usage("--from is after --to");
-  return command;
-}
-
-FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arguments) {
-  FieldCommand<CubeOptions> command;
-  CubeOptions& o = command.options;
-  ArgumentReader reader("vprf-cube", arguments);
-  reader.read(command.help, command.version, [&](const std::string& a) {
-    if (a == "--grid") o.grids.push_back(reader.value(a));
-    else if (a == "--heights") o.heights = parseHeights(reader.value(a), reader);
-    else if (a == "--out") o.out = reader.value(a);
-    else if (a == "--nodes") {
-      const int nx = reader.integer(a), ny = reader.integer(a);
-      if (nx < 2 || ny < 2 || nx > kMaxCubeNodes || ny > kMaxCubeNodes) {
-        throw reader.usage("--nodes takes 2 to " + std::to_string(kMaxCubeNodes) + " nodes per axis");
-      }
-      o.nodes = std::pair{nx, ny};
-    } else if (a == "--bottomside-ratio") o.bottomsideRatio = reader.ratio(a);
-    else if (a == "--maps") o.maps = true;
-    else return false;
-    return true;
-  });
-  if (command.help || command.version) return command;
-  if (o.grids.empty()) throw reader.usage("at least one --grid STACK is required");
-  if (o.maps && (!o.heights.empty() || o.nodes)) {
-    throw reader.usage("--maps writes the stacks' maps on their nodes: leave out --heights and --nodes");
-  }
-  if (o.heights.empty() && !o.maps) throw reader.usage("--heights is required");
-  if (o.out.empty()) throw reader.usage("--out FILE.nc is required");
-  return command;
-}
-
-std::string stecHelpText() {
-  return R"(usage: vprf-stec --grid STACK [--grid STACK ...] --sp3 FILE [--sp3 FILE ...]
-                 --receiver LAT LON HEIGHT_KM [--receiver ...] [options]
-
-Slant TEC from receivers to the satellites of SP3-c/-d orbit files through
-the electron density of vprf's grid stacks (docs/field.md), as CSV: one line
-per time, receiver and satellite above the minimum elevation.
-
-  --grid STACK        a six-grid stack G<yyyyMMddhhmm>.dat of the map modes;
-                      several stacks (epochs from their names) are
-                      interpolated linearly in time
-  --sp3 FILE          SP3-c or SP3-d orbit file; several are merged
-  --receiver LAT LON HEIGHT_KM
-                      geodetic latitude and longitude (degrees) and height
-                      above the WGS84 ellipsoid (km, -10 to 100000)
-  --from YYYY-MM-DDTHH:MM, --to YYYY-MM-DDTHH:MM
-                      first and last time (default: the stacks' epochs)
-  --every MINUTES     step of the times (default 15)
-  --min-elevation DEG satellites below are left out (default 10)
-  --top KM            end the lines of sight there (default 20000); a
-                      line of sight that leaves the stacks' box below it
-                      has no TEC, so regional maps may need a lower top
-  --bottomside-ratio R
-                      of the run that made the stacks (default 2.5)
-  --orbit-offset DAYS take the satellites where the orbit files have them
-                      DAYS sidereal days (of 86164.0905 s) after each time
-                      (negative: before): orbits of another day with the
-                      same geometry over the receivers (default 0)
-  --in-box            add the columns slant_tec_in_box, in_box_top_km and
-                      in_box_reason: the slant TEC of the part of the line
-                      of sight inside the stacks' box, up to the top or up to
-                      where it leaves the box (for regional maps)
-  --out FILE.csv      write the table there (default: standard output)
-  --help              this text
-  --version           the version of vprf-stec
-
-Columns: time (UTC; the orbits are taken at the same reading of their own
-time system), latitude, longitude, height_km (the receiver), satellite,
-azimuth, elevation (degrees), slant_tec and slant_tec_above_1000km (TEC
-units, along the line of sight up to the satellite or the top),
-vertical_tec (TEC units, at the pierce point at 350 km, from 85 km up to the
-same top as the slant TEC: --top; none for a receiver at or above 350 km),
-pierce_latitude, pierce_longitude, reason (complete, or why values are NaN:
-leaves the box, receiver above the pierce height, no orbit: a satellite
-without a position at the time, in a gap of the orbits or next to a
-missing position).
-
-example:
-  vprf-stec --grid grd/G201703161200.dat --grid grd/G201703170000.dat \
-            --sp3 igs19403.sp3 --receiver 50.1 14.4 0.3 --every 30 --out stec.csv
-)";
-}
-
-std::string cubeHelpText() {
-  return R"(usage: vprf-cube --grid STACK [--grid STACK ...] --heights HEIGHTS --out FILE.nc
-                 [--nodes NX NY]
-       vprf-cube --maps --grid STACK [--grid STACK ...] --out FILE.nc
-
-The electron density of vprf's grid stacks (docs/field.md) on a cube of
-heights, latitudes and longitudes, as CF-1.8 NetCDF: the variable
-electron_density (m-3) over (time, height, latitude, longitude) and
-vertical_tec (TECU, 85 to 20000 km) over (time, latitude, longitude), one
-time per stack. Values in single precision, deflated, one chunk per time;
-coordinates in double precision. The stacks must share one box and grid.
-
-  --grid STACK        a six-grid stack G<yyyyMMddhhmm>.dat (the epoch from
-                      its name); several make several times
-  --heights START:STOP:STEP or H1,H2,...
-                      heights in km above the WGS84 ellipsoid, 85 to 20000,
-                      increasing, at most a million
-  --out FILE.nc       the file to write (written whole, or not at all: a
-                      temporary file beside it renamed into place; a link's
-                      target is replaced, a device or FIFO written in place)
-  --nodes NX NY       longitudes and latitudes evenly over the first stack's
-                      box, 2 to 100001 each (default: its nodes); the cube
-                      holds at most 1e9 values (8 GB in memory)
-  --bottomside-ratio R
-                      of the run that made the stacks (default 2.5)
-  --maps              write the stacks' maps instead: foF2, hmF2, Hs, tH,
-                      Hp and TEC over (time, latitude, longitude) on the
-                      stacks' nodes, and where every stack has its fit
-                      diagnostics G<yyyyMMddhhmm>.fit.dat beside it (vprf
-                      --diagnostics) TEC_model, misfit, converged and flags
-  --help              this text
-  --version           the version of vprf-cube
-
-example:
-  vprf-cube --grid grd/G201703161200.dat --heights 100:1000:10 --out cube.nc
-  vprf-cube --maps --grid grd/G201703161200.dat --grid grd/G201703170000.dat --out maps.nc
-  python3 -c 'import xarray; print(xarray.open_dataset("cube.nc"))'
-)";
-}
 
 std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
   const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false, false));
@@ -666,43 +397,6 @@ void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostrea
   console << "vprf-cube: wrote " << options.out << ": " << cube.times.size() << " times x " << cube.heights.size()
           << " heights x " << cube.latitudes.size() << " latitudes x " << cube.longitudes.size() << " longitudes\n"
           << std::flush;
-}
-
-namespace {
-
-template <class Options>
-int runCommand(const std::string& name, const FieldCommand<Options>& command, const std::string& help,
-               void (*run)(const Options&, const GridReader&, std::ostream&), const GridReader& readGrid,
-               std::ostream& out) {
-  if (command.help) {
-    out << help;
-  } else if (command.version) {
-    out << name << " " << kVersion << "\n";
-  } else {
-    run(command.options, readGrid, out);
-  }
-  // The table, the summary line or the help is lost when its write fails.
-  if (!(out << std::flush)) throw OutputError("Output error on standard output");
-  return 0;
-}
-
-}  // namespace
-
-int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
-                    const GridReader& readGrid, std::ostream& out, std::ostream& errors) {
-  try {
-    if (name == "vprf-stec") {
-      return runCommand(name, parseStecArguments(arguments), stecHelpText(), &runStec, readGrid, out);
-    }
-    return runCommand(name, parseCubeArguments(arguments), cubeHelpText(), &runCube, readGrid, out);
-  } catch (const Error& error) {
-    errors << error.what() << "\n";
-  } catch (const std::filesystem::filesystem_error& error) {
-    errors << name << ": " << error.code().message() << ": '" << error.path1().string() << "'\n";
-  } catch (const std::bad_alloc&) {
-    errors << name << ": not enough memory for this run\n";
-  }
-  return 2;
 }
 
 }  // namespace vprf

@@ -1,8 +1,8 @@
 #pragma once
 // The commands over the field: vprf-stec (slant TEC of receivers and SP3
 // satellites as CSV) and vprf-cube (the density on a cube as CF-1.8
-// NetCDF). Their command lines, their help and the whole of their work;
-// the programs' mains only hand in the grid reader and print.
+// NetCDF): their options and their work. Their command lines and help are
+// the programs' own (app/stec_command, app/cube_command).
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -45,22 +45,8 @@ struct CubeOptions {
   bool maps = false;
 };
 
-template <class Options>
-struct FieldCommand {
-  bool help = false;
-  bool version = false;
-  Options options;
-};
-
-// Read the arguments (without the program name); a malformed command line
-// throws InputError "vprf-stec: what is wrong (...)".
-FieldCommand<StecOptions> parseStecArguments(const std::vector<std::string>& arguments);
-FieldCommand<CubeOptions> parseCubeArguments(const std::vector<std::string>& arguments);
-std::string stecHelpText();
-std::string cubeHelpText();
-
 // The slant-TEC table as CSV text: a header line, then per time, receiver
-// and satellite above the minimum elevation one line (see stecHelpText).
+// and satellite above the minimum elevation one line (see vprf-stec --help).
 std::string stecTable(const StecOptions& options, const GridReader& readGrid);
 // Runs vprf-stec: the table to the file (written whole: a temporary file
 // renamed) or to `console`.
@@ -69,12 +55,5 @@ void runStec(const StecOptions& options, const GridReader& readGrid, std::ostrea
 // through a temporary file renamed; the summary line to `console`. Stacks
 // of different boxes or node counts are refused.
 void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console);
-
-// The whole of the command `name` ("vprf-stec" or "vprf-cube") with its
-// arguments: the help, the version or the run, its output to `out` and its
-// diagnostic to `errors`. Returns the exit status: 0, or 2 on bad input or a
-// failed write.
-int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
-                    const GridReader& readGrid, std::ostream& out, std::ostream& errors);
 
 }  // namespace vprf

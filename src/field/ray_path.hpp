@@ -10,16 +10,9 @@
 #include <cmath>
 #include <cstddef>
 
-namespace vprf {
+#include <vprf/tec.hpp>
 
-// The ends a line of sight is drawn between: a receiver from 10 km below
-// to 100000 km above the ellipsoid (above the field's top it has no TEC,
-// but a reason), a satellite within 100000 km of the Earth's centre (GNSS
-// orbits lie near 26600 km, geostationary ones at 42164 km). Farther values
-// are faults of the input, not places.
-inline constexpr double kLowestReceiver = -10.0;     // km
-inline constexpr double kHighestReceiver = 1e5;      // km
-inline constexpr double kFarthestSatellite = 1e5;    // km from the centre
+namespace vprf {
 
 // Angles are given in degrees, ECEF positions in metres.
 inline constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "field/sp3_file.hpp"
+#include "realdata/sp3_file.hpp"
 #include <vprf/errors.hpp>
+#include <vprf/tec.hpp>
 
 using namespace vprf;
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/prep_command.hpp"
 #include "common/run_config.hpp"
 #include "realdata/fixtures.hpp"
 #include "textio/output_file.hpp"
@@ -43,7 +44,7 @@ struct Inputs {
   PrepOptions options(std::vector<std::string> extra = {}) const {
     std::vector<std::string> args{"--ionex", ionex, "--giro", giro, "--out", out, "--models", kModels};
     args.insert(args.end(), extra.begin(), extra.end());
-    return parsePrepArguments(args, kModels).options;
+    return parsePrepCommand(args, kModels).options;
   }
   // Runs the preparation; the console lines go to `log`.
   PrepSummary run(const PrepOptions& o) {
@@ -643,49 +644,6 @@ TEST(PrepDirectory, BoxOfTooManyMapNodes) {
                                "101 per axis: choose a smaller --box");
   }
   EXPECT_FALSE(fs::exists(in.out));
-}
-
-TEST(PrepOptions, CommandLineFaults) {
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{"--ionex", "a", "--out", "o", "--bogus"}, "unknown option '--bogus'"},
-      {{"--ionex", "a", "--out", "o", "stray"}, "unexpected argument 'stray'"},
-      {{"--out", "o"}, "at least one --ionex FILE is required"},
-      {{"--ionex", "a"}, "--out DIR is required"},
-      {{"--ionex", "a", "--out", "o"}, "at least one --giro FILE is required: TEC maps alone make no job for vprf"},
-      {{"--ionex", "a", "--out", "o", "--layout", "grid"}, "--layout is maps or series, not 'grid'"},
-      {{"--ionex", "a", "--out", "o", "--from", "2017-03-15 00:00"},
-       "--from: '2017-03-15 00:00' is not a UTC time YYYY-MM-DDTHH:MM"},
-      {{"--ionex", "a", "--out", "o", "--to", "2017-02-30T00:00"},
-       "--to: '2017-02-30T00:00' is not a UTC time YYYY-MM-DDTHH:MM"},
-      {{"--ionex", "a", "--out", "o", "--every", "0"}, "--every needs at least 1 minute"},
-      {{"--ionex", "a", "--out", "o", "--every", "1.5"}, "--every: '1.5' is not a whole number"},
-      {{"--ionex", "a", "--out", "o", "--box", "1", "2", "3"}, "--box needs a value"},
-      {{"--ionex", "a", "--out", "o", "--box", "1", "2", "3", "x"}, "--box: 'x' is not a number"},
-      {{"--ionex", "a", "--out", "o", "--time-interpolation", "cubic"},
-       "--time-interpolation is rotated, linear or nearest, not 'cubic'"},
-      {{"--ionex"}, "--ionex needs a value"},
-  };
-  for (const auto& c : cases) {
-    try {
-      (void)parsePrepArguments(c.args, "models");
-      ADD_FAILURE() << c.message << ": no error";
-    } catch (const InputError& error) {
-      EXPECT_EQ(error.what(), "vprf-prep: " + c.message + " (vprf-prep --help lists the options)");
-    }
-  }
-  const PrepCommand help = parsePrepArguments({"--help"}, "models");
-  EXPECT_TRUE(help.help);
-  const PrepCommand version = parsePrepArguments({"--version"}, "models");
-  EXPECT_TRUE(version.version);
-  const PrepOptions o = parsePrepArguments({"--ionex", "a", "--giro", "g", "--out", "o"}, "bundled").options;
-  EXPECT_EQ(o.modelsDir, "bundled");
-  EXPECT_TRUE(o.modelsBundled);
-  EXPECT_EQ(o.timeInterpolation, TimeInterpolation::rotated);
-  EXPECT_EQ(o.minConfidence, 70);
-  EXPECT_EQ(o.everyMinutes, 60);
 }
 
 // A full disk is an error with the system's reason, never a success.

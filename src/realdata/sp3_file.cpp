@@ -1,4 +1,4 @@
-#include "field/sp3_file.hpp"
+#include "realdata/sp3_file.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+
+#include <vprf/tec.hpp>
 
 #include "realdata/input_file.hpp"
 #include "realdata/record_text.hpp"
@@ -15,6 +17,7 @@ namespace vprf {
 
 namespace {
 
+constexpr double kMetresPerKm = 1000.0;
 constexpr double kBadCoordinate = 999999.999999;  // km
 constexpr double kNoCoordinate = std::numeric_limits<double>::quiet_NaN();
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "field/field_fixtures.hpp"
-#include "field/sp3_file.hpp"
+#include "realdata/sp3_file.hpp"
+#include "realdata/sp3_fixtures.hpp"
 #include "realdata/utc_time.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/fixture_text.hpp"
