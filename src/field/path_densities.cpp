@@ -35,26 +35,51 @@ inline std::size_t lane(std::size_t k, std::size_t j, std::size_t n) { return st
 constexpr std::size_t kChunk = 64;
 constexpr std::size_t kBlocks = kChunk / 4;
 
+// The points of up to kChunk nodes as columns, padded to whole groups of
+// four with the last node.
+struct PointColumns {
+  alignas(32) double latitude[kChunk];
+  alignas(32) double longitude[kChunk];
+  alignas(32) double height[kChunk];
+};
+
 // Two passes: the lanes' ECEF points and certified steps, whose long square
 // roots and divisions overlap from one group of four to the next, then the
 // angles node by node.
-[[gnu::target("avx2,fma")]] void pathPointsVector(const RayPath& path, const double* distance, std::size_t n,
-                                                  GeodeticPoint* points) {
+[[gnu::target("avx2,fma")]] void pointColumns(const RayPath& path, const double* distance, std::size_t count,
+                                              PointColumns& points) {
   alignas(32) Lanes x[kBlocks][3];
   alignas(32) GeodeticSteps<Lanes> steps[kBlocks];
   alignas(32) LaneMask certified[kBlocks];
+  for (std::size_t k = 0; k < count; k += 4) {
+    const Lanes s = {distance[lane(k, 0, count)], distance[lane(k, 1, count)], distance[lane(k, 2, count)],
+                     distance[lane(k, 3, count)]};
+    path.ecef(s, x[k / 4]);
+    certified[k / 4] = certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], LaneRoot{});
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t g = k / 4, j = k % 4;
+    const GeodeticSteps<double> one{steps[g].north[j], steps[g].out[j], steps[g].height[j]};
+    const GeodeticPoint p = geodeticPoint(x[g][0][j], x[g][1][j], x[g][2][j], one, certified[g][j] != 0);
+    points.latitude[k] = p.latitude;
+    points.longitude[k] = p.longitude;
+    points.height[k] = p.height;
+  }
+  for (std::size_t k = count; k % 4 != 0; ++k) {
+    points.latitude[k] = points.latitude[count - 1];
+    points.longitude[k] = points.longitude[count - 1];
+    points.height[k] = points.height[count - 1];
+  }
+}
+
+[[gnu::target("avx2,fma")]] void pathPointsVector(const RayPath& path, const double* distance, std::size_t n,
+                                                  GeodeticPoint* points) {
+  PointColumns columns;
   for (std::size_t first = 0; first < n; first += kChunk) {
     const std::size_t count = std::min(kChunk, n - first);
-    for (std::size_t k = 0; k < count; k += 4) {
-      const double* d = distance + first;
-      const Lanes s = {d[lane(k, 0, count)], d[lane(k, 1, count)], d[lane(k, 2, count)], d[lane(k, 3, count)]};
-      path.ecef(s, x[k / 4]);
-      certified[k / 4] = certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], LaneRoot{});
-    }
+    pointColumns(path, distance + first, count, columns);
     for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t g = k / 4, j = k % 4;
-      const GeodeticSteps<double> one{steps[g].north[j], steps[g].out[j], steps[g].height[j]};
-      points[first + k] = geodeticPoint(x[g][0][j], x[g][1][j], x[g][2][j], one, certified[g][j] != 0);
+      points[first + k] = {columns.latitude[k], columns.longitude[k], columns.height[k]};
     }
   }
 }
@@ -150,15 +175,9 @@ constexpr std::size_t kBlocks = kChunk / 4;
   return true;
 }
 
-// FieldInstant::layersAt on four lanes, the places of points k..k+3.
-[[gnu::target("avx2,fma")]] bool fieldLayers4(const FieldInstant& field, const GeodeticPoint* points,
-                                              std::size_t k, std::size_t n, __m256d layers[5]) {
-  const GeodeticPoint& p0 = points[lane(k, 0, n)];
-  const GeodeticPoint& p1 = points[lane(k, 1, n)];
-  const GeodeticPoint& p2 = points[lane(k, 2, n)];
-  const GeodeticPoint& p3 = points[lane(k, 3, n)];
-  const __m256d latitude = _mm256_setr_pd(p0.latitude, p1.latitude, p2.latitude, p3.latitude);
-  const __m256d longitude = _mm256_setr_pd(p0.longitude, p1.longitude, p2.longitude, p3.longitude);
+// FieldInstant::layersAt on four lanes.
+[[gnu::target("avx2,fma")]] bool fieldLayers4(const FieldInstant& field, __m256d latitude, __m256d longitude,
+                                              __m256d layers[5]) {
   if (!stackLayers4(field.earlier(), latitude, longitude, layers)) return false;
   if (field.later() == nullptr) return true;
   // (1 - w) p0 + w p1 for each layer.
@@ -174,8 +193,13 @@ constexpr std::size_t kBlocks = kChunk / 4;
 [[gnu::target("avx2,fma")]] bool fieldLayersVector(const FieldInstant& field, const GeodeticPoint* points,
                                                    std::size_t n, LayerValues* layers) {
   for (std::size_t k = 0; k < n; k += 4) {
+    const GeodeticPoint &p0 = points[lane(k, 0, n)], &p1 = points[lane(k, 1, n)], &p2 = points[lane(k, 2, n)],
+                        &p3 = points[lane(k, 3, n)];
     __m256d lanes[5];
-    if (!fieldLayers4(field, points, k, n, lanes)) return false;
+    if (!fieldLayers4(field, _mm256_setr_pd(p0.latitude, p1.latitude, p2.latitude, p3.latitude),
+                      _mm256_setr_pd(p0.longitude, p1.longitude, p2.longitude, p3.longitude), lanes)) {
+      return false;
+    }
     alignas(32) double values[5][4];
     for (int layer = 0; layer < 5; ++layer) _mm256_store_pd(values[layer], lanes[layer]);
     for (std::size_t j = 0; j < 4 && k + j < n; ++j) {
@@ -278,16 +302,18 @@ struct LayerLanes {
 // The three stages without the layers leaving the lanes between them.
 [[gnu::target("avx2,fma")]] bool pathDensitiesVector(const FieldInstant& field, const RayPath& path,
                                                      const double* distance, std::size_t n, double* density) {
-  GeodeticPoint points[kChunk];
+  PointColumns points;
   LayerLanes blocks[kBlocks];
   for (std::size_t first = 0; first < n; first += kChunk) {
     const std::size_t count = std::min(kChunk, n - first);
-    pathPointsVector(path, distance + first, count, points);
+    pointColumns(path, distance + first, count, points);
     for (std::size_t k = 0; k < count; k += 4) {
       LayerLanes& block = blocks[k / 4];
-      if (!fieldLayers4(field, points, k, count, block.layer)) return false;
-      block.height = _mm256_setr_pd(points[lane(k, 0, count)].height, points[lane(k, 1, count)].height,
-                                    points[lane(k, 2, count)].height, points[lane(k, 3, count)].height);
+      if (!fieldLayers4(field, _mm256_load_pd(points.latitude + k), _mm256_load_pd(points.longitude + k),
+                        block.layer)) {
+        return false;
+      }
+      block.height = _mm256_load_pd(points.height + k);
     }
     densityPasses(blocks, (count + 3) / 4, count, field.bottomsideRatio(), density + first);
   }
