@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "common/run_config.hpp"
-#include "model/profile_model.hpp"
+#include "model/topside_fit.hpp"
 #include "modeldata/index_table_file.hpp"
 #include "modeldata/latitude_map_file.hpp"
 #include "modeldata/tensor_model_file.hpp"
@@ -126,7 +126,7 @@ class Generator {
     in.day = e.day;
     in.hour = e.hour;
     in.minute = e.minute;
-    return fitTopside(in, tables_, config, scratch_);
+    return fitTopside(in, tables_, config.fit, scratch_);
   }
 
   // One station record of five integers and seven reals.

@@ -106,7 +106,7 @@ const Grid& Field::stack() const { return timeline_->stacks().front().stack(); }
 bool Field::shapeAt(double latitude, double longitude, ProfileShape& shape) const {
   ProfileParameters p;
   if (!timeline_->only().parametersAt(latitude, longitude, p)) return false;
-  shape = {p.foF2, p.hmF2, p.hs, p.tH, p.hp};
+  shape = p;
   return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
-#include "model/profile_model.hpp"
+#include "model/fit_inputs.hpp"
 
 namespace vprf {
 

@@ -11,7 +11,7 @@
 #include "batch/batch_tables.hpp"
 #include "batch/least_squares.hpp"
 #include "batch/splines.hpp"
-#include "model/profile_model.hpp"
+#include "batch/record_point_profilers.hpp"
 #include "modeldata/model_tables.hpp"
 
 namespace vprf {

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include <vprf/profile.hpp>
 
 namespace vprf {
 
-// One station of a station table: where it is, its fitted profile and when.
-struct BatchRow {
+// One station of a station table: its fitted profile's shape, where it is
+// and when.
+struct BatchRow : ProfileShape {
   double magneticLatitude = 0.0;       // degrees
   double latitude = 0.0;               // degrees north
   double longitude = 0.0;              // degrees east
-  double foF2 = 0.0;                   // MHz
-  double hmF2 = 0.0, hs = 0.0, tH = 0.0, hp = 0.0;  // km
   double tec = 0.0;                    // TEC units
   double utHour = 0.0;                 // hour of the day, UT
   double days = 0.0;                   // days since 2000-01-01 0 UT

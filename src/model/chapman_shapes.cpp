@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "model/exp_kernel.hpp"
-#include "model/topside_fit.hpp"
+#include "model/profile_model.hpp"
 #include "model/vector_exp.hpp"
 
 namespace vprf {

@@ -12,7 +12,7 @@
 
 #include <vprf/fit.hpp>
 
-#include "model/topside_fit.hpp"
+#include "model/profile_model.hpp"
 
 namespace vprf {
 

@@ -1,10 +1,9 @@
 #include "model/profile_model.hpp"
 
-#include <algorithm>
-
-#include "model/topside_fit.hpp"
-#include "textio/format.hpp"
-#include "textio/text_unit.hpp"
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace vprf {
 
@@ -37,10 +36,14 @@ double chapmanShape(double h, double hm, double scaleHeight) {
   return chapmanShapeAt(h - hm, 0.5 * scaleHeight);
 }
 
-ProfileParameters makeProfileParameters(double foF2, double hmF2, double hs, double tH, double hp) {
-  ProfileParameters p{foF2, hmF2, hs, tH, 0.0, hp};
-  p.nT = p.nmF2() * chapmanShape(tH, hmF2, hs);
+ProfileParameters makeProfileParameters(const ProfileShape& shape) {
+  ProfileParameters p{shape, 0.0};
+  p.nT = p.nmF2() * chapmanShape(shape.tH, shape.hmF2, shape.hs);
   return p;
+}
+
+ProfileParameters makeProfileParameters(double foF2, double hmF2, double hs, double tH, double hp) {
+  return makeProfileParameters(ProfileShape{foF2, hmF2, hs, tH, hp});
 }
 
 double profileDensity(double h, const ProfileParameters& p, double bottomsideRatio) {
@@ -55,54 +58,35 @@ double flooredDensity(double h, const ProfileParameters& p, double bottomsideRat
 
 const std::array<double, kHeightGridSize>& heightGrid() { return kHeightGrid; }
 
-void writePeakLimitLine(TextUnit& console, std::int32_t status, std::string_view tag) {
-  writeList(console, {status, tag});
+std::span<const double> printedHeights() { return std::span<const double>(heightGrid()).subspan(1); }
+
+std::array<double, kHeightGridSize> trapezoidWeights() {
+  const auto& h = heightGrid();
+  std::array<double, kHeightGridSize> w{};
+  w[0] = h[1] - h[0];
+  for (int i = 1; i < kHeightGridSize - 1; ++i) w[i] = h[i + 1] - h[i - 1];
+  w[kHeightGridSize - 1] = h[kHeightGridSize - 1] - h[kHeightGridSize - 2];
+  return w;
 }
 
-FitResult fitRecord(SeriesRecord& record, const ModelTables& tables, const FitConfig& config,
-                    FitWorkspace& scratch) {
-  StationRecord in = record.station;
-  in.tec = std::max(in.tec, kRecordTecFloor);
-  record.fit = fitTopside(in, tables, config, scratch);
-  if (in.tec != record.station.tec) record.fit.flags |= kTecLimited;
-  const ProfileParameters p = profileParameters(record.fit);
-  for (int k = 1; k <= kRecordDensityCount; ++k) {
-    record.densities[static_cast<std::size_t>(k - 1)] = flooredDensity(50.0 + 50.0 * k, p, config.bottomsideRatio);
+void density(const ProfileShape& shape, double bottomsideRatio, std::span<const double> heights,
+             std::span<double> densities) {
+  if (heights.size() != densities.size()) {
+    throw std::invalid_argument("heights and densities differ in size");
   }
-  return record.fit;
-}
-
-std::int32_t profileRecord(SeriesRecord& record, const ModelTables& tables, const FitConfig& config,
-                           FitWorkspace& scratch, TextUnit& console) {
-  const FitResult fit = fitRecord(record, tables, config, scratch);
-  if (peakStatus(fit) != 0) writePeakLimitLine(console, peakStatus(fit), kRecordTag);
-  return fit.status;
-}
-
-FitResult fitPoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
-                   const FitConfig& config, FitWorkspace& scratch) {
-  StationRecord in;
-  in.magneticLatitude = point.magneticLatitude;
-  in.latitude = point.latitude;
-  in.longitude = point.longitude;
-  in.foF2 = point.foF2;
-  in.hmF2 = point.hmF2;
-  in.tec = point.tec;
-  setRecordDate(in, stamp);
-  const FitResult fit = fitTopside(in, tables, config, scratch);
-  point.magneticLatitude = fit.magneticLatitude;
-  point.longitude = fit.longitude;
-  point.hs = fit.hs;
-  point.tH = fit.tH;
-  point.hp = fit.hp;
-  return fit;
-}
-
-FitResult profilePoint(const DateStamp& stamp, ProfilePoint& point, const ModelTables& tables,
-                       const FitConfig& config, FitWorkspace& scratch, TextUnit& console) {
-  const FitResult fit = fitPoint(stamp, point, tables, config, scratch);
-  if (peakStatus(fit) != 0) writePeakLimitLine(console, peakStatus(fit), kPointTag);
-  return fit;
+  const std::pair<double, const char*> values[] = {
+      {shape.foF2, "foF2"}, {shape.hmF2, "hmF2"}, {shape.hs, "hs"},
+      {shape.tH, "tH"},     {shape.hp, "hp"},     {bottomsideRatio, "bottomside ratio"}};
+  for (const auto& [value, name] : values) {
+    if (!std::isfinite(value)) throw std::invalid_argument(std::string(name) + " is not finite");
+  }
+  for (const double h : heights) {
+    if (!std::isfinite(h)) throw std::invalid_argument("a height is not finite");
+  }
+  const ProfileParameters parameters = makeProfileParameters(shape);
+  for (std::size_t k = 0; k < heights.size(); ++k) {
+    densities[k] = flooredDensity(heights[k], parameters, bottomsideRatio);
+  }
 }
 
 }  // namespace vprf

@@ -8,27 +8,19 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "model/chapman_shapes.hpp"
 #include "model/content_estimate.hpp"
 #include "model/expansions.hpp"
-#include "model/map_interpolation.hpp"
-#include "model/profile_model.hpp"
+#include "model/root_solver.hpp"
 
 namespace vprf {
 
 namespace {
 
-constexpr double kFoF2Low = 1.0, kFoF2High = 16.0;          // MHz
-constexpr double kHmF2Low = 77.0, kHmF2High = 990.0;        // km
-constexpr double kDefaultScaleHeight = 150.0;               // km, when the model clamped
-constexpr double kRatioLow = 0.05, kRatioHigh = 0.5;        // Hs / tH
-
 // Trials of the longest pass the configuration allows.
 constexpr std::size_t kLargestPass = 2 * static_cast<std::size_t>(kSearchSettingMax) + 1;
-
-constexpr std::array<std::int32_t, 12> kDaysBeforeMonthCommon{0,   31,  59,  90,  120, 151,
-                                                              181, 212, 243, 273, 304, 334};
 
 // Heights of the grid below the peak, which take the bottomside scale height
 // (none when hmF2 is undefined, as the comparison h < hmF2 then fails
@@ -131,92 +123,6 @@ FitWorkspace::~FitWorkspace() = default;
 FitWorkspace::FitWorkspace(FitWorkspace&&) noexcept = default;
 FitWorkspace& FitWorkspace::operator=(FitWorkspace&&) noexcept = default;
 
-ActivityIndices activityIndices(const IndexTable& table, std::int32_t year, std::int32_t month,
-                                std::int32_t day, std::int32_t hour) {
-  return {0.1 * table.value(year, month, day, 9), 0.1 * table.value(year, month, day, hour / 3 + 1)};
-}
-
-double universalTime(std::int32_t hour, std::int32_t minute, std::int32_t second) {
-  const float ut = (static_cast<float>(hour) + static_cast<float>(minute) / 60.0f) +
-                   static_cast<float>(second) / 3600.0f;
-  return static_cast<double>(ut);
-}
-
-double localTime(double longitude, double ut) {
-  double lt = longitude / 15.0 + ut;
-  if (lt < 0.0) lt += 24.0;
-  if (lt > 24.0) lt -= 24.0;
-  return lt;
-}
-
-double seasonMonths(std::int32_t year, std::int32_t month, std::int32_t day, double ut) {
-  const std::int64_t before = (month >= 1 && month <= 12) ? kDaysBeforeMonthCommon[month - 1] : 0;
-  const std::int64_t d = day + before;
-  if (year % 4 == 0 && month > 2) return (static_cast<double>(d) + ut / 24.0) / 366.0 * 12.0;
-  return (static_cast<double>(d - 1) + ut / 24.0) / 365.0 * 12.0;
-}
-
-std::array<double, kHeightGridSize> trapezoidWeights() {
-  const auto& h = heightGrid();
-  std::array<double, kHeightGridSize> w{};
-  w[0] = h[1] - h[0];
-  for (int i = 1; i < kHeightGridSize - 1; ++i) w[i] = h[i + 1] - h[i - 1];
-  w[kHeightGridSize - 1] = h[kHeightGridSize - 1] - h[kHeightGridSize - 2];
-  return w;
-}
-
-FitStart startFit(const StationRecord& in, const ModelTables& tables, TensorScratch& scratch) {
-  FitStart start;
-  start.tec = in.tec;
-  const ActivityIndices index = activityIndices(tables.indexTable, in.year, in.month, in.day, in.hour);
-
-  start.longitude = in.longitude;
-  if (start.longitude > 180.0) start.longitude -= 360.0;
-
-  std::int32_t& status = start.status;
-  start.foF2 = in.foF2;
-  if (start.foF2 < kFoF2Low) {
-    start.foF2 = kFoF2Low;
-    status = 1;
-  } else if (start.foF2 > kFoF2High) {
-    start.foF2 = kFoF2High;
-    status = 2;
-  }
-  start.hmF2 = in.hmF2;
-  if (start.hmF2 < kHmF2Low) {
-    start.hmF2 = kHmF2Low;
-    status += 10;
-  } else if (start.hmF2 > kHmF2High) {
-    start.hmF2 = kHmF2High;
-    status += 20;
-  }
-
-  start.magneticLatitude = in.magneticLatitude;
-  if (start.magneticLatitude < -90.0 || start.magneticLatitude > 90.0) {
-    start.magneticLatitude = interpolateLatitudeMap(tables.latitudeMap, start.longitude, in.latitude);
-  }
-
-  // A station record has no seconds.
-  start.ut = universalTime(in.hour, in.minute, 0);
-  start.lt = localTime(start.longitude, start.ut);
-  start.season = seasonMonths(in.year, in.month, in.day, start.ut);
-  const std::array<double, 5> inputs{start.season, start.lt, start.magneticLatitude, index.daily,
-                                     index.threeHourly};
-
-  const ModelValue scale = evaluateTensorModel(tables.scaleHeightModel, inputs, scratch);
-  start.hs0 = scale.value;
-  if (scale.clampCount > 0) {
-    status += 1000 * scale.clampCount;
-    start.hs0 = kDefaultScaleHeight;
-  }
-  const ModelValue transition = evaluateTensorModel(tables.transitionModel, inputs, scratch);
-  start.ratio = transition.value;
-  if (start.ratio < kRatioLow) start.ratio = kRatioLow;
-  if (start.ratio > kRatioHigh) start.ratio = kRatioHigh;
-  if (transition.clampCount > 0) status += 2000 * transition.clampCount;
-  return start;
-}
-
 FitResult finishFit(const FitStart& start, const TopsideTrial& best, double bestMisfit) {
   FitResult fit;
   fit.status = start.status;
@@ -245,6 +151,128 @@ TrialCounts& trialCounts(FitWorkspace& scratch) { return scratch.storage().count
 
 namespace {
 
+// The trials of one fit: what stays fixed over the fit (everything but the
+// trial scale height) and the ways a trial Hs is evaluated, exactly or
+// bounded by the content estimate.
+class FitTrials {
+ public:
+  FitTrials(const FitStart& start, const TermModel& plasmaModel, const FitConfig& config,
+            FitWorkspace::Storage& work)
+      : work_(work),
+        plasmaModel_(plasmaModel),
+        config_(config),
+        ratio_(start.ratio),
+        hmF2_(start.hmF2),
+        fallbackRatio_(fallbackRatioAt(start.magneticLatitude)),
+        nmF2_(12400.0 * (start.foF2 * start.foF2)),
+        lowestTransition_(config.transitionHeightRatio * start.hmF2),
+        measured_(start.tec),
+        contentToTec_(kContentToElectronsPerM2 * config.tecUnitFactor),
+        heightsBelowPeak_(heightsBelow(start.hmF2)) {
+    work.plasma.prepare(plasmaModel, start.season, start.lt, start.magneticLatitude, 0.0, 0.0);
+  }
+
+  double hmF2() const { return hmF2_; }
+  double nmF2() const { return nmF2_; }
+  double measured() const { return measured_; }
+  double contentToTec() const { return contentToTec_; }
+
+  // Hs, tH and NT of a trial; none of them depends on the trial's content.
+  TopsideTrial transitionOf(double hs) const {
+    TopsideTrial t;
+    t.hs = hs;
+    t.tH = std::max(lowestTransition_, hs / ratio_);
+    t.nT = nmF2_ * chapmanShapeAt(t.tH - hmF2_, 0.5 * hs);
+    return t;
+  }
+
+  // The trial's Hp from the plasmasphere ratio (the fallback ratio where
+  // the model clamps).
+  TopsideTrial withExactHp(TopsideTrial t) {
+    const ModelValue plasma = work_.plasma.evaluate(plasmaModel_, std::log(t.nT));
+    const double ratio = plasma.clampCount != 0 ? fallbackRatio_ : plasma.value;
+    t.hp = ratio * t.hs;
+    return t;
+  }
+
+  // The exact trial at hs, its modelled TEC by the trapezoid rule.
+  TopsideTrial exact(double hs) {
+    TopsideTrial t = withExactHp(transitionOf(hs));
+    ++work_.counts.exact;
+    t.tec = trapezoidTec(hmF2_, heightsBelowPeak_, nmF2_, t, config_, work_.shape);
+    t.misfit = t.tec - measured_;
+    return t;
+  }
+  // An exact trial counted as a trial of its own.
+  TopsideTrial countedExact(double hs) {
+    ++work_.counts.trials;
+    return exact(hs);
+  }
+
+  // Before the first bounded trial: the layout of the content estimate.
+  void prepareEstimates() { prepareContentLayout(work_.layout, hmF2_, heightsBelowPeak_, nmF2_); }
+
+  // Hp from the estimated plasmasphere ratio when its error, relative to
+  // Hp, stays within 2^-31 (the content bound's constants leave room for
+  // that much error in the upper layer's scale height); otherwise exact.
+  // hpError receives the bound on |Hp - exact Hp| (0 when exact).
+  TopsideTrial boundedShapeOf(double hs, double& hpError) {
+    TopsideTrial t = transitionOf(hs);
+    BoundedModelValue plasma;
+    if (work_.plasma.estimate(plasmaModel_, std::log(t.nT), plasma)) {
+      const bool clamped = plasma.clampCount != 0;
+      t.hp = (clamped ? fallbackRatio_ : plasma.value) * hs;
+      hpError = clamped ? 0.0 : std::abs(hs) * plasma.error * 1.01 + 0x1p-50 * std::abs(t.hp);
+      if (hpError <= 0x1p-31 * std::abs(t.hp)) return t;
+    }
+    hpError = 0.0;
+    return withExactHp(t);
+  }
+
+  // The misfit from the content estimate, its bound carried through the
+  // conversion to TEC units: the content bound scaled, plus the roundings
+  // of both paths' products and difference (at most six units of 2^-53 of
+  // the modelled TEC and two of the measured one; 2^-50 covers both).
+  BoundedTrial estimate(double hs) {
+    ++work_.counts.trials;
+    double hpError = 0.0;
+    BoundedTrial b{boundedShapeOf(hs, hpError), 0.0, false};
+    ContentEstimate content;
+    if (!estimateContent(work_.layout, 0.5 * (config_.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
+                         0.5 * b.trial.hp, b.trial.nT, content)) {
+      b.trial = exact(hs);
+      b.exact = true;
+      return b;
+    }
+    const double modelled = content.content * kContentToElectronsPerM2 * config_.tecUnitFactor;
+    b.trial.tec = modelled;
+    b.trial.misfit = modelled - measured_;
+    b.error = 1.0001 * (std::abs(contentToTec_) * content.error) +
+              0x1p-50 * (std::abs(modelled) + std::abs(measured_));
+    return b;
+  }
+
+  // TEC units of a content, as the exact trial converts it.
+  double tecOf(double content) const { return contentTec(content, config_); }
+
+  // Whether the trial's Hp came from the fallback ratio.
+  bool plasmaFallback(const TopsideTrial& t) {
+    return work_.plasma.evaluate(plasmaModel_, std::log(t.nT)).clampCount != 0;
+  }
+
+ private:
+  static double fallbackRatioAt(double magneticLatitude) {
+    const double cosLatitude = std::cos(magneticLatitude * kRadiansPerDegree);
+    return 9.0 * (cosLatitude * cosLatitude) + 4.0;
+  }
+
+  FitWorkspace::Storage& work_;
+  const TermModel& plasmaModel_;
+  const FitConfig& config_;
+  double ratio_, hmF2_, fallbackRatio_, nmF2_, lowestTransition_, measured_, contentToTec_;
+  std::size_t heightsBelowPeak_;
+};
+
 // Enclosures of the exact misfits of runs of a pass's trials (see
 // docs/fast-trials.md, "Runs of trials"). The exact content is, within the
 // exact trial's own rounding, a sum of Chapman shapes exp(0.5 (1 - z -
@@ -255,26 +283,22 @@ namespace {
 // shapes at the run's smallest and largest half widths and NT, which two
 // content estimates bound from below and above; the conversion to a misfit
 // rounds monotonically.
-template <class ShapeOf, class TecOf>
 class PassEnclosures {
  public:
-  PassEnclosures(ShapeOf& shapeOf, TecOf& tecOf, ContentLayout& layout, std::array<std::vector<double>, 4>& shape,
-                 std::vector<unsigned char>& formed, PassStorage& pass, TrialCounts& counts, double bottomsideRatio, double contentToTec,
-                 double measured, double nmF2)
-      : shapeOf_(shapeOf),
-        tecOf_(tecOf),
-        layout_(layout),
-        tH_(shape[0].data()),
-        nT_(shape[1].data()),
-        hpLow_(shape[2].data()),
-        hpHigh_(shape[3].data()),
-        formed_(formed.data()),
-        hs_(pass.hs.data()),
-        counts_(counts),
+  PassEnclosures(FitTrials& trials, FitWorkspace::Storage& work, double bottomsideRatio)
+      : trials_(trials),
+        layout_(work.layout),
+        tH_(work.passShape[0].data()),
+        nT_(work.passShape[1].data()),
+        hpLow_(work.passShape[2].data()),
+        hpHigh_(work.passShape[3].data()),
+        formed_(work.passFormed.data()),
+        hs_(work.pass.hs.data()),
+        counts_(work.counts),
         bottomsideRatio_(bottomsideRatio),
-        measured_(measured),
-        nmF2_(nmF2),
-        usable_(bottomsideRatio > 0.0 && contentToTec > 0.0 && std::isfinite(contentToTec)) {}
+        measured_(trials.measured()),
+        nmF2_(trials.nmF2()),
+        usable_(bottomsideRatio > 0.0 && trials.contentToTec() > 0.0 && std::isfinite(trials.contentToTec())) {}
 
   // A new pass: tH, NT and the bounds of Hp of its trials are formed when
   // first needed.
@@ -311,7 +335,7 @@ class PassEnclosures {
     const double content = upper ? (e.content + 1.001 * e.error) * (1.0 + 0x1p-40) + own
                                  : (e.content - 1.001 * e.error) * (1.0 - 0x1p-40) - own;
     if (!std::isfinite(content)) return false;
-    misfit = tecOf_(std::max(content, 0.0)) - measured_;
+    misfit = trials_.tecOf(std::max(content, 0.0)) - measured_;
     return true;
   }
   // tH, NT and the bounds of Hp of trial k (Hs above the smallest).
@@ -319,7 +343,7 @@ class PassEnclosures {
     if (formed_[k]) return;
     formed_[k] = 1;
     double hpError = 0.0;
-    const TopsideTrial t = shapeOf_(hs_[k], hpError);
+    const TopsideTrial t = trials_.boundedShapeOf(hs_[k], hpError);
     tH_[k] = t.tH;
     nT_[k] = t.nT;
     // The estimated Hp lies within hpError of the exact one; widened by
@@ -337,8 +361,7 @@ class PassEnclosures {
     return total;
   }
 
-  ShapeOf& shapeOf_;
-  TecOf& tecOf_;
+  FitTrials& trials_;
   ContentLayout& layout_;
   double *tH_, *nT_, *hpLow_, *hpHigh_;
   unsigned char* formed_;
@@ -348,125 +371,45 @@ class PassEnclosures {
   bool usable_;
 };
 
+// The best trial of the search on the bounded or the ranged path; bestMisfit
+// receives its |misfit|.
+TopsideTrial searchBounded(FitTrials& trials, FitWorkspace::Storage& work, double startHs, const FitConfig& config,
+                           TrialPath path, double& bestMisfit) {
+  trials.prepareEstimates();
+  auto estimate = [&trials](double hs) { return trials.estimate(hs); };
+  auto exact = [&trials](double hs) { return trials.exact(hs); };
+  if (path == TrialPath::ranged) {
+    PassEnclosures enclosures(trials, work, config.bottomsideRatio);
+    return searchScaleHeightRanged(startHs, config, estimate, exact, enclosures, work.pass, bestMisfit);
+  }
+  return searchScaleHeightBounded(startHs, config, estimate, exact, bestMisfit);
+}
+
 }  // namespace
 
 FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
-                          FitWorkspace& scratch, TrialPath path) {
+                         FitWorkspace& scratch, TrialPath path) {
   FitWorkspace::Storage& work = scratch.storage();
   const FitStart start = startFit(in, tables, work.tensor);
-  const double hmF2 = start.hmF2;
-
-  // Everything below is fixed for the fit except the trial scale height.
-  const TermModel& plasmaModel = tables.plasmaModel;
-  work.plasma.prepare(plasmaModel, start.season, start.lt, start.magneticLatitude, 0.0, 0.0);
-  const double cosLatitude = std::cos(start.magneticLatitude * kRadiansPerDegree);
-  const double fallbackRatio = 9.0 * (cosLatitude * cosLatitude) + 4.0;
-  const double nmF2 = 12400.0 * (start.foF2 * start.foF2);
-  const double lowestTransition = config.transitionHeightRatio * hmF2;
-  const double measured = in.tec;
-  const double contentToTec = kContentToElectronsPerM2 * config.tecUnitFactor;
-  const std::size_t heightsBelowPeak = heightsBelow(hmF2);
-  TrialCounts& counts = work.counts;
-
-  // Hs, tH and NT of a trial, then Hp from the plasmasphere ratio; none of
-  // them depends on the trial's content.
-  auto transitionOf = [&](double hs) {
-    TopsideTrial t;
-    t.hs = hs;
-    t.tH = std::max(lowestTransition, hs / start.ratio);
-    t.nT = nmF2 * chapmanShapeAt(t.tH - hmF2, 0.5 * hs);
-    return t;
-  };
-  auto withExactHp = [&](TopsideTrial t) {
-    const ModelValue plasma = work.plasma.evaluate(plasmaModel, std::log(t.nT));
-    const double ratio = plasma.clampCount != 0 ? fallbackRatio : plasma.value;
-    t.hp = ratio * t.hs;
-    return t;
-  };
-  // TEC units of a content, as the exact trial converts it.
-  auto tecOf = [&](double content) { return contentTec(content, config); };
-  // The trial's modelled TEC.
-  auto exactTec = [&](const TopsideTrial& t) {
-    ++counts.exact;
-    return trapezoidTec(hmF2, heightsBelowPeak, nmF2, t, config, work.shape);
-  };
-  auto exact = [&](double hs) {
-    TopsideTrial t = withExactHp(transitionOf(hs));
-    t.tec = exactTec(t);
-    t.misfit = t.tec - measured;
-    return t;
-  };
+  FitTrials trials(start, tables.plasmaModel, config, work);
+  auto countedExact = [&trials](double hs) { return trials.countedExact(hs); };
 
   double bestMisfit = 0.0;
   const double startHs = config.bottomsideRatio * start.hs0;
   TopsideTrial best;
   if (config.solver == Solver::root) {
-    best = solveScaleHeight(startHs, [&](double hs) {
-      ++counts.trials;
-      return exact(hs);
-    });
+    best = solveScaleHeight(startHs, countedExact);
     bestMisfit = std::abs(best.misfit);
   } else if (path == TrialPath::exact) {
-    best = searchScaleHeight(startHs, config, [&](double hs) {
-      ++counts.trials;
-      return exact(hs);
-    }, bestMisfit);
+    best = searchScaleHeight(startHs, config, countedExact, bestMisfit);
   } else {
-    prepareContentLayout(work.layout, hmF2, heightsBelowPeak, nmF2);
-    // Hp from the estimated plasmasphere ratio when its error, relative to
-    // Hp, stays within 2^-31 (the content bound's constants leave room for
-    // that much error in the upper layer's scale height); otherwise exact.
-    // hpError receives the bound on |Hp - exact Hp| (0 when exact).
-    auto boundedShapeOf = [&](double hs, double& hpError) {
-      TopsideTrial t = transitionOf(hs);
-      BoundedModelValue plasma;
-      if (work.plasma.estimate(plasmaModel, std::log(t.nT), plasma)) {
-        const bool clamped = plasma.clampCount != 0;
-        t.hp = (clamped ? fallbackRatio : plasma.value) * hs;
-        hpError = clamped ? 0.0 : std::abs(hs) * plasma.error * 1.01 + 0x1p-50 * std::abs(t.hp);
-        if (hpError <= 0x1p-31 * std::abs(t.hp)) return t;
-      }
-      hpError = 0.0;
-      return withExactHp(t);
-    };
-    auto estimatedShapeOf = [&](double hs) {
-      double hpError = 0.0;
-      return boundedShapeOf(hs, hpError);
-    };
-    // The misfit from the content estimate, its bound carried through the
-    // conversion to TEC units: the content bound scaled, plus the roundings
-    // of both paths' products and difference (at most six units of 2^-53 of
-    // the modelled TEC and two of the measured one; 2^-50 covers both).
-    auto estimate = [&](double hs) {
-      ++counts.trials;
-      BoundedTrial b{estimatedShapeOf(hs), 0.0, false};
-      ContentEstimate content;
-      if (!estimateContent(work.layout, 0.5 * (config.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
-                           0.5 * b.trial.hp, b.trial.nT, content)) {
-        b.trial = exact(hs);
-        b.exact = true;
-        return b;
-      }
-      const double modelled = content.content * kContentToElectronsPerM2 * config.tecUnitFactor;
-      b.trial.tec = modelled;
-      b.trial.misfit = modelled - measured;
-      b.error = 1.0001 * (std::abs(contentToTec) * content.error) +
-                0x1p-50 * (std::abs(modelled) + std::abs(measured));
-      return b;
-    };
-    if (path == TrialPath::ranged) {
-      PassEnclosures enclosures(boundedShapeOf, tecOf, work.layout, work.passShape, work.passFormed, work.pass, counts,
-                                config.bottomsideRatio, contentToTec, measured, nmF2);
-      best = searchScaleHeightRanged(startHs, config, estimate, exact, enclosures, work.pass, bestMisfit);
-    } else {
-      best = searchScaleHeightBounded(startHs, config, estimate, exact, bestMisfit);
-    }
+    best = searchBounded(trials, work, startHs, config, path, bestMisfit);
   }
   FitResult fit = finishFit(start, best, bestMisfit);
   fit.indicesMissing = !tables.indexTable.holds(in.year, in.month, in.day);
   // Whether the best trial's Hp came from the fallback ratio, and where the
   // root solver ended: diagnostics only, after the fit.
-  if (work.plasma.evaluate(plasmaModel, std::log(best.nT)).clampCount != 0) fit.flags |= kPlasmaFallback;
+  if (trials.plasmaFallback(best)) fit.flags |= kPlasmaFallback;
   if (config.solver == Solver::root &&
       (best.hs >= kLargestRootHs || best.hs <= std::nextafter(kSmallestTrialHs, kLargestRootHs))) {
     fit.flags |= kHsAtSolverLimit;
@@ -475,7 +418,7 @@ FitResult fitTopsideWith(const StationRecord& in, const ModelTables& tables, con
 }
 
 FitResult fitTopside(const StationRecord& in, const ModelTables& tables, const FitConfig& config,
-                      FitWorkspace& scratch) {
+                     FitWorkspace& scratch) {
   return fitTopsideWith(in, tables, config, scratch,
                         contentEstimateActive() ? TrialPath::ranged : TrialPath::exact);
 }

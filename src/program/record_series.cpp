@@ -221,10 +221,13 @@ SeriesEnd runRecordSeries(RunState& run, int inputKind) {
       } else {
         if (run.batch.count > kSeriesRowLimit) return false;
         const FitResult& fit = record.fit;
-        run.batch.row(run.batch.count) = {fit.magneticLatitude, station.latitude, fit.longitude,
-                                          station.foF2,         station.hmF2,     fit.hs,
-                                          fit.tH,               fit.hp,           fit.tec,
-                                          hourOfDay,            days};
+        run.batch.row(run.batch.count) = {{station.foF2, station.hmF2, fit.hs, fit.tH, fit.hp},
+                                          fit.magneticLatitude,
+                                          station.latitude,
+                                          fit.longitude,
+                                          fit.tec,
+                                          hourOfDay,
+                                          days};
         run.batch.stamps[static_cast<std::size_t>(run.batch.count - 1)] = {
             stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute};
       }

@@ -16,7 +16,7 @@
 #include "program/run_driver.hpp"
 #include "batch/batch_profiler.hpp"
 #include "batch/batch_tables.hpp"
-#include "model/profile_model.hpp"
+#include "batch/record_point_profilers.hpp"
 #include "modeldata/model_tables.hpp"
 #include "textio/format.hpp"
 #include "textio/text_unit.hpp"

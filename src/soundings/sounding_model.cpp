@@ -51,21 +51,18 @@ void pointFromMap(double x, double y, const MapGeometry& geometry, const MapLaye
 void pointFromStations(double x, double y, double t, const BatchTable& table,
                        const RunConfig& config, ProfilePoint& point) {
   const BatchRow& row = table.row(chooseStationRecord(x, y, t, table));
-  point.foF2 = row.foF2;
-  point.hmF2 = row.hmF2;
-  point.hs = row.hs;
-  point.tH = row.tH;
-  point.hp = row.hp;
+  static_cast<ProfileShape&>(point) = row;
   point.tec = row.tec * config.soundingScale;
 }
 
-// The point fit; the parameters are the point's foF2 to TEC as the profiler
-// leaves them. Returns whether the fit converged.
-bool fitPoint(ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
-              SoundingParameters& parameters) {
+// The point profiler at a sounding, its out-of-range line to the fitter's
+// console; the parameters are the point's foF2 to TEC as the profiler leaves
+// them. Returns whether the fit converged.
+bool profileSoundingPoint(ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
+                          SoundingParameters& parameters) {
   const FitResult fit =
       profilePoint(stamp, point, fitter.tables, fitter.config.fit, fitter.scratch, fitter.console);
-  parameters = {point.foF2, point.hmF2, point.hs, point.tH, point.hp, point.tec};
+  parameters = {point, point.tec};
   return fit.converged;
 }
 
@@ -81,8 +78,7 @@ void listProfile(const SoundingParameters& parameters, SoundingProfile& profile)
 }  // namespace
 
 double soundingDensity(double h, const SoundingParameters& parameters) {
-  const ProfileParameters p = makeProfileParameters(parameters.foF2, parameters.hmF2, parameters.hs,
-                                                    parameters.tH, parameters.hp);
+  const ProfileParameters p = makeProfileParameters(parameters);
   return p.nmF2() * chapmanShape(h, p.hmF2, p.hs) + p.nT * chapmanShape(h, p.tH, p.hp);
 }
 
@@ -139,7 +135,7 @@ double soundingFromMap(double x, double y, double height, const MapGeometry& geo
                        const PointFitter& fitter, SoundingParameters& parameters,
                        bool& converged) {
   pointFromMap(x, y, geometry, layers, fitter.config, point);
-  converged = fitPoint(point, stamp, fitter, parameters);
+  converged = profileSoundingPoint(point, stamp, fitter, parameters);
   return soundingDensity(height, parameters);
 }
 
@@ -148,7 +144,7 @@ void soundingProfileFromMap(double x, double y, const MapGeometry& geometry,
                             const PointFitter& fitter, SoundingParameters& parameters,
                             SoundingProfile& profile) {
   pointFromMap(x, y, geometry, layers, fitter.config, point);
-  fitPoint(point, stamp, fitter, parameters);
+  profileSoundingPoint(point, stamp, fitter, parameters);
   listProfile(parameters, profile);
 }
 
@@ -156,7 +152,7 @@ double soundingFromStations(double x, double y, double height, double t, const B
                             ProfilePoint& point, const DateStamp& stamp, const PointFitter& fitter,
                             SoundingParameters& parameters, bool& converged) {
   pointFromStations(x, y, t, table, fitter.config, point);
-  converged = fitPoint(point, stamp, fitter, parameters);
+  converged = profileSoundingPoint(point, stamp, fitter, parameters);
   return soundingDensity(height, parameters);
 }
 
@@ -165,7 +161,7 @@ void soundingProfileFromStations(double x, double y, double t, const BatchTable&
                                  const PointFitter& fitter, SoundingParameters& parameters,
                                  SoundingProfile& profile) {
   pointFromStations(x, y, t, table, fitter.config, point);
-  fitPoint(point, stamp, fitter, parameters);
+  profileSoundingPoint(point, stamp, fitter, parameters);
   listProfile(parameters, profile);
 }
 

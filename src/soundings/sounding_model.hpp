@@ -7,6 +7,7 @@
 
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
+#include "batch/record_point_profilers.hpp"
 #include "model/profile_model.hpp"
 #include "modeldata/model_tables.hpp"
 
@@ -14,10 +15,9 @@ namespace vprf {
 
 class TextUnit;
 
-// Profile parameters at a sounding after the point fit.
-struct SoundingParameters {
-  double foF2 = 0.0;                                // MHz
-  double hmF2 = 0.0, hs = 0.0, tH = 0.0, hp = 0.0;  // km
+// Profile parameters at a sounding after the point fit: the point's
+// profile shape and TEC.
+struct SoundingParameters : ProfileShape {
   double tec = 0.0;  // TEC units, already multiplied by soundingScale
 };
 

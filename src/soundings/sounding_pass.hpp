@@ -9,7 +9,7 @@
 #include "common/one_based.hpp"
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
-#include "model/profile_model.hpp"
+#include "batch/record_point_profilers.hpp"
 #include "modeldata/model_tables.hpp"
 
 namespace vprf {

@@ -14,7 +14,7 @@
 #include "fuzz_support.hpp"
 #include "model/expansions.hpp"
 #include "model/map_interpolation.hpp"
-#include "model/profile_model.hpp"
+#include "model/topside_fit.hpp"
 #include "modeldata/model_loaders.hpp"
 #include "textio/fatal_error.hpp"
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "model/profile_model.hpp"
-#include "model/topside_fit.hpp"
 
 namespace vprf {
 namespace {

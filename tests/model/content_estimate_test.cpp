@@ -14,7 +14,6 @@
 
 #include "model/chapman_shapes.hpp"
 #include "model/profile_model.hpp"
-#include "model/topside_fit.hpp"
 
 namespace vprf {
 namespace {

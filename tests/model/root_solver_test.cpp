@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit_fixture.hpp"
+#include "model/root_solver.hpp"
 
 namespace vprf {
 namespace {
