@@ -11,7 +11,6 @@
 
 #include "model/exp_kernel.hpp"
 #include "model/profile_model.hpp"
-#include "model/topside_fit.hpp"
 #include "model/vector_exp.hpp"
 
 namespace vprf {
@@ -191,7 +190,7 @@ struct PointColumns {
 }
 
 [[gnu::target("avx2,fma")]] bool fieldLayersVector(const FieldInstant& field, const GeodeticPoint* points,
-                                                   std::size_t n, LayerValues* layers) {
+                                                   std::size_t n, ProfileShape* layers) {
   for (std::size_t k = 0; k < n; k += 4) {
     const GeodeticPoint &p0 = points[lane(k, 0, n)], &p1 = points[lane(k, 1, n)], &p2 = points[lane(k, 2, n)],
                         &p3 = points[lane(k, 3, n)];
@@ -278,15 +277,15 @@ struct LayerLanes {
   }
 }
 
-[[gnu::target("avx2,fma")]] void layerDensitiesVector(const LayerValues* layers, const double* heights,
+[[gnu::target("avx2,fma")]] void layerDensitiesVector(const ProfileShape* layers, const double* heights,
                                                       std::size_t n, double bottomsideRatio, double* density) {
   LayerLanes blocks[kBlocks];
   for (std::size_t first = 0; first < n; first += kChunk) {
     const std::size_t count = std::min(kChunk, n - first);
-    const LayerValues* v = layers + first;
+    const ProfileShape* v = layers + first;
     const double* h = heights + first;
     for (std::size_t k = 0; k < count; k += 4) {
-      const LayerValues &v0 = v[lane(k, 0, count)], &v1 = v[lane(k, 1, count)], &v2 = v[lane(k, 2, count)],
+      const ProfileShape &v0 = v[lane(k, 0, count)], &v1 = v[lane(k, 1, count)], &v2 = v[lane(k, 2, count)],
                         &v3 = v[lane(k, 3, count)];
       blocks[k / 4] = {{_mm256_setr_pd(v0.foF2, v1.foF2, v2.foF2, v3.foF2),
                         _mm256_setr_pd(v0.hmF2, v1.hmF2, v2.hmF2, v3.hmF2),
@@ -330,7 +329,7 @@ void pathPoints(const RayPath& path, const double* distance, std::size_t n, Geod
   for (std::size_t k = 0; k < n; ++k) points[k] = path.at(distance[k]);
 }
 
-bool fieldLayers(const FieldInstant& field, const GeodeticPoint* points, std::size_t n, LayerValues* layers) {
+bool fieldLayers(const FieldInstant& field, const GeodeticPoint* points, std::size_t n, ProfileShape* layers) {
   if (vectorExpActive()) return fieldLayersVector(field, points, n, layers);
   for (std::size_t k = 0; k < n; ++k) {
     if (!field.layersAt(points[k].latitude, points[k].longitude, layers[k])) return false;
@@ -338,15 +337,15 @@ bool fieldLayers(const FieldInstant& field, const GeodeticPoint* points, std::si
   return true;
 }
 
-void layerDensities(const LayerValues* layers, const double* heights, std::size_t n, double bottomsideRatio,
+void layerDensities(const ProfileShape* layers, const double* heights, std::size_t n, double bottomsideRatio,
                     double* density) {
   if (vectorExpActive()) {
     layerDensitiesVector(layers, heights, n, bottomsideRatio, density);
     return;
   }
   for (std::size_t k = 0; k < n; ++k) {
-    const LayerValues& v = layers[k];
-    density[k] = fieldDensity(makeProfileParameters(v.foF2, v.hmF2, v.hs, v.tH, v.hp), bottomsideRatio, heights[k]);
+    const ProfileShape& v = layers[k];
+    density[k] = fieldDensity(makeProfileParameters(v), bottomsideRatio, heights[k]);
   }
 }
 
@@ -354,7 +353,7 @@ bool pathDensities(const FieldInstant& field, const RayPath& path, const double*
                    double* density) {
   if (vectorExpActive()) return pathDensitiesVector(field, path, distance, n, density);
   GeodeticPoint points[kChunk];
-  LayerValues layers[kChunk];
+  ProfileShape layers[kChunk];
   double heights[kChunk];
   for (std::size_t first = 0; first < n; first += kChunk) {
     const std::size_t count = std::min(kChunk, n - first);

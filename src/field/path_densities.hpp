@@ -25,11 +25,11 @@ void pathPoints(const RayPath& path, const double* distance, std::size_t n, Geod
 // layers[k] = the field's layers at points[k] (FieldInstant::layersAt) for
 // k < n, bit for bit; false, the layers then unset, when a point lies
 // outside the box.
-bool fieldLayers(const FieldInstant& field, const GeodeticPoint* points, std::size_t n, LayerValues* layers);
+bool fieldLayers(const FieldInstant& field, const GeodeticPoint* points, std::size_t n, ProfileShape* layers);
 
 // density[k] = fieldDensity(makeProfileParameters(layers[k]...),
 // bottomsideRatio, heights[k]) for k < n, bit for bit.
-void layerDensities(const LayerValues* layers, const double* heights, std::size_t n, double bottomsideRatio,
+void layerDensities(const ProfileShape* layers, const double* heights, std::size_t n, double bottomsideRatio,
                     double* density);
 
 // density[k] = the field's density at the point distance[k] km along the

@@ -91,7 +91,7 @@ namespace {
 // (the density of scattered points and the cubes call parametersAt once per
 // place).
 [[gnu::always_inline]] inline bool interpolate(const Grid& stack, double lonCellsPerDegree, double latCellsPerDegree,
-                                               double latitude, double longitude, LayerValues& values) {
+                                               double latitude, double longitude, ProfileShape& values) {
   const std::vector<double>& x = stack.lon;
   // A longitude a full turn from the box names the same meridian.
   if (longitude < x.front() && longitude + 360.0 <= x.back()) longitude += 360.0;
@@ -114,27 +114,27 @@ namespace {
   return true;
 }
 
-bool parametersOf(bool inside, const LayerValues& v, ProfileParameters& parameters) {
-  if (inside) parameters = makeProfileParameters(v.foF2, v.hmF2, v.hs, v.tH, v.hp);
+bool parametersOf(bool inside, const ProfileShape& v, ProfileParameters& parameters) {
+  if (inside) parameters = makeProfileParameters(v);
   return inside;
 }
 
 }  // namespace
 
-bool StackField::layersAt(double latitude, double longitude, LayerValues& values) const {
+bool StackField::layersAt(double latitude, double longitude, ProfileShape& values) const {
   return interpolate(stack_, lonCellsPerDegree_, latCellsPerDegree_, latitude, longitude, values);
 }
 
 bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
-  LayerValues values;
+  ProfileShape values;
   const bool inside = interpolate(stack_, lonCellsPerDegree_, latCellsPerDegree_, latitude, longitude, values);
   return parametersOf(inside, values, parameters);
 }
 
-bool FieldInstant::layersAt(double latitude, double longitude, LayerValues& values) const {
+bool FieldInstant::layersAt(double latitude, double longitude, ProfileShape& values) const {
   if (!earlier_->layersAt(latitude, longitude, values)) return false;
   if (later_ == nullptr) return true;
-  LayerValues second;
+  ProfileShape second;
   if (!later_->layersAt(latitude, longitude, second)) return false;
   // Each parameter (1 - w) p0 + w p1; at w = 0 the earlier stack's exactly.
   const double w = laterWeight_, v = 1.0 - w;
@@ -145,7 +145,7 @@ bool FieldInstant::layersAt(double latitude, double longitude, LayerValues& valu
 
 bool FieldInstant::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
   if (later_ == nullptr) return earlier_->parametersAt(latitude, longitude, parameters);
-  LayerValues values;
+  ProfileShape values;
   return parametersOf(layersAt(latitude, longitude, values), values, parameters);
 }
 

@@ -35,12 +35,6 @@ inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 // spanning at most 360 degrees within -360..360.
 void requireStackAxes(const Grid& stack);
 
-// The five interpolated layers of a stack at a place, the profile's
-// parameters before NT is derived from them (makeProfileParameters).
-struct LayerValues {
-  double foF2 = 0.0, hmF2 = 0.0, hs = 0.0, tH = 0.0, hp = 0.0;
-};
-
 // One stack: the node axes (degrees, ascending), the five parameter layers
 // and the bottomside ratio the profiles are drawn with.
 class StackField {
@@ -54,8 +48,8 @@ class StackField {
   // The parameters at a place (degrees; longitudes also 360 degrees east or
   // west of the box), NT derived from them; false outside the box.
   bool parametersAt(double latitude, double longitude, ProfileParameters& parameters) const;
-  // The same before NT: the five layers' interpolated values.
-  bool layersAt(double latitude, double longitude, LayerValues& values) const;
+  // The same before NT: the shape, the five layers' interpolated values.
+  bool layersAt(double latitude, double longitude, ProfileShape& values) const;
 
   double bottomsideRatio() const { return bottomsideRatio_; }
   double epoch() const { return epoch_; }  // seconds since 2000 UTC; NaN when not known
@@ -81,7 +75,7 @@ class FieldInstant {
       : earlier_(&earlier), later_(later), laterWeight_(laterWeight) {}
 
   bool parametersAt(double latitude, double longitude, ProfileParameters& parameters) const;
-  bool layersAt(double latitude, double longitude, LayerValues& values) const;
+  bool layersAt(double latitude, double longitude, ProfileShape& values) const;
   double bottomsideRatio() const { return earlier_->bottomsideRatio(); }
   const StackField& earlier() const { return *earlier_; }
   const StackField* later() const { return later_; }

@@ -109,7 +109,7 @@ TEST(PathDensities, FieldLayersAreTheFieldsLayersBitForBit) {
     const std::size_t n = 1 + random() % 11;
     std::vector<GeodeticPoint> points(n);
     bool anyOutside = false;
-    std::vector<LayerValues> expected(n);
+    std::vector<ProfileShape> expected(n);
     for (std::size_t k = 0; k < n; ++k) {
       // Mostly inside every box; now and then a place a little outside.
       const bool far = unit(random) < 0.02;
@@ -119,7 +119,7 @@ TEST(PathDensities, FieldLayersAreTheFieldsLayersBitForBit) {
       if (k % 7 == 6) points[k].latitude = std::clamp(std::round(points[k].latitude), -30.0, 50.0);  // on nodes
       anyOutside = !field.layersAt(points[k].latitude, points[k].longitude, expected[k]) || anyOutside;
     }
-    std::vector<LayerValues> layers(n);
+    std::vector<ProfileShape> layers(n);
     ASSERT_EQ(fieldLayers(field, points.data(), n, layers.data()), !anyOutside) << round;
     if (anyOutside) {
       ++outside;
@@ -127,9 +127,9 @@ TEST(PathDensities, FieldLayersAreTheFieldsLayersBitForBit) {
     }
     ++inside;
     for (std::size_t k = 0; k < n; ++k) {
-      const LayerValues &a = layers[k], &b = expected[k];
-      for (const auto member : {&LayerValues::foF2, &LayerValues::hmF2, &LayerValues::hs, &LayerValues::tH,
-                                &LayerValues::hp}) {
+      const ProfileShape &a = layers[k], &b = expected[k];
+      for (const auto member : {&ProfileShape::foF2, &ProfileShape::hmF2, &ProfileShape::hs, &ProfileShape::tH,
+                                &ProfileShape::hp}) {
         ASSERT_EQ(bits(a.*member), bits(b.*member))
             << round << " " << points[k].latitude << " " << points[k].longitude;
       }
@@ -145,7 +145,7 @@ TEST(PathDensities, LayerDensitiesAreTheProfilesBitForBit) {
   for (int round = 0; round < 4000; ++round) {
     const std::size_t n = 1 + random() % 11;
     const double ratio = 0.2 + 7.8 * unit(random);
-    std::vector<LayerValues> layers(n);
+    std::vector<ProfileShape> layers(n);
     std::vector<double> heights(n), density(n);
     for (std::size_t k = 0; k < n; ++k) {
       // Inside the fit's ranges and beyond: thin layers whose tails are left
@@ -157,7 +157,7 @@ TEST(PathDensities, LayerDensitiesAreTheProfilesBitForBit) {
     if (round % 50 == 0) heights[0] = round % 100 == 0 ? kFieldBottomHeight : kFieldTopHeight;
     layerDensities(layers.data(), heights.data(), n, ratio, density.data());
     for (std::size_t k = 0; k < n; ++k) {
-      const LayerValues& v = layers[k];
+      const ProfileShape& v = layers[k];
       const double one = fieldDensity(makeProfileParameters(v.foF2, v.hmF2, v.hs, v.tH, v.hp), ratio, heights[k]);
       ASSERT_EQ(bits(density[k]), bits(one)) << heights[k] << " " << v.hmF2 << " " << v.hs;
     }
