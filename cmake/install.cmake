@@ -86,7 +86,7 @@ install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # CMake package and the pkg-config file. Both find the rest from their own
 # place, so the prefix can move.
 set(vprf_static_libraries vprf_app vprf_api vprf_program vprf_field vprf_soundings vprf_realdata vprf_batch
-    vprf_model vprf_modeldata vprf_common vprf_textio)
+    vprf_model vprf_modeldata vprf_gridfile vprf_common vprf_textio)
 install(DIRECTORY include/vprf DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS vprf_lib ${vprf_static_libraries} EXPORT vprfTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

@@ -9,6 +9,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -224,11 +225,16 @@ py::array_t<double> density(const Doubles& heights, const Doubles& foF2, const D
   return out;
 }
 
+// The grid file's layers with its axes as the reader names them: the
+// decimal nodes between the header's first and last node (vprf::decimalAxis).
 py::tuple readGrid(const std::string& path) {
   vprf::Grid grid;
+  std::vector<double> lon, lat;
   {
     py::gil_scoped_release unlocked;
     grid = vprf::readGridFile(path);
+    lon = vprf::decimalAxis(grid.lonFirst, grid.lonLast, grid.lon.size());
+    lat = vprf::decimalAxis(grid.latFirst, grid.latLast, grid.lat.size());
   }
   const py::ssize_t nx = static_cast<py::ssize_t>(grid.lon.size());
   const py::ssize_t ny = static_cast<py::ssize_t>(grid.lat.size());
@@ -238,8 +244,7 @@ py::tuple readGrid(const std::string& path) {
     std::copy(values.begin(), values.end(), layer.mutable_data());
     layers.append(layer);
   }
-  return py::make_tuple(py::make_tuple(grid.lonFirst, grid.lonLast, nx),
-                        py::make_tuple(grid.latFirst, grid.latLast, ny), layers);
+  return py::make_tuple(py::array_t<double>(nx, lon.data()), py::array_t<double>(ny, lat.data()), layers);
 }
 
 // A grid of 1-D axes and 2-D layers [lat, lon].
@@ -628,9 +633,13 @@ struct PyField {
   }
 };
 
-PyField fieldFromFile(const std::string& path, double bottomsideRatio) {
+// The field of a stack on the reader's nodes; the epoch given (not NaN)
+// replaces the one of the file's name.
+PyField fieldFromFile(const std::string& path, double bottomsideRatio, double epoch) {
   py::gil_scoped_release unlocked;
-  return PyField{vprf::Field::read(path, bottomsideRatio), std::nullopt};
+  vprf::Field field = vprf::Field::read(path, bottomsideRatio);
+  if (!std::isnan(epoch)) field = vprf::Field(field.stack(), bottomsideRatio, epoch);
+  return PyField{std::move(field), std::nullopt};
 }
 
 PyField fieldFromStack(const Doubles& x, const Doubles& y, const py::list& layers, double bottomsideRatio,
@@ -832,7 +841,6 @@ PYBIND11_MODULE(_core, m) {
   m.def("write_grid", &writeGrid);
   m.def("run", &run);
   m.def("available_cpus", &vprf::availableCpus);
-  m.def("decimal_axis", &vprf::decimalAxis);
   m.def("fit_flag_names", [] {
     py::list names;
     for (const vprf::FitFlagName& f : vprf::fitFlagNames()) {

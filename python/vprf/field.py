@@ -14,7 +14,7 @@ from ._arrays import broadcast as _broadcast, floats as _floats, workers as _wor
 from ._arguments import deprecated_alias as _deprecated_alias, require_xarray as _xarray
 from ._quantities import LATITUDE, LONGITUDE, STACK_LAYERS
 from ._times import datetimes, seconds_since_2000
-from .grid import Grid, read_grid
+from .grid import Grid
 
 #: Densities are electrons per cm^3; times this factor, per m^3.
 PER_M3_PER_CM3 = 1e6
@@ -139,13 +139,9 @@ class Field(_FieldBase):
             path = os.fsdecode(os.fspath(source))
             if not os.path.isfile(path):
                 raise FileNotFoundError(f"grid stack does not exist: {path!r}")
-            if time is None:
-                self._core = _core.field_from_file(os.fsencode(path), ratio)
-            else:
-                grid = read_grid(path)
-                if not grid.is_stack:
-                    raise ValueError(f"{path!r} is a single grid, not a six-grid stack")
-                self._core = _core.field_from_stack(grid.longitude, grid.latitude, _layers(grid), ratio, epoch)
+            # Read by the library's grid-file reader with or without a time:
+            # the field's nodes are the reader's, as vprf-stec and vprf-cube use.
+            self._core = _core.field_from_file(os.fsencode(path), ratio, epoch)
         else:
             raise TypeError("source must be a path of a grid stack or a vprf.Grid stack")
         self.source = source

@@ -25,12 +25,14 @@ class Grid:
     grid read by read_grid has the layer "values" as stored, one read by
     read_tec_map the layer "TEC" in TEC units.
 
-    The axes are computed in double precision from the first and last node
-    the file stores, (first (n-1-k) + last k) / (n-1) to 15 significant
-    digits, so that decimal nodes are exact (lon -28.0 is -28.0, lat 0.3 is
-    0.3, and Dataset.sel finds them); the program builds its own axes in
-    single precision from the same ends, which differ in the last digits
-    (-27.99999997)."""
+    The axes of read_grid are the grid-file reader's names of the nodes,
+    computed in double precision from the first and last node the file
+    stores, (first (n-1-k) + last k) / (n-1) to 15 significant digits, so
+    that decimal nodes are exact (lon -28.0 is -28.0, lat 0.3 is 0.3, and
+    Dataset.sel finds them), as the NetCDF maps and cubes name them; the
+    program computes on nodes whose fractions are formed in single
+    precision, which differ in the last digits (-27.99999997): those are
+    the axes of a Field read from the file."""
 
     longitude: np.ndarray
     latitude: np.ndarray
@@ -64,14 +66,6 @@ class Grid:
         })
 
 
-def _axis(first: float, last: float, count: int) -> np.ndarray:
-    """count nodes from first to last in double precision, each the weighted
-    mean of the ends rounded to 15 significant digits: exact at both ends,
-    and a node that is a short decimal (-28.0, 0.3) is that decimal (the
-    library's decimalAxis, which the NetCDF maps and cubes use too)."""
-    return np.asarray(_core.decimal_axis(float(first), float(last), int(count)), dtype=np.float64)
-
-
 def read_grid(path) -> Grid:
     """Reads a grid file (Surfer ASCII "DSAA"): a single grid (layer
     "values", as stored: a TEC map's tenths of TEC units too; read_tec_map
@@ -82,14 +76,14 @@ def read_grid(path) -> Grid:
     name = _path(path, "path")
     if not os.path.isfile(name):
         raise FileNotFoundError(f"grid file does not exist: {name!r}")
-    (x0, x1, nx), (y0, y1, ny), layers = _core.read_grid(os.fsencode(name))
+    longitude, latitude, layers = _core.read_grid(os.fsencode(name))
     if len(layers) == 1:
         named = {"values": layers[0]}
     elif len(layers) == len(DIAGNOSTIC_LAYERS):
         named = dict(zip(DIAGNOSTIC_LAYERS, layers))
     else:
         named = dict(zip(STACK_LAYERS, layers))
-    return Grid(_axis(x0, x1, nx), _axis(y0, y1, ny), named)
+    return Grid(longitude, latitude, named)
 
 
 def grid_end_lines(path) -> list[int]:

@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <vprf/grid.hpp>
-
 #include "app/field_command.hpp"
 #include "textio/output_file.hpp"
 
 int main(int argc, char** argv) {
   vprf::removeTemporaryFilesOnSignals();
-  return vprf::runFieldCommand(
-      "vprf-cube", std::vector<std::string>(argv + 1, argv + argc),
-      [](const std::string& name) { return vprf::readGridFile(name); }, std::cout, std::cerr);
+  return vprf::runFieldCommand("vprf-cube", std::vector<std::string>(argv + 1, argv + argc), std::cout,
+                               std::cerr);
 }

@@ -16,14 +16,13 @@ namespace {
 
 template <class Options>
 int runCommand(const std::string& name, const CommandLine<Options>& command, std::string_view help,
-               void (*run)(const Options&, const GridReader&, std::ostream&), const GridReader& readGrid,
-               std::ostream& out) {
+               void (*run)(const Options&, std::ostream&), std::ostream& out) {
   if (command.help) {
     out << help;
   } else if (command.version) {
     out << name << " " << kVersion << "\n";
   } else {
-    run(command.options, readGrid, out);
+    run(command.options, out);
   }
   // The table, the summary line or the help is lost when its write fails.
   if (!(out << std::flush)) throw OutputError("Output error on standard output");
@@ -33,12 +32,12 @@ int runCommand(const std::string& name, const CommandLine<Options>& command, std
 }  // namespace
 
 int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
-                    const GridReader& readGrid, std::ostream& out, std::ostream& errors) {
+                    std::ostream& out, std::ostream& errors) {
   try {
     if (name == "vprf-stec") {
-      return runCommand(name, parseStecCommand(arguments), kStecUsage, &runStec, readGrid, out);
+      return runCommand(name, parseStecCommand(arguments), kStecUsage, &runStec, out);
     }
-    return runCommand(name, parseCubeCommand(arguments), kCubeUsage, &runCube, readGrid, out);
+    return runCommand(name, parseCubeCommand(arguments), kCubeUsage, &runCube, out);
   } catch (const Error& error) {
     errors << error.what() << "\n";
   } catch (const std::filesystem::filesystem_error& error) {

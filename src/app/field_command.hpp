@@ -1,7 +1,6 @@
 #pragma once
 // The commands over the field, vprf-stec and vprf-cube, from their
-// arguments to their exit status; the programs' mains hand in the grid
-// reader and the streams.
+// arguments to their exit status; the programs' mains hand in the streams.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +14,6 @@ namespace vprf {
 // diagnostic to `errors`. Returns the exit status: 0, or 2 on bad input or a
 // failed write.
 int runFieldCommand(const std::string& name, const std::vector<std::string>& arguments,
-                    const GridReader& readGrid, std::ostream& out, std::ostream& errors);
+                    std::ostream& out, std::ostream& errors);
 
 }  // namespace vprf

@@ -10,26 +10,22 @@
 
 namespace vprf {
 
-namespace {
-
-void fillAxis(std::array<double, kMaxNodes>& axis, std::int32_t n, double lo, double hi) {
-  if (n <= 0) return;
-  const int stored = std::min<std::int32_t>(n, kMaxNodes);
-  for (int k = 0; k < stored; ++k) {
-    const float f = static_cast<float>(k) / static_cast<float>(n - 1);
-    axis[static_cast<std::size_t>(k)] = lo + static_cast<double>(f) * (hi - lo);
-  }
+void buildGridAxes(const RunConfig& config, MapGeometry& geometry) {
+  fillNodeAxis(geometry.xCoarse, config.coarseNx, config.mapXMin, config.mapXMax);
+  fillNodeAxis(geometry.xFine, config.fineNx, config.mapXMin, config.mapXMax);
+  fillNodeAxis(geometry.yCoarse, config.coarseNy, config.mapYMin, config.mapYMax);
+  fillNodeAxis(geometry.yFine, config.fineNy, config.mapYMin, config.mapYMax);
 }
 
-void skipLine(TextUnit& input) { readList(input, {}, false, false); }
-
-}  // namespace
-
-void buildGridAxes(const RunConfig& config, MapGeometry& geometry) {
-  fillAxis(geometry.xCoarse, config.coarseNx, config.mapXMin, config.mapXMax);
-  fillAxis(geometry.xFine, config.fineNx, config.mapXMin, config.mapXMax);
-  fillAxis(geometry.yCoarse, config.coarseNy, config.mapYMin, config.mapYMax);
-  fillAxis(geometry.yFine, config.fineNy, config.mapYMin, config.mapYMax);
+GridBox fineGridBox(const RunConfig& config, const MapGeometry& geometry) {
+  const int nx = config.fineNx;
+  const int ny = config.fineNy;
+  return GridBox{nx,
+                 ny,
+                 geometry.xFine[0],
+                 geometry.xFine[static_cast<std::size_t>(nx - 1)],
+                 geometry.yFine[0],
+                 geometry.yFine[static_cast<std::size_t>(ny - 1)]};
 }
 
 namespace {
@@ -74,34 +70,14 @@ void readBatchTable(TextUnit& input, int valueCount, double mapSwitch, BatchTabl
 
 std::int32_t readGridStack(TextUnit& input, RunConfig& config, MapGeometry& geometry,
                            MapLayers& layers) {
-  // A null value in the header keeps the value in force.
-  std::int32_t nx = config.fineNx;
-  std::int32_t ny = config.fineNy;
-  double xMin = config.mapXMin, xMax = config.mapXMax;
-  double yMin = config.mapYMin, yMax = config.mapYMax;
-  skipLine(input);  // "DSAA"
-  readList(input, {&nx, &ny}, false, false);
-  readList(input, {&xMin, &xMax}, false, false);
-  readList(input, {&yMin, &yMax}, false, false);
-  if (!isValidNodeCount(nx) || !isValidNodeCount(ny)) return nodeCountOutOfRange;
-  config.fineNx = nx;
-  config.fineNy = ny;
-  config.mapXMin = xMin;
-  config.mapXMax = xMax;
-  config.mapYMin = yMin;
-  config.mapYMax = yMax;
-
-  input.rewind();
-  std::array<ListTarget, kMaxNodes> row{};
-  const std::span<const ListTarget> request(row.data(), static_cast<std::size_t>(nx));
-  for (int k = 1; k <= kLayerCount; ++k) {
-    GridArray& layer = layers.layer(k);
-    for (int line = 1; line <= 5; ++line) skipLine(input);
-    for (int j = 1; j <= ny; ++j) {
-      for (int i = 1; i <= nx; ++i) row[static_cast<std::size_t>(i - 1)] = &layer(i, j);
-      readList(input, request, false, false);
-    }
-  }
+  GridBox box{config.fineNx, config.fineNy, config.mapXMin, config.mapXMax, config.mapYMin, config.mapYMax};
+  if (!readStackGrids(input, box, layers.layers)) return nodeCountOutOfRange;
+  config.fineNx = box.nx;
+  config.fineNy = box.ny;
+  config.mapXMin = box.xFirst;
+  config.mapXMax = box.xLast;
+  config.mapYMin = box.yFirst;
+  config.mapYMax = box.yLast;
   buildGridAxes(config, geometry);
   return 0;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Whole-file inputs of the map modes: station tables (nine or ten values a
 // row) and stacks of six grid files, and the node axes of the map grids.
+// The grid text itself is gridfile/grid_text.hpp.
 #include <cstdint>
 
 #include "common/run_config.hpp"
 #include "batch/batch_tables.hpp"
+#include "gridfile/grid_text.hpp"
 #include "model/fit_inputs.hpp"
 
 namespace vprf {
@@ -12,12 +14,15 @@ namespace vprf {
 class TextUnit;
 
 // Fills xCoarse, yCoarse, xFine and yFine from the map box and node counts of
-// the configuration. Node k (0-based) of an axis of n nodes over [lo, hi] is
-// lo + f (hi - lo) with f = k / (n - 1) formed in single precision and the
-// rest in double: for n = 81 over [-30, 50], node 1 is -28.99999998509884.
-// An axis whose count is 0 or less is left unchanged; of a count above 101
-// only the first 101 nodes are stored.
+// the configuration by the grid files' node rule (fillNodeAxis): for n = 81
+// over [-30, 50], node 1 is -28.99999998509884. An axis whose count is 0 or
+// less is left unchanged; of a count above 101 only the first 101 nodes are
+// stored.
 void buildGridAxes(const RunConfig& config, MapGeometry& geometry);
+
+// The box of the fine grid as a grid file's header gives it: the node counts
+// and the first and last fine node of each axis.
+GridBox fineGridBox(const RunConfig& config, const MapGeometry& geometry);
 
 // Reads station rows from the job input to its end, appending them to the
 // table: each row is five integers (year, month, day, hour, minute, into

@@ -6,7 +6,7 @@
 
 #include "common/parallel_for.hpp"
 #include "batch/batch_input.hpp"
-#include "batch/grid_files.hpp"
+#include "gridfile/grid_text.hpp"
 #include "model/topside_fit.hpp"
 #include "textio/format.hpp"
 #include "textio/text_unit.hpp"
@@ -50,7 +50,7 @@ std::int32_t readTecMapOntoCoarseGrid(TextUnit& tecMap, const RunConfig& config,
   tecMap.rewind();
   GridArray& z = work.fineGrid;
   GridBox box;
-  if (readGrid(tecMap, box, z) != 0) return nodeCountOutOfRange;
+  if (!readGrid(tecMap, box, z)) return nodeCountOutOfRange;
   const std::int32_t nx = box.nx, ny = box.ny;
   const double x0 = box.xFirst, x1 = box.xLast, y0 = box.yFirst, y1 = box.yLast;
   for (int r = 1; r <= ny; ++r) {

@@ -7,6 +7,8 @@
 
 #include <vprf/profile.hpp>
 
+#include "gridfile/grid_array.hpp"
+
 namespace vprf {
 
 // One station of a station table: its fitted profile's shape, where it is
@@ -32,11 +34,7 @@ struct BatchTable {
   const BatchRow& row(std::int32_t r) const { return rows[static_cast<std::size_t>(r - 1)]; }
 };
 
-inline constexpr int kMaxNodes = 101;  // per axis, coarse and fine grids
 inline constexpr int kLayerCount = 6;  // foF2, hmF2, Hs, tH, Hp, TEC
-
-// Every node count of a map axis, coarse or fine, lies in 2..kMaxNodes.
-constexpr bool isValidNodeCount(std::int32_t n) { return n >= 2 && n <= kMaxNodes; }
 
 // Statuses of the map stages; the driver reports status + 2000 and ends the job.
 enum BatchStatus : std::int32_t {
@@ -53,13 +51,6 @@ enum BatchStatus : std::int32_t {
 // Node axes of the coarse and fine grids over the map box (first n used).
 struct MapGeometry {
   std::array<double, kMaxNodes> xCoarse{}, yCoarse{}, xFine{}, yFine{};
-};
-
-// A 101 x 101 grid, node (i, j) at element (i - 1) + 101 (j - 1), i along x.
-struct GridArray {
-  std::vector<double> values = std::vector<double>(kMaxNodes * kMaxNodes);
-  double& operator()(int i, int j) { return values[static_cast<std::size_t>((i - 1) + kMaxNodes * (j - 1))]; }
-  double operator()(int i, int j) const { return values[static_cast<std::size_t>((i - 1) + kMaxNodes * (j - 1))]; }
 };
 
 // Six layers on the fine grid: 1 foF2, 2 hmF2, 3 Hs, 4 tH, 5 Hp, 6 TEC.

@@ -1,5 +1,6 @@
 #include "common/run_config.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "common/version.hpp"
@@ -19,7 +20,43 @@ std::string padded(std::string_view text) {
   return slot;
 }
 
+// A real as a configuration file holds it: the shortest of %g, with ".0"
+// where that would read as a whole number ("1.0", "2.5", "1e-16").
+std::string realText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  std::string s = text;
+  if (s.find_first_of(".eEni") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string wholeText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
 }  // namespace
+
+std::string runConfigText(const RunConfig& c, const TextSlots& slots,
+                          const std::array<std::string_view, 3>& comments) {
+  const FitConfig& f = c.fit;
+  std::string text = realText(f.tecUnitFactor) + " " + realText(f.transitionHeightRatio) + " " +
+                     realText(f.bottomsideRatio) + " " + realText(f.searchStep) + " " +
+                     realText(c.weightOffset) + " " + realText(c.weightExponent) + " " +
+                     realText(c.soundingScale) + " " + wholeText(c.soundingLayoutSwitch) + " " +
+                     wholeText(c.mapSwitch) + " " + std::to_string(f.searchStepsMax) + " " +
+                     std::to_string(f.searchRounds) + " " + std::to_string(c.runMode) + " " +
+                     std::to_string(f.auxMode);
+  text += std::string(comments[0]) + "\n";
+  char box[120];
+  std::snprintf(box, sizeof box, "%.10g %.10g %.10g %.10g", c.mapXMin, c.mapXMax, c.mapYMin, c.mapYMax);
+  text += box + std::string(comments[1]) + "\n";
+  text += std::to_string(c.coarseNx) + " " + std::to_string(c.coarseNy) + " " + std::to_string(c.fineNx) + " " +
+          std::to_string(c.fineNy) + std::string(comments[2]) + "\n";
+  for (int slot = 1; slot <= 32; ++slot) text += std::string(slots.trimmed(slot)) + "\n";
+  return text;
+}
 
 TextSlots::TextSlots() {
   for (auto& slot : slots_) slot.assign(kTextWidth, ' ');

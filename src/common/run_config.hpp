@@ -98,6 +98,16 @@ struct LoadedConfig {
 // console and keeps the built-in values. Malformed or short files throw FatalError.
 LoadedConfig loadRunConfig(UnitTable& units, RunConfig& config, TextSlots& slots);
 
+// The text of a configuration file that readRunConfig reads back as `config`
+// and `slots`: the numbers (reals with a point or an exponent, "1.0",
+// "1e-16"; the two switches, the search counts and the modes as whole
+// numbers), the map box (10 significant digits), the node counts, each of
+// these three lines followed by its comment ("" for none), then the 32 text
+// fields without their trailing blanks. No spare heights: the units digit
+// 8 is not written this way.
+std::string runConfigText(const RunConfig& config, const TextSlots& slots,
+                          const std::array<std::string_view, 3>& comments);
+
 // Reads the groups of a configuration file from an open unit: the numbers,
 // the map box, the node counts, the 32 text fields and, for units digit 8,
 // the spare heights. Malformed or short content throws FatalError.

@@ -8,9 +8,10 @@
 #include <string>
 
 #include <vprf/errors.hpp>
+#include <vprf/grid.hpp>
 
 #include "common/parallel_for.hpp"
-#include "batch/grid_files.hpp"
+#include "gridfile/grid_text.hpp"
 #include "field/cube_file.hpp"
 #include "field/density_cube.hpp"
 #include "field/height_integral.hpp"
@@ -43,11 +44,11 @@ struct NamedStack {
 // The grid files' stacks, sorted by epoch. Several need epochs from their
 // names; so does one when `needEpoch`. With `oneBox` every stack must have
 // the first one's axes.
-std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names,
                                         const char* command, bool needEpoch, bool oneBox) {
   std::vector<NamedStack> stacks;
   for (const std::string& name : names) {
-    NamedStack stack{name, readGrid(name), stackEpochFromName(name)};
+    NamedStack stack{name, readGridFile(name), stackEpochFromName(name)};
     if (stack.grid.layers.size() != kStackLayerCount) {
       throw InputError(std::string(command) + ": '" + name + "' is a single grid, not a stack of six");
     }
@@ -79,10 +80,10 @@ std::vector<NamedStack> readNamedStacks(const std::vector<std::string>& names, c
 }
 
 // The stacks of the grid files as fields, sorted by epoch (readNamedStacks).
-std::vector<StackField> readStacks(const std::vector<std::string>& names, const GridReader& readGrid,
+std::vector<StackField> readStacks(const std::vector<std::string>& names,
                                    double bottomsideRatio, const char* command, bool needEpoch, bool oneBox) {
   std::vector<StackField> stacks;
-  for (const NamedStack& s : readNamedStacks(names, readGrid, command, needEpoch, oneBox)) {
+  for (const NamedStack& s : readNamedStacks(names, command, needEpoch, oneBox)) {
     stacks.emplace_back(s.grid, bottomsideRatio, s.epoch);
   }
   return stacks;
@@ -155,8 +156,8 @@ std::string number(double v, const char* format) {
 }  // namespace
 
 
-std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
-  const FieldTimeline field(readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-stec", false, false));
+std::string stecTable(const StecOptions& options) {
+  const FieldTimeline field(readStacks(options.grids, options.bottomsideRatio, "vprf-stec", false, false));
   std::vector<Orbits> files;
   for (const std::string& name : options.sp3Files) files.push_back(readSp3(name));
   const Orbits orbits = mergeOrbits(files);
@@ -273,8 +274,8 @@ std::string stecTable(const StecOptions& options, const GridReader& readGrid) {
   return text;
 }
 
-void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console) {
-  const std::string table = stecTable(options, readGrid);
+void runStec(const StecOptions& options, std::ostream& console) {
+  const std::string table = stecTable(options);
   if (options.out.empty()) {
     console << table;
   } else {
@@ -286,8 +287,8 @@ namespace {
 
 // The maps of the stacks, with their fit diagnostics where every stack has
 // them beside it (G....fit.dat on the stack's nodes).
-void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
-  const std::vector<NamedStack> stacks = readNamedStacks(options.grids, readGrid, "vprf-cube", true, true);
+void runMaps(const CubeOptions& options, std::ostream& console) {
+  const std::vector<NamedStack> stacks = readNamedStacks(options.grids, "vprf-cube", true, true);
   StackMaps maps;
   const Grid& first = stacks.front().grid;
   maps.longitudes = decimalAxis(first.lonFirst, first.lonLast, first.lon.size());
@@ -298,7 +299,7 @@ void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostrea
     maps.sourceFiles.push_back(s.name);
     const std::string name = diagnosticsFileName(s.name);
     if (!std::filesystem::is_regular_file(name)) continue;
-    Grid d = readGrid(name);
+    Grid d = readGridFile(name);
     if (d.layers.size() != kDiagnosticLayerCount || d.lon != s.grid.lon || d.lat != s.grid.lat) {
       throw InputError("vprf-cube: '" + name + "' is not the fit diagnostics of '" + s.name +
                        "' (three grids on its nodes)");
@@ -341,13 +342,13 @@ void runMaps(const CubeOptions& options, const GridReader& readGrid, std::ostrea
 
 }  // namespace
 
-void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console) {
+void runCube(const CubeOptions& options, std::ostream& console) {
   if (options.maps) {
-    runMaps(options, readGrid, console);
+    runMaps(options, console);
     return;
   }
   const std::vector<StackField> stacks =
-      readStacks(options.grids, readGrid, options.bottomsideRatio, "vprf-cube", true, true);
+      readStacks(options.grids, options.bottomsideRatio, "vprf-cube", true, true);
   DensityCube cube;
   cube.heights = options.heights;
   const Grid& first = stacks.front().stack();

@@ -3,7 +3,6 @@
 // satellites as CSV) and vprf-cube (the density on a cube as CF-1.8
 // NetCDF): their options and their work. Their command lines and help are
 // the programs' own (app/stec_command, app/cube_command).
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,9 +15,6 @@
 #include "field/ray_path.hpp"
 
 namespace vprf {
-
-// Reads a grid file (the library's readGridFile).
-using GridReader = std::function<Grid(const std::string&)>;
 
 struct StecOptions {
   std::vector<std::string> grids, sp3Files;
@@ -47,13 +43,13 @@ struct CubeOptions {
 
 // The slant-TEC table as CSV text: a header line, then per time, receiver
 // and satellite above the minimum elevation one line (see vprf-stec --help).
-std::string stecTable(const StecOptions& options, const GridReader& readGrid);
+std::string stecTable(const StecOptions& options);
 // Runs vprf-stec: the table to the file (written whole: a temporary file
 // renamed) or to `console`.
-void runStec(const StecOptions& options, const GridReader& readGrid, std::ostream& console);
+void runStec(const StecOptions& options, std::ostream& console);
 // Runs vprf-cube: the NetCDF file (the cube, or with options.maps the maps)
 // through a temporary file renamed; the summary line to `console`. Stacks
 // of different boxes or node counts are refused.
-void runCube(const CubeOptions& options, const GridReader& readGrid, std::ostream& console);
+void runCube(const CubeOptions& options, std::ostream& console);
 
 }  // namespace vprf

@@ -7,7 +7,7 @@
 #include "program/record_series.hpp"
 #include "program/run_state.hpp"
 #include "batch/batch_input.hpp"
-#include "batch/grid_files.hpp"
+#include "gridfile/grid_text.hpp"
 #include "modeldata/model_set.hpp"
 #include "soundings/sounding_pass.hpp"
 #include "textio/fatal_error.hpp"
@@ -67,12 +67,14 @@ void runMaps(RunState& run, const JobFiles& files, bool tecMapOpen) {
   }
   run.nodeFits = run.mapWork.nodeFits;
   if (run.mode.units == 2) {
-    writeGridStack(run.units[kJobOutputUnit], run.gridRowFormat(), run.config, run.geometry,
-                   run.layers);
+    const GridBox box = fineGridBox(run.config, run.geometry);
+    writeStackGrids(run.units[kJobOutputUnit], run.gridRowFormat(), box, run.layers.layers);
+    run.units[kJobOutputUnit].close();
     if (run.options.writesDiagnostics()) {
       run.units.open(kDiagnosticsUnit, diagnosticsFileName(files.output));
-      writeDiagnosticsStack(run.units[kDiagnosticsUnit], run.config, run.geometry,
-                            run.mapWork.diagnostics);
+      const MapDiagnostics& d = run.mapWork.diagnostics;
+      writeDiagnosticGrids(run.units[kDiagnosticsUnit], box, d.misfit, d.converged, d.flags);
+      run.units[kDiagnosticsUnit].close();
     }
   } else {
     runSoundings(run);

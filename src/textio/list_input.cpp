@@ -214,7 +214,7 @@ ReadOutcome finish(const TextUnit& unit, ReadOutcome outcome, bool endHandling,
   text += unit.name();
   text += "': ";
   text += outcome.status == ReadStatus::EndOfFile ? std::string("End of file") : outcome.message;
-  throw FatalError(text);
+  throw ListInputError(text, std::move(outcome));
 }
 
 ReadOutcome endOfFile() {

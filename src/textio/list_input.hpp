@@ -4,8 +4,10 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 
+#include "textio/fatal_error.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
@@ -25,8 +27,22 @@ struct ReadOutcome {
 // A target of a list-directed request: a 32-bit integer or a 64-bit real.
 using ListTarget = std::variant<std::int32_t*, double*>;
 
+// The fault of a request whose handling switch is off: what() names the
+// unit, the file and the fault, as the batch program reports it; outcome()
+// is the fault alone (status and message), for readers that name the file
+// and line in their own words.
+class ListInputError : public FatalError {
+ public:
+  ListInputError(const std::string& message, ReadOutcome outcome)
+      : FatalError(message), outcome_(std::move(outcome)) {}
+  const ReadOutcome& outcome() const { return outcome_; }
+
+ private:
+  ReadOutcome outcome_;
+};
+
 // One list-directed request starting on the line after the last line touched.
-// With a handling switch off, the corresponding outcome throws FatalError
+// With a handling switch off, the corresponding outcome throws ListInputError
 // naming the unit, the file and the fault ("End of file" or the message).
 ReadOutcome readList(TextUnit& unit, std::span<const ListTarget> targets,
                      bool endHandling, bool errorHandling);

@@ -106,6 +106,18 @@ TEST(LibraryErrors, EachRefusalHasItsTypeAndText) {
          readGridFile(d.name("g.dat"));
        },
        Kind::Input, "Grid file '#/g.dat': node counts outside 2..101"},
+      {"grid file that ends within a grid",
+       [](const ScratchDir& d) {
+         d.write("g.dat", "DSAA\n 2 2\n0 1\n0 1\n0 1\n1 2\n");
+         readGridFile(d.name("g.dat"));
+       },
+       Kind::Input, "#/g.dat:6: the file ends within a grid"},
+      {"letter among a grid's values",
+       [](const ScratchDir& d) {
+         d.write("g.dat", "DSAA\n 2 2\n0 1\n0 1\n0 1\n1 2\n3 x\n");
+         gridEndLines(d.name("g.dat"));
+       },
+       Kind::Input, "#/g.dat:7: Bad real number in item 2 of list input"},
       {"three layers", [](const ScratchDir& d) { writeGridFile(d.name("g.dat"), twoByTwo(3)); },
        Kind::InvalidArgument, "a grid file holds 1 or 6 layers, not 3"},
       {"malformed row layout",

@@ -810,7 +810,7 @@ TEST(BadInputSweep, OrbitFilesAndFieldCommands) {
       {sp3, "a directory", "", stec, 2, "Cannot read file 'orbits.sp3': Is a directory\n"},
       {stack, "a single grid", kTecMap, stec, 2, "vprf-stec: 'G201703161200.dat' is a single grid, not a stack of six\n"},
       {stack, "truncated stack", cutAfter(kGridStack, "DSAA\n 3 3\n-30 50\n30 72.5\n280 280"), cube, 2,
-       "Input error on unit 12, file 'G201703161200.dat': End of file\n"},
+       "G201703161200.dat:13: the file ends within a grid\n"},
       {"", "times outside the orbits", "", {VPRF_STEC_BINARY, "--grid", stack, "--sp3", sp3, "--receiver", "50", "10",
                                             "0", "--from", "2017-03-17T06:00", "--to", "2017-03-17T07:00"}, 2,
        "vprf-stec: the times 2017-03-17T06:00 to 2017-03-17T07:00 are not inside the orbits' span "

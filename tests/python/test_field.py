@@ -43,6 +43,27 @@ def test_density_at_nodes_is_vprf_density_bit_for_bit(stack):
     np.testing.assert_array_equal(in_memory.density(lat[..., None], lon[..., None], heights), expected)
 
 
+def test_a_stack_read_with_or_without_a_time_is_on_the_readers_nodes(stack, tmp_path):
+    # Field(path, time=) reads the file as Field(path) does: the same nodes
+    # (fractions formed in single precision: 45.0000000x, where read_grid
+    # names the node 45.0), so the same densities bit for bit; only the epoch
+    # differs.
+    named = vprf.Field(stack)
+    timed = vprf.Field(stack, time="2017-03-16T13:30")
+    np.testing.assert_array_equal(timed.latitude, named.latitude)
+    np.testing.assert_array_equal(timed.longitude, named.longitude)
+    assert named.latitude[1] != vprf.read_grid(stack).latitude[1] == 45.0
+    assert (named.epoch, timed.epoch) == (np.datetime64("2017-03-16T12:00:00"), np.datetime64("2017-03-16T13:30:00"))
+    lat, lon = np.meshgrid(np.linspace(35.0, 65.0, 7), np.linspace(-10.0, 30.0, 9), indexing="ij")
+    np.testing.assert_array_equal(timed.density(lat[..., None], lon[..., None], [150.0, 400.0, 2000.0]),
+                                  named.density(lat[..., None], lon[..., None], [150.0, 400.0, 2000.0]))
+    single = tmp_path / "T.dat"
+    vprf.write_grid(single, LON, LAT, sloped_layers()[0])
+    for time in (None, "2017-03-16T13:30"):
+        with pytest.raises(ValueError, match="is a single grid, not a stack of six"):
+            vprf.Field(single, time=time)
+
+
 def test_no_value_outside_the_box_and_heights(stack):
     field = vprf.Field(stack)
     values = field.density([50.0, 66.0, 50.0, 50.0], [10.0, 10.0, 31.0, 10.0], [300.0, 300.0, 300.0, 84.0])

@@ -188,7 +188,7 @@ usr/lib/cmake/vprf/vprfConfig.cmake usr/lib/cmake/vprf/vprfConfigVersion.cmake
 usr/lib/cmake/vprf/vprfTargets.cmake usr/lib/cmake/vprf/vprfTargets-release.cmake
 usr/lib/pkgconfig/vprf.pc
 $(cd "$repo/include" && ls vprf/*.hpp | sed 's@^@usr/include/@')
-$(for library in app api program field soundings realdata batch model modeldata common textio; do
+$(for library in app api program field soundings realdata batch model modeldata gridfile common textio; do
     echo "usr/lib/libvprf_$library.a"; done)"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | LC_ALL=C sort \
   | grep -v -E '^usr/lib/python3/dist-packages/vprf/' >"$work/files.txt"

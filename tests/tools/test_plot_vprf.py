@@ -105,7 +105,7 @@ class GridStackTest(unittest.TestCase):
 
     def test_faults_are_the_readers(self):
         cases = [
-            ("cut in a row", STACK.splitlines(True)[:7], "End of file"),
+            ("cut in a row", STACK.splitlines(True)[:7], "bad.dat:7: the file ends within a grid"),
             ("a value of asterisks", STACK.replace("    2.00 -2.50", " ******* -2.50"),
              "list input"),
             ("bad counts", ["DSAA\n", " x 2\n", "0 1\n", "0 1\n", "0 1\n"],

@@ -134,7 +134,7 @@ class ReportTest(unittest.TestCase):
             ("a folder that is no run", [empty], empty,
              f"{empty}: no run here (no run report VPRF.OUT in it or in the folders below it)"),
             ("an unreadable stack", [self.work], self.work,
-             f"Input error on unit 12, file '{self.stack}': Bad real number in item 1 of list input"),
+             f"{self.stack}:3: Bad real number in item 1 of list input"),
             ("an out folder that is no report", [self.work, "--out", foreign], self.work,
              f"{foreign}: exists and is no report of vprf_report.py; not written over"),
         ]

@@ -1,39 +1,28 @@
-// Grid files of the library: the program's grid readers and writer.
+// Grid files of the library: whole files read and written through the
+// grid text of the map modes (gridfile/grid_text.hpp).
 #include <vprf/grid.hpp>
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include <vprf/errors.hpp>
 
-#include "batch/batch_input.hpp"
-#include "batch/batch_tables.hpp"
-#include "batch/grid_files.hpp"
-#include "common/run_config.hpp"
-#include "common/unit_numbers.hpp"
+#include "gridfile/grid_axes.hpp"
+#include "gridfile/grid_text.hpp"
 #include "textio/fatal_error.hpp"
 #include "textio/format.hpp"
+#include "textio/list_input.hpp"
 #include "textio/output_file.hpp"
 #include "textio/text_unit.hpp"
 
 namespace vprf {
 
 namespace {
-
-// The node axes the program builds for a box (single-precision fractions),
-// and the box.
-void takeAxes(const RunConfig& box, Grid& grid) {
-  grid.lonFirst = box.mapXMin;
-  grid.lonLast = box.mapXMax;
-  grid.latFirst = box.mapYMin;
-  grid.latLast = box.mapYMax;
-  MapGeometry geometry;
-  buildGridAxes(box, geometry);
-  grid.lon.assign(geometry.xFine.begin(), geometry.xFine.begin() + box.fineNx);
-  grid.lat.assign(geometry.yFine.begin(), geometry.yFine.begin() + box.fineNy);
-}
 
 std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
   std::vector<double> values;
@@ -44,16 +33,14 @@ std::vector<double> layerValues(const GridArray& z, int nx, int ny) {
   return values;
 }
 
-// The axes of a single grid, from its own header.
+// The header's box and the nodes the program computes with over it.
 void takeBoxAxes(const GridBox& box, Grid& grid) {
-  RunConfig axes;
-  axes.fineNx = box.nx;
-  axes.fineNy = box.ny;
-  axes.mapXMin = box.xFirst;
-  axes.mapXMax = box.xLast;
-  axes.mapYMin = box.yFirst;
-  axes.mapYMax = box.yLast;
-  takeAxes(axes, grid);
+  grid.lonFirst = box.xFirst;
+  grid.lonLast = box.xLast;
+  grid.latFirst = box.yFirst;
+  grid.latLast = box.yLast;
+  grid.lon = nodeAxis(box.xFirst, box.xLast, static_cast<std::size_t>(box.nx));
+  grid.lat = nodeAxis(box.yFirst, box.yLast, static_cast<std::size_t>(box.ny));
 }
 
 bool onlyBlankLinesFollow(TextUnit& input);
@@ -67,7 +54,7 @@ bool readDiagnostics(TextUnit& input, GridArray& z, Grid& grid) {
   try {
     for (std::size_t k = 0; k < kDiagnosticLayerCount; ++k) {
       GridBox box;
-      if (readGrid(input, box, z) != 0) return false;
+      if (!readGrid(input, box, z)) return false;
       if (k == 0) first = box;
       if (box.nx != first.nx || box.ny != first.ny || box.xFirst != first.xFirst ||
           box.xLast != first.xLast || box.yFirst != first.yFirst || box.yLast != first.yLast) {
@@ -121,6 +108,20 @@ void requireRowFit(const std::vector<double>& layer, const Format& layout,
   }
 }
 
+// The unit the library reads and writes grid text on; no message names its
+// number (faults of the text name the file and the line).
+constexpr int kGridUnit = 12;
+
+// A grid's text that ends early or holds a malformed value:
+// "g.dat:5: the file ends within a grid", "g.dat:3: Bad real number in item 1
+// of list input" (the line read last).
+InputError textFault(const std::filesystem::path& path, const TextUnit& input, const ListInputError& fault) {
+  const ReadOutcome& outcome = fault.outcome();
+  const std::string what =
+      outcome.status == ReadStatus::EndOfFile ? std::string("the file ends within a grid") : outcome.message;
+  return InputError(path.string() + ":" + std::to_string(input.linesRead()) + ": " + what);
+}
+
 std::string nodeCountMessage(const std::filesystem::path& path) {
   return "Grid file '" + path.string() + "': node counts outside 2..101";
 }
@@ -145,12 +146,12 @@ std::string rowFormatText(const GridRowLayout& rows) {
 Grid readGridFile(const std::filesystem::path& path) {
   requireGridFile(path);
   Grid grid;
+  TextUnit input(kGridUnit);
   try {
-    TextUnit input(kJobInputUnit);
     input.open(path.string());
     auto single = std::make_unique<GridArray>();
     GridBox box;
-    if (readGrid(input, box, *single) != 0) throw InputError(nodeCountMessage(path));
+    if (!readGrid(input, box, *single)) throw InputError(nodeCountMessage(path));
     if (onlyBlankLinesFollow(input)) {
       takeBoxAxes(box, grid);
       grid.layers.push_back(layerValues(*single, box.nx, box.ny));
@@ -161,16 +162,15 @@ Grid readGridFile(const std::filesystem::path& path) {
     // A stack, read as the sounding modes read it.
     single.reset();
     input.rewind();
-    RunConfig config;
-    MapGeometry geometry;
-    auto layers = std::make_unique<MapLayers>();
-    if (readGridStack(input, config, geometry, *layers) != 0) {
-      throw InputError(nodeCountMessage(path));
+    auto layers = std::make_unique<std::array<GridArray, kStackLayerCount>>();
+    GridBox stackBox;
+    if (!readStackGrids(input, stackBox, *layers)) throw InputError(nodeCountMessage(path));
+    takeBoxAxes(stackBox, grid);
+    for (const GridArray& layer : *layers) {
+      grid.layers.push_back(layerValues(layer, stackBox.nx, stackBox.ny));
     }
-    takeAxes(config, grid);
-    for (int k = 1; k <= kLayerCount; ++k) {
-      grid.layers.push_back(layerValues(layers->layer(k), config.fineNx, config.fineNy));
-    }
+  } catch (const ListInputError& fault) {
+    throw textFault(path, input, fault);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
@@ -180,8 +180,8 @@ Grid readGridFile(const std::filesystem::path& path) {
 std::vector<std::size_t> gridEndLines(const std::filesystem::path& path) {
   requireGridFile(path);
   std::vector<std::size_t> ends;
+  TextUnit input(kGridUnit);
   try {
-    TextUnit input(kJobInputUnit);
     input.open(path.string());
     std::size_t lastText = 0;
     while (const auto line = input.nextLine()) {
@@ -191,9 +191,11 @@ std::vector<std::size_t> gridEndLines(const std::filesystem::path& path) {
     auto values = std::make_unique<GridArray>();
     while (input.linesRead() < lastText) {
       GridBox box;
-      if (readGrid(input, box, *values) != 0) throw InputError(nodeCountMessage(path));
+      if (!readGrid(input, box, *values)) throw InputError(nodeCountMessage(path));
       ends.push_back(input.linesRead());
     }
+  } catch (const ListInputError& fault) {
+    throw textFault(path, input, fault);
   } catch (const FatalError& fault) {
     throw InputError(fault.what());
   }
@@ -238,7 +240,7 @@ void writeGridFile(const std::filesystem::path& path, const Grid& grid,
   auto z = std::make_unique<GridArray>();
   std::ostringstream text;
   try {
-    TextUnit output(kJobOutputUnit, &text);
+    TextUnit output(kGridUnit, &text);
     for (const std::vector<double>& layer : grid.layers) {
       if (layer.size() != nx * ny) {
         throw std::invalid_argument("a layer has " + std::to_string(layer.size()) +
