@@ -25,13 +25,6 @@ void addLayerBreaks(double peak, double halfBelow, double halfAbove, std::vector
 
 }  // namespace
 
-const GaussRule& gaussRule() {
-  static constexpr GaussRule rule{
-      {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831, 0.9061798459386640},
-      {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665, 0.2369268850561891}};
-  return rule;
-}
-
 void profileBreaks(const ProfileParameters& p, double bottomsideRatio, double bottom, double top,
                    std::vector<double>& breaks) {
   breaks.clear();

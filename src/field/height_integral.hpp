@@ -43,21 +43,41 @@ struct GaussRule {
   double node[kGaussNodes];
   double weight[kGaussNodes];
 };
-const GaussRule& gaussRule();
+inline const GaussRule& gaussRule() {
+  static constexpr GaussRule rule{
+      {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831, 0.9061798459386640},
+      {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665, 0.2369268850561891}};
+  return rule;
+}
+
+// Part `part` of [a, b] cut into `split` equal parts: its middle and half
+// width; its nodes middle + half node[k].
+struct GaussPart {
+  double middle = 0.0, half = 0.0;
+  double node(std::size_t k) const { return middle + half * gaussRule().node[k]; }
+  // The part's integral from f at its nodes: half sum weight[k] f[k], in order.
+  double integral(const double f[kGaussNodes]) const {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < kGaussNodes; ++k) sum += gaussRule().weight[k] * f[k];
+    return half * sum;
+  }
+};
+inline GaussPart gaussPart(double a, double b, std::size_t split, std::size_t part) {
+  const double lo = part == 0 ? a : a + (b - a) * static_cast<double>(part) / static_cast<double>(split);
+  const double hi = part + 1 == split ? b : a + (b - a) * static_cast<double>(part + 1) / static_cast<double>(split);
+  return {0.5 * (lo + hi), 0.5 * (hi - lo)};
+}
 
 // The integral of f over [a, b], each piece cut into `split` equal parts,
 // the five-point rule on each, summed in order from a.
 template <class F>
 double gaussIntegral(double a, double b, std::size_t split, const F& f) {
-  const GaussRule& rule = gaussRule();
   double sum = 0.0;
   for (std::size_t part = 0; part < split; ++part) {
-    const double lo = part == 0 ? a : a + (b - a) * static_cast<double>(part) / static_cast<double>(split);
-    const double hi = part + 1 == split ? b : a + (b - a) * static_cast<double>(part + 1) / static_cast<double>(split);
-    const double middle = 0.5 * (lo + hi), half = 0.5 * (hi - lo);
-    double piece = 0.0;
-    for (std::size_t k = 0; k < kGaussNodes; ++k) piece += rule.weight[k] * f(middle + half * rule.node[k]);
-    sum += half * piece;
+    const GaussPart g = gaussPart(a, b, split, part);
+    double values[kGaussNodes];
+    for (std::size_t k = 0; k < kGaussNodes; ++k) values[k] = f(g.node(k));
+    sum += g.integral(values);
   }
   return sum;
 }

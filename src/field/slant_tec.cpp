@@ -6,6 +6,7 @@
 
 #include "common/parallel_for.hpp"
 #include "field/height_integral.hpp"
+#include "field/path_densities.hpp"
 
 namespace vprf {
 
@@ -26,39 +27,51 @@ const char* describe(TecReason reason) {
   return "unknown";
 }
 
-Tec slantTec(const FieldInstant& field, const RayPath& path, double top, std::size_t split) {
+TecReason slantPieces(const FieldInstant& field, const RayPath& path, double top, SlantPieces& pieces) {
+  pieces.breaks.clear();
   const GeodeticPoint& receiver = path.receiver();
-  if (receiver.height > top) return noValue(TecReason::receiverAboveTop);
-  if (path.elevation() < 0.0) return noValue(TecReason::belowHorizon);
+  if (receiver.height > top) return TecReason::receiverAboveTop;
+  if (path.elevation() < 0.0) return TecReason::belowHorizon;
 
   // The ends: where the path reaches the bottom (or the receiver), and the
-  // satellite or the top.
+  // satellite or the top; the distances to the bottom, the top and 1000 km
+  // refined together where they are needed.
   const double startHeight = std::max(receiver.height, kFieldBottomHeight);
-  const double start = receiver.height >= kFieldBottomHeight ? 0.0 : path.distanceToHeight(kFieldBottomHeight);
   double end = path.length();
-  double endHeight = std::isinf(end) ? top : path.heightAt(end);
-  if (!(endHeight < top)) {
-    end = path.distanceToHeight(top);
-    endHeight = top;
-  }
-  if (!(end > start)) return {0.0, 0.0, TecReason::complete};
+  const double satelliteHeight = std::isinf(end) ? top : path.heightAt(end);
+  const double endHeight = satelliteHeight < top ? satelliteHeight : top;
+  pieces.splitAtBase = startHeight < kPlasmasphereBase && endHeight > kPlasmasphereBase;
+  pieces.startsAbove = startHeight >= kPlasmasphereBase;
+  double targets[RayPath::kMostHeights], distances[RayPath::kMostHeights];
+  std::size_t count = 0;
+  const auto refined = [&](bool needed, double height) {
+    if (!needed) return RayPath::kMostHeights;
+    targets[count] = height;
+    return count++;
+  };
+  const std::size_t startAt = refined(receiver.height < kFieldBottomHeight, kFieldBottomHeight);
+  const std::size_t endAt = refined(!(satelliteHeight < top), top);
+  const std::size_t baseAt = refined(pieces.splitAtBase, kPlasmasphereBase);
+  path.distancesToHeights(targets, distances, count);
+  const double start = startAt == RayPath::kMostHeights ? 0.0 : distances[startAt];
+  if (endAt != RayPath::kMostHeights) end = distances[endAt];
+  const double base = baseAt == RayPath::kMostHeights ? kNoValue : distances[baseAt];
+  pieces.base = base;
+  if (!(end > start)) return TecReason::complete;
 
   // The profile that places the breaks: at the pierce point when the path
   // passes it, else where the path starts.
   const double referenceHeight = std::max(startHeight, std::min(kPiercePointHeight, endHeight));
   const GeodeticPoint reference = path.at(path.sphericalDistanceToHeight(referenceHeight));
   ProfileParameters p;
-  if (!field.parametersAt(reference.latitude, reference.longitude, p)) return noValue(TecReason::leavesBox);
-  const double ratio = field.bottomsideRatio();
+  if (!field.parametersAt(reference.latitude, reference.longitude, p)) return TecReason::leavesBox;
   std::vector<double> heights;
-  profileBreaks(p, ratio, startHeight, endHeight, heights);
+  profileBreaks(p, field.bottomsideRatio(), startHeight, endHeight, heights);
 
   // Breaks as distances: the ends and 1000 km exactly, the others from the
   // spherical Earth, kept only where they stay in order.
-  std::vector<double> breaks;
+  std::vector<double>& breaks = pieces.breaks;
   breaks.reserve(heights.size());
-  const bool splitAtBase = startHeight < kPlasmasphereBase && endHeight > kPlasmasphereBase;
-  const double base = splitAtBase ? path.distanceToHeight(kPlasmasphereBase) : kNoValue;
   breaks.push_back(start);
   for (std::size_t k = 1; k + 1 < heights.size(); ++k) {
     double s = 0.0;
@@ -67,29 +80,43 @@ Tec slantTec(const FieldInstant& field, const RayPath& path, double top, std::si
     } else {
       s = path.sphericalDistanceToHeight(heights[k]);
       const bool beforeBase = heights[k] < kPlasmasphereBase;
-      if (splitAtBase && (beforeBase ? !(s < base) : !(s > base))) continue;
+      if (pieces.splitAtBase && (beforeBase ? !(s < base) : !(s > base))) continue;
     }
     if (s > breaks.back() && s < end) breaks.push_back(s);
   }
   breaks.push_back(end);
+  return TecReason::complete;
+}
 
-  bool outside = false;
-  const auto density = [&](double s) {
-    const GeodeticPoint q = path.at(s);
-    ProfileParameters local;
-    if (!field.parametersAt(q.latitude, q.longitude, local)) {
-      outside = true;
-      return 0.0;
+Tec slantTec(const FieldInstant& field, const RayPath& path, double top, std::size_t split) {
+  SlantPieces pieces;
+  const TecReason reason = slantPieces(field, path, top, pieces);
+  if (reason != TecReason::complete) return noValue(reason);
+  if (pieces.breaks.empty()) return {0.0, 0.0, TecReason::complete};
+  const std::vector<double>& breaks = pieces.breaks;
+
+  // The pieces' parts in order, their nodes' densities a batch of parts at
+  // a time; each piece summed as gaussIntegral sums it.
+  constexpr std::size_t kBatchParts = 32;
+  GaussPart parts[kBatchParts];
+  double distance[kBatchParts * kGaussNodes], value[kBatchParts * kGaussNodes];
+  const std::size_t partCount = (breaks.size() - 1) * split;
+  double below = 0.0, above = 0.0, piece = 0.0;
+  for (std::size_t first = 0; first < partCount; first += kBatchParts) {
+    const std::size_t count = std::min(kBatchParts, partCount - first);
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t k = (first + j) / split;
+      parts[j] = gaussPart(breaks[k], breaks[k + 1], split, (first + j) % split);
+      for (std::size_t node = 0; node < kGaussNodes; ++node) distance[j * kGaussNodes + node] = parts[j].node(node);
     }
-    return fieldDensity(local, ratio, q.height);
-  };
-  double below = 0.0, above = 0.0;
-  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
-    const double piece = gaussIntegral(breaks[k], breaks[k + 1], split, density);
-    (splitAtBase && breaks[k] >= base ? above : below) += piece;
-    if (outside) return noValue(TecReason::leavesBox);
+    if (!pathDensities(field, path, distance, count * kGaussNodes, value)) return noValue(TecReason::leavesBox);
+    for (std::size_t j = 0; j < count; ++j) {
+      piece += parts[j].integral(value + j * kGaussNodes);
+      if ((first + j) % split + 1 < split) continue;
+      (pieces.above((first + j) / split) ? above : below) += piece;
+      piece = 0.0;
+    }
   }
-  if (startHeight >= kPlasmasphereBase) std::swap(below, above);
   return {(below + above) * kContentToTec, above * kContentToTec, TecReason::complete};
 }
 

@@ -13,6 +13,7 @@
 // the box has no value: no density is ever extrapolated.
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include <vprf/tec.hpp>
 
@@ -24,6 +25,21 @@ namespace vprf {
 // Height (km) of the point whose profile places the breaks of a slant path:
 // the usual ionospheric pierce point.
 inline constexpr double kPiercePointHeight = 350.0;
+
+// The pieces of a path's integral: the breaks as distances (km) from the
+// receiver, ascending, and which pieces count as above 1000 km.
+struct SlantPieces {
+  std::vector<double> breaks;
+  bool splitAtBase = false;  // the path passes 1000 km at `base` km
+  double base = 0.0;
+  bool startsAbove = false;  // the path starts at or above 1000 km
+  // Piece k (from breaks[k] to breaks[k + 1]) lies above 1000 km.
+  bool above(std::size_t k) const { return splitAtBase ? breaks[k] >= base : startsAbove; }
+};
+
+// A path's pieces, or why it has no value; no breaks for a path without
+// length inside the heights (its TEC is 0).
+TecReason slantPieces(const FieldInstant& field, const RayPath& path, double top, SlantPieces& pieces);
 
 // The slant TEC of one path through the field at one instant, the pieces
 // cut `split` times finer than the breaks (1 normally).

@@ -85,14 +85,20 @@ double stackEpochFromName(const std::string& path) {
   return isValidCivilTime(t) && t.hour < 24 ? secondsSince2000(t) : kNoValue;
 }
 
-bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
-  const std::vector<double>& x = stack_.lon;
+namespace {
+
+// The five layers of a stack at a place, inlined into both of its callers
+// (the density of scattered points and the cubes call parametersAt once per
+// place).
+[[gnu::always_inline]] inline bool interpolate(const Grid& stack, double lonCellsPerDegree, double latCellsPerDegree,
+                                               double latitude, double longitude, ProfileShape& values) {
+  const std::vector<double>& x = stack.lon;
   // A longitude a full turn from the box names the same meridian.
   if (longitude < x.front() && longitude + 360.0 <= x.back()) longitude += 360.0;
   if (longitude > x.back() && longitude - 360.0 >= x.front()) longitude -= 360.0;
   std::size_t i = 0, j = 0;
   double t = 0.0, u = 0.0;
-  if (!locate(x, lonCellsPerDegree_, longitude, i, t) || !locate(stack_.lat, latCellsPerDegree_, latitude, j, u)) {
+  if (!locate(x, lonCellsPerDegree, longitude, i, t) || !locate(stack.lat, latCellsPerDegree, latitude, j, u)) {
     return false;
   }
   const std::size_t nx = x.size();
@@ -101,24 +107,46 @@ bool StackField::parametersAt(double latitude, double longitude, ProfileParamete
   // a node the other weights are exactly 0 and v is the node's value.
   const double w00 = (1.0 - t) * (1.0 - u), w10 = t * (1.0 - u), w01 = (1.0 - t) * u, w11 = t * u;
   auto layer = [&](std::size_t k) {
-    const std::vector<double>& v = stack_.layers[k];
+    const std::vector<double>& v = stack.layers[k];
     return w00 * v[n00] + w10 * v[n10] + w01 * v[n01] + w11 * v[n11];
   };
-  parameters = makeProfileParameters(layer(0), layer(1), layer(2), layer(3), layer(4));
+  values = {layer(0), layer(1), layer(2), layer(3), layer(4)};
+  return true;
+}
+
+bool parametersOf(bool inside, const ProfileShape& v, ProfileParameters& parameters) {
+  if (inside) parameters = makeProfileParameters(v);
+  return inside;
+}
+
+}  // namespace
+
+bool StackField::layersAt(double latitude, double longitude, ProfileShape& values) const {
+  return interpolate(stack_, lonCellsPerDegree_, latCellsPerDegree_, latitude, longitude, values);
+}
+
+bool StackField::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
+  ProfileShape values;
+  const bool inside = interpolate(stack_, lonCellsPerDegree_, latCellsPerDegree_, latitude, longitude, values);
+  return parametersOf(inside, values, parameters);
+}
+
+bool FieldInstant::layersAt(double latitude, double longitude, ProfileShape& values) const {
+  if (!earlier_->layersAt(latitude, longitude, values)) return false;
+  if (later_ == nullptr) return true;
+  ProfileShape second;
+  if (!later_->layersAt(latitude, longitude, second)) return false;
+  // Each parameter (1 - w) p0 + w p1; at w = 0 the earlier stack's exactly.
+  const double w = laterWeight_, v = 1.0 - w;
+  values = {v * values.foF2 + w * second.foF2, v * values.hmF2 + w * second.hmF2, v * values.hs + w * second.hs,
+            v * values.tH + w * second.tH, v * values.hp + w * second.hp};
   return true;
 }
 
 bool FieldInstant::parametersAt(double latitude, double longitude, ProfileParameters& parameters) const {
-  if (!earlier_->parametersAt(latitude, longitude, parameters)) return false;
-  if (later_ == nullptr) return true;
-  ProfileParameters second;
-  if (!later_->parametersAt(latitude, longitude, second)) return false;
-  // Each parameter (1 - w) p0 + w p1; at w = 0 the earlier stack's exactly.
-  const double w = laterWeight_, v = 1.0 - w;
-  parameters = makeProfileParameters(v * parameters.foF2 + w * second.foF2, v * parameters.hmF2 + w * second.hmF2,
-                                     v * parameters.hs + w * second.hs, v * parameters.tH + w * second.tH,
-                                     v * parameters.hp + w * second.hp);
-  return true;
+  if (later_ == nullptr) return earlier_->parametersAt(latitude, longitude, parameters);
+  ProfileShape values;
+  return parametersOf(layersAt(latitude, longitude, values), values, parameters);
 }
 
 double fieldDensity(const ProfileParameters& parameters, double bottomsideRatio, double height) {

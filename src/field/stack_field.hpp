@@ -48,6 +48,8 @@ class StackField {
   // The parameters at a place (degrees; longitudes also 360 degrees east or
   // west of the box), NT derived from them; false outside the box.
   bool parametersAt(double latitude, double longitude, ProfileParameters& parameters) const;
+  // The same before NT: the shape, the five layers' interpolated values.
+  bool layersAt(double latitude, double longitude, ProfileShape& values) const;
 
   double bottomsideRatio() const { return bottomsideRatio_; }
   double epoch() const { return epoch_; }  // seconds since 2000 UTC; NaN when not known
@@ -73,7 +75,11 @@ class FieldInstant {
       : earlier_(&earlier), later_(later), laterWeight_(laterWeight) {}
 
   bool parametersAt(double latitude, double longitude, ProfileParameters& parameters) const;
+  bool layersAt(double latitude, double longitude, ProfileShape& values) const;
   double bottomsideRatio() const { return earlier_->bottomsideRatio(); }
+  const StackField& earlier() const { return *earlier_; }
+  const StackField* later() const { return later_; }
+  double laterWeight() const { return laterWeight_; }
 
   // Density in electrons per cm^3 at a place and a height (km above the
   // ellipsoid); NaN outside the box or 85..20000 km.
