@@ -18,6 +18,9 @@
 #   lib/pkgconfig/vprf.pc         the same for pkg-config
 #   lib/python3/dist-packages/vprf/
 #                                 the Python module, when it is built
+#   lib/python3/dist-packages/vprf_tools.py
+#                                 what the Python tools share (their release,
+#                                 the search for the module, the file writer)
 # The tools find the program and the data from their own place in bin/, so a
 # prefix can be moved or loaded as an environment module.
 include(GNUInstallDirs)
@@ -54,8 +57,8 @@ endfunction()
 
 file(RELATIVE_PATH vprf_data_from_bin ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/vprf)
-# The plotting tool and the shard tool's splitter import the Python module
-# from the prefix.
+# The Python tools import the Python module, and the part they share, from
+# the prefix.
 if(IS_ABSOLUTE "${VPRF_INSTALL_PYTHONDIR}")
   set(vprf_python_dir_full ${VPRF_INSTALL_PYTHONDIR})
 else()
@@ -64,12 +67,12 @@ endif()
 file(RELATIVE_PATH vprf_module_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${vprf_python_dir_full})
 vprf_install_command(plot_vprf.py vprf-plot "VERSION = None\nMODULE_FROM_BIN = None"
                      "VERSION = \"${PROJECT_VERSION}\"\nMODULE_FROM_BIN = \"${vprf_module_from_bin}\"")
-# The run report reads through the plotting tool beside it and copies its
-# page files from share/vprf/report.
-vprf_install_command(vprf_report.py vprf-report "VERSION = None\nASSETS_FROM_BIN = None"
-                     "VERSION = \"${PROJECT_VERSION}\"\nASSETS_FROM_BIN = \"${vprf_data_from_bin}/report\"")
+# The run report copies its page files from share/vprf/report.
+vprf_install_command(vprf_report.py vprf-report "VERSION = None\nASSETS_FROM_BIN = None\nMODULE_FROM_BIN = None"
+                     "VERSION = \"${PROJECT_VERSION}\"\nASSETS_FROM_BIN = \"${vprf_data_from_bin}/report\"\nMODULE_FROM_BIN = \"${vprf_module_from_bin}\"")
 vprf_install_command(vprf_shards.py vprf-shards "VERSION = None\nMODULE_FROM_BIN = None"
                      "VERSION = \"${PROJECT_VERSION}\"\nMODULE_FROM_BIN = \"${vprf_module_from_bin}\"")
+install(FILES tools/vprf_tools.py DESTINATION ${VPRF_INSTALL_PYTHONDIR})
 vprf_install_command(vprf_demo.sh vprf-demo "VERSION=\"\"\nDATA_FROM_BIN=\"\""
                      "VERSION=\"${PROJECT_VERSION}\"\nDATA_FROM_BIN=\"${vprf_data_from_bin}\"")
 

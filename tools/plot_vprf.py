@@ -25,9 +25,10 @@ Subcommands:
       reach every layer
 
 Needs Python 3 with matplotlib (Debian: apt-get install python3-matplotlib)
-for the pictures; grids and split read grid files with the program's own
-reader, through the vprf Python module (Debian's python3 with python3-numpy;
-an installed tool finds the module under its prefix, a checkout's through
+for the pictures; every subcommand reads its files through the vprf Python
+module (its readers of the program's outputs, vprf.outputs, and the
+program's own grid reader; Debian's python3 with python3-numpy; an installed
+tool finds the module under its prefix, a checkout's through
 PYTHONPATH=build/<preset>/python).  When the running interpreter lacks what
 a subcommand needs, the script re-runs itself with /usr/bin/python3 or the
 python3 on PATH if one of them has it; otherwise it stops with status 3
@@ -35,26 +36,16 @@ python3 on PATH if one of them has it; otherwise it stops with status 3
 """
 
 import argparse
-import errno
 import math
 import os
-import re
 import shutil
-import stat
 import subprocess
 import sys
-import tempfile
 
-# The six layers of a grid stack, in the order the batch profiler writes them:
-# short name, unit, long name, colour map.
-LAYERS = (
-    ("foF2", "MHz", "F2 critical frequency", "viridis"),
-    ("hmF2", "km", "F2 peak height", "plasma"),
-    ("Hs", "km", "topside scale height", "cividis"),
-    ("tH", "km", "transition height", "magma"),
-    ("Hp", "km", "plasmasphere scale height", "inferno"),
-    ("TEC", "TECU", "total electron content", "viridis"),
-)
+# The colour map of each layer of a grid stack (their names, units and
+# titles: vprf.outputs).
+COLOUR_MAPS = {"foF2": "viridis", "hmF2": "plasma", "Hs": "cividis", "tH": "magma", "Hp": "inferno",
+               "TEC": "viridis"}
 
 # Picture sizes in inches at PICTURE_DPI; the pixel sizes are fixed so that
 # a picture of the same kind always has the same size.
@@ -76,304 +67,35 @@ PROG = os.path.basename(sys.argv[0]) or "plot_vprf.py"
 VERSION = None
 MODULE_FROM_BIN = None
 
-
-def version():
-    if VERSION:
-        return VERSION
-    cmake = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..",
-                         "CMakeLists.txt")
-    with open(cmake, encoding="utf-8") as lists:
-        match = re.search(r"^project\(vprf VERSION ([^ )]+)", lists.read(),
-                          re.MULTILINE)
-    return match.group(1)
+# The tools' shared part (vprf_tools.py): beside the tool in a checkout,
+# beside the vprf module when installed.
+HERE = os.path.dirname(os.path.realpath(__file__))
+sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN or "")))
+import vprf_tools  # noqa: E402
+from vprf_tools import ModuleMissing, write_file  # noqa: E402
 
 
 class InputError(Exception):
     """A file that does not have the layout its subcommand expects."""
 
 
-class ModuleMissing(Exception):
-    """The vprf Python module cannot be imported."""
-
-
-def write_file(path, write):
-    """Writes the file `path` whole through write(stream) on a binary
-    stream, by the rule of every output of vprf: a regular file or a new name
-    through a temporary file beside it, renamed into place when complete
-    (with the mode of the file it replaces); a link is followed and its
-    target replaced, the link kept; a device or a FIFO is written in place.
-    A failed write, flush or close (a full disk) raises OSError naming the
-    file, and the name keeps what it held: no partial picture or grid looks finished."""
-    target = os.path.realpath(path)
-    try:
-        mode = os.stat(target).st_mode
-    except FileNotFoundError:
-        mode = None
-    try:
-        if mode is not None and stat.S_ISDIR(mode):
-            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR))
-        if mode is not None and not stat.S_ISREG(mode):
-            with open(target, "wb") as stream:
-                write(stream)
-            return
-        folder, name = os.path.split(target)
-        handle, temporary = tempfile.mkstemp(prefix="." + name[:200] + ".tmp", dir=folder)
-        try:
-            if mode is None:
-                mask = os.umask(0)
-                os.umask(mask)
-                mode = 0o666 & ~mask
-            os.fchmod(handle, stat.S_IMODE(mode))
-            with os.fdopen(handle, "wb") as stream:
-                write(stream)
-            os.replace(temporary, target)
-        except BaseException:
-            if os.path.lexists(temporary):
-                os.remove(temporary)
-            raise
-    except OSError as error:
-        if error.filename is None:
-            raise OSError(error.errno, error.strerror, path) from error
-        raise
-
-
-# ---------------------------------------------------------------- numbers
-
-# An exponent field whose exponent has three digits drops the letter E:
-# 1.2345E-119 is written '1.2345-119'.
-_SHORT_EXPONENT = re.compile(r"^([+-]?(?:\d+\.?\d*|\.\d+))([+-]\d{3})$")
-
-
-def parse_real(text):
-    """Reads one real as vprf writes it; a field of asterisks (a value too
-    wide for its field) and anything else unreadable becomes NaN."""
-    text = text.strip()
-    match = _SHORT_EXPONENT.match(text)
-    if match:
-        return float(f"{match.group(1)}e{match.group(2)}")
-    try:
-        return float(text)
-    except ValueError:
-        return math.nan
-
-
-def split_fields(line):
-    """Comma-separated fields of an output line, blanks stripped."""
-    return [field.strip() for field in line.rstrip("\n").split(",")]
-
-
-def is_integer(text):
-    return re.fullmatch(r"[+-]?\d+", text.strip()) is not None
-
-
-# ---------------------------------------------------------------- grid files
-
-def module_folder():
-    """The folder of the vprf module under an installed tool's prefix, or
-    None in a checkout."""
-    if not MODULE_FROM_BIN:
-        return None
-    here = os.path.dirname(os.path.realpath(__file__))
-    return os.path.normpath(os.path.join(here, MODULE_FROM_BIN))
-
-
 def vprf_module():
-    """The vprf Python module, whose grid reader (the program's) the grid
-    subcommands use. An installed tool finds it under its own prefix, a
-    checkout's through PYTHONPATH (build/<preset>/python)."""
-    folder = module_folder()
-    if folder and folder not in sys.path:
-        sys.path.insert(0, folder)
-    try:
-        import vprf
-    except ImportError as fault:
-        raise ModuleMissing(f"cannot import the vprf Python module ({fault}); install "
-                            "python3-numpy and the vprf package, or set PYTHONPATH to "
-                            "build/<preset>/python") from fault
-    # A folder named vprf without the compiled core (a build tree whose
-    # module was never built) imports as an empty namespace package.
-    if not hasattr(vprf, "_core"):
-        where = ", ".join(getattr(vprf, "__path__", [])) or "?"
-        raise ModuleMissing(f"the vprf Python module at {where} is not built (no vprf._core); "
-                            "build it with: cmake --build --preset release --target vprf_python")
-    return vprf
+    """The vprf Python module, whose readers (vprf.outputs, the program's
+    grid reader) every subcommand uses. An installed tool finds it under its
+    own prefix, a checkout's through PYTHONPATH (build/<preset>/python)."""
+    return vprf_tools.vprf_module(vprf_tools.module_folder(MODULE_FROM_BIN, __file__))
 
 
-def read_grid(path):
-    """A grid file read by the program's reader (vprf.read_grid)."""
-    vprf = vprf_module()
-    try:
-        return vprf.read_grid(path)
-    except vprf.InputError as fault:
-        raise InputError(str(fault)) from fault
+def outputs():
+    """The readers of the program's outputs (vprf.outputs)."""
+    return vprf_module().outputs
 
 
-def grid_pieces(path):
-    """The lines of each grid of a grid file, as bytes with their line ends,
-    cut where the program's reader ends each grid."""
-    vprf = vprf_module()
-    try:
-        ends = vprf.grid_end_lines(path)
-    except vprf.InputError as fault:
-        raise InputError(str(fault)) from fault
-    if not ends:
-        raise InputError(f"{path}: no grid")
-    with open(path, "rb") as stream:
-        parts = stream.read().split(b"\n")
-    lines = [part + b"\n" for part in parts[:-1]] + ([parts[-1]] if parts[-1] else [])
-    return [lines[first:last] for first, last in zip([0] + ends[:-1], ends)]
-
-
-def epoch_label(path):
-    """'2017-03-16 12:00 UT' for a job file named like G201703161200.dat."""
-    match = re.search(r"(\d{4})(\d{2})(\d{2})(\d{2})(\d{2})",
-                      os.path.basename(path))
-    if not match:
-        return ""
-    y, mo, d, h, mi = match.groups()
-    return f"{y}-{mo}-{d} {h}:{mi} UT"
-
-
-# ---------------------------------------------------------------- station tables
-
-# Where each file vprf reads or writes stations in holds a station's
-# latitude and longitude (0-based fields): the comma-separated lines the
-# program writes (record lines and station tables: date, magnetic latitude,
-# latitude, longitude, ...), and the blank-separated inputs: station series
-# (tid/I...: date, latitude, longitude, foF2, hmF2, A, TEC, B; 12 fields) and
-# station tables (ion/I... of input kinds 2 and 3: date, magnetic latitude,
-# latitude, longitude, foF2, hmF2, Hs, tH, Hp, TEC; 14 fields).
-STATION_COLUMNS = {"comma": (6, 7), 12: (5, 6), 14: (6, 7)}
-
-
-def read_stations(path):
-    """Station positions (longitude, latitude), each once, of any file vprf
-    reads or writes stations in (STATION_COLUMNS). Raises InputError naming
-    the file when it holds no line of such a layout."""
-    positions = []
-    try:
-        with open(path, encoding="ascii", errors="replace") as stream:
-            lines = stream.readlines()
-    except OSError as fault:
-        raise InputError(str(fault)) from fault
-    for line in lines:
-        if "," in line:
-            fields, columns = split_fields(line), STATION_COLUMNS["comma"]
-            if len(fields) < 8:
-                continue
-        else:
-            fields = line.split()
-            columns = STATION_COLUMNS.get(len(fields))
-            if columns is None:
-                continue
-        lat, lon = parse_real(fields[columns[0]]), parse_real(fields[columns[1]])
-        if math.isfinite(lat) and math.isfinite(lon) and (lon, lat) not in positions:
-            positions.append((lon, lat))
-    if not positions:
-        raise InputError(f"{path}: no station positions: not a station series (tid/I...), station table "
-                         f"or record lines of vprf")
-    return positions
-
-
-# ---------------------------------------------------------------- printed profiles
-
-class ProfileRecord:
-    """One output line of a station series with the profile printed below it."""
-
-    def __init__(self, number, fields):
-        self.number = number
-        self.fields = fields
-        self.heights = []
-        self.densities = []
-
-    def value(self, k):
-        """Value k (1-based) of the record after its five date fields."""
-        try:
-            return parse_real(self.fields[4 + k])
-        except IndexError:
-            return math.nan
-
-    def label(self):
-        f = self.fields
-        text = f"record {self.number}"
-        if len(f) >= 8 and all(is_integer(v) for v in f[:5]):
-            text += f": {f[0]}-{f[1]}-{f[2]} {f[3]}:{f[4]} UT"
-            lat, lon = self.value(2), self.value(3)
-            if math.isfinite(lat) and math.isfinite(lon):
-                text += f", {lat:.1f}°N {lon:.1f}°E"
-        return text
-
-
-def read_record_lines(path):
-    """Record lines of a series output file, each with the printed profile
-    that follows it when the run printed one (lines 'i, height, density')."""
-    records = []
-    with open(path, encoding="ascii", errors="replace") as stream:
-        for line in stream:
-            if not line.strip():
-                continue
-            fields = split_fields(line)
-            if len(fields) == 3 and is_integer(fields[0]) and records:
-                records[-1].heights.append(parse_real(fields[1]))
-                records[-1].densities.append(parse_real(fields[2]))
-            else:
-                records.append(ProfileRecord(len(records) + 1, fields))
-    return records
-
-
-def read_printed_profiles(path):
-    """Records of a series output file with their printed profiles."""
-    with_profiles = [r for r in read_record_lines(path) if r.heights]
-    if not with_profiles:
-        raise InputError(f"{path}: no printed profile (lines 'i, height, "
-                         f"density' after a record line)")
-    return with_profiles
-
-
-# ---------------------------------------------------------------- soundings
-
-class Sounding:
-    """One sounding line as the vprf module reads it, with its listing."""
-
-    def __init__(self, number, line):
-        from vprf.soundings import LINE_LAYOUTS
-        layout, stamp, values, heights, densities = line
-        columns = LINE_LAYOUTS[layout]
-
-        def value(k):
-            return values[k - 1]
-
-        self.number = number
-        self.layout = layout
-        self.stamp = stamp
-        self.lat = value(columns["latitude"])
-        self.lon = value(columns["longitude"])
-        self.height = value(columns["height"])
-        self.observed = value(columns["observed"])
-        self.model = value(columns["model"])
-        self.log_ratio = value(columns["log_ratio"])
-        first = columns["parameters"]
-        self.parameters = values[first - 1:first + 5]
-        self.heights = heights
-        self.densities = densities
-
-    def label(self):
-        s = self.stamp
-        return (f"sounding {self.number}: {s[0]:04d}-{s[1]:02d}-{s[2]:02d} "
-                f"{s[3]:02d}:{s[4]:02d}:{s[5]:02d} UT, {self.lat:.1f}°N {self.lon:.1f}°E")
-
-
-def read_soundings(path):
-    """Sounding lines of a sounding output file, each with the profile
-    listing that follows it when there is one, by the vprf module's reader
-    of sounding lines."""
-    vprf = vprf_module()
-    from vprf.soundings import read_sounding_lines
-    try:
-        lines = read_sounding_lines(path)
-    except vprf.InputError as error:
-        raise InputError(str(error)) from None
-    return [Sounding(number, line) for number, line in enumerate(lines, start=1)]
+def is_input_error(error):
+    """Whether `error` is a file of the wrong layout: the tool's own
+    InputError or the vprf module's (raised by its readers)."""
+    vprf = sys.modules.get("vprf")
+    return isinstance(error, (InputError, getattr(vprf, "InputError", InputError)))
 
 
 # ---------------------------------------------------------------- split
@@ -381,8 +103,9 @@ def read_soundings(path):
 def split_stack(path, prefix):
     """Writes grid k of the stack to <prefix>_<layer k>.grd, the lines copied
     unchanged; a stack of other than six grids is numbered 1, 2, ..."""
-    pieces = grid_pieces(path)
-    names = ([layer[0] for layer in LAYERS] if len(pieces) == len(LAYERS)
+    read = outputs()
+    pieces = read.grid_pieces(path)
+    names = (read.STACK_LAYERS if len(pieces) == len(read.STACK_LAYERS)
              else [str(k + 1) for k in range(len(pieces))])
     written = []
     for piece, name in zip(pieces, names):
@@ -415,49 +138,11 @@ def save(fig, out):
     write_file(out, lambda stream: fig.savefig(stream, dpi=PICTURE_DPI, format=kind))
 
 
-def read_cube_section(path, longitude=None):
-    """Latitudes, heights (km) and the density (m^-3, [height][latitude])
-    of the first time of a vprf-cube file at the longitude nearest the one
-    asked for (default: the middle one), and that longitude."""
-    try:
-        import netCDF4
-    except ImportError:
-        raise InputError("reading NetCDF needs netCDF4: apt-get install python3-netcdf4") from None
-    try:
-        with netCDF4.Dataset(path) as cube:
-            longitudes = list(cube["longitude"][:])
-            k = len(longitudes) // 2 if longitude is None else \
-                min(range(len(longitudes)), key=lambda i: abs(longitudes[i] - longitude))
-            density = cube["electron_density"][0, :, :, k]
-            return (list(cube["latitude"][:]), list(cube["height"][:]),
-                    [[float(v) for v in row] for row in density.filled(math.nan)], longitudes[k])
-    except (OSError, KeyError, IndexError) as error:
-        raise InputError(f"{path}: not a vprf-cube file ({error})") from None
-
-
-def read_stec_rows(path):
-    """The complete rows of a vprf-stec table: elevation, slant and
-    vertical TEC."""
-    import csv
-    rows = []
-    try:
-        with open(path, newline="", encoding="utf-8") as stream:
-            for row in csv.DictReader(stream):
-                if None in row or None in row.values():
-                    raise ValueError("a row of another length than the header")
-                if row["reason"] == "complete":
-                    rows.append((float(row["elevation"]), float(row["slant_tec"]), float(row["vertical_tec"])))
-    # A missing column or field, a value that is no number, bytes that are
-    # no text (UnicodeDecodeError is a ValueError).
-    except (KeyError, ValueError, TypeError, csv.Error):
-        raise InputError(f"{path}: not a vprf-stec table") from None
-    return rows
-
-
 def plot_field(cube_path, stec_path, out, longitude=None):
     plt = load_pyplot()
-    latitudes, heights, density, at = read_cube_section(cube_path, longitude)
-    rows = read_stec_rows(stec_path)
+    read = outputs()
+    latitudes, heights, density, at = read.read_cube_section(cube_path, longitude)
+    rows = read.read_stec_rows(stec_path)
     if not rows:
         raise InputError(f"{stec_path}: no complete line of sight")
     fig, (section, stec) = plt.subplots(1, 2, figsize=FIELD_SIZE, layout="constrained")
@@ -487,20 +172,22 @@ def plot_grids(stack_path, out, stations_path=None):
     from matplotlib.patheffects import Normal, Stroke
     from matplotlib.ticker import MaxNLocator
 
-    grid = read_grid(stack_path)
+    read = outputs()
+    grid = vprf_module().read_grid(stack_path)
     if not grid.is_stack:
         raise InputError(f"{stack_path}: 1 grids, expected "
-                         f"{len(LAYERS)} (foF2 hmF2 Hs tH Hp TEC)")
+                         f"{len(read.STACK_LAYERS)} ({' '.join(read.STACK_LAYERS)})")
     x_range = (float(grid.longitude[0]), float(grid.longitude[-1]))
     y_range = (float(grid.latitude[0]), float(grid.latitude[-1]))
-    stations = read_stations(stations_path) if stations_path else []
+    stations = read.read_stations(stations_path) if stations_path else []
 
     fig, axes = plt.subplots(2, 3, figsize=GRIDS_SIZE, layout="constrained")
     title = f"vprf maps  {os.path.basename(stack_path)}"
-    if epoch_label(stack_path):
-        title += f"   {epoch_label(stack_path)}"
+    if read.epoch_label(stack_path):
+        title += f"   {read.epoch_label(stack_path)}"
     fig.suptitle(title, fontsize=14)
-    for ax, (name, unit, long_name, cmap) in zip(axes.flat, LAYERS):
+    for ax, name in zip(axes.flat, read.STACK_LAYERS):
+        unit, long_name, cmap = read.LAYER_UNITS[name], read.LAYER_TITLES[name], COLOUR_MAPS[name]
         z = np.ma.masked_invalid(grid.layers[name])
         if z.count() == 0:
             raise InputError(f"{stack_path}: the {name} grid holds no "
@@ -574,7 +261,7 @@ def pick(items, numbers, default_count, what, spread=False):
 def plot_profiles(path, out, numbers=None):
     plt = load_pyplot()
 
-    records = pick(read_printed_profiles(path), numbers, 6, "record")
+    records = pick(outputs().read_printed_profiles(path), numbers, 6, "record")
     fig, (low, full) = plt.subplots(1, 2, figsize=PROFILE_SIZE,
                                     layout="constrained")
     fig.suptitle(f"vprf printed profiles  {os.path.basename(path)}",
@@ -617,8 +304,8 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
     plt = load_pyplot()
     import numpy as np
 
-    soundings = read_soundings(path)
     vprf = vprf_module()
+    soundings = vprf.outputs.read_sounding_records(path)
     table = vprf.sounding_statistics(vprf.read_soundings(path))
     table_text = vprf.sounding_statistics_text(table)
     print(f"{path}: observed against model by height band")
@@ -630,8 +317,8 @@ def plot_soundings(path, out, want_listing=False, numbers=None):
     fig, axes = plt.subplots(1, 3, figsize=SOUNDINGS_SIZE,
                              layout="constrained")
     title = f"vprf soundings  {os.path.basename(path)}"
-    if epoch_label(path):
-        title += f"   {epoch_label(path)}"
+    if vprf.outputs.epoch_label(path):
+        title += f"   {vprf.outputs.epoch_label(path)}"
     fig.suptitle(title, fontsize=14)
 
     heights = np.array([s.height for s in soundings])
@@ -753,8 +440,8 @@ def plot_listing(plt, ax, soundings):
 # ---------------------------------------------------------------- entry
 
 # What each subcommand imports beyond the standard library.
-NEEDS = {"split": ("vprf",), "grids": ("matplotlib", "vprf"), "profile": ("matplotlib",),
-         "soundings": ("matplotlib", "vprf"), "field": ("matplotlib",)}
+NEEDS = {"split": ("vprf",), "grids": ("matplotlib", "vprf"), "profile": ("matplotlib", "vprf"),
+         "soundings": ("matplotlib", "vprf"), "field": ("matplotlib", "vprf")}
 
 
 def importable(name):
@@ -772,7 +459,7 @@ def other_interpreter(needs):
     """An interpreter other than this one that imports what the subcommand
     needs: /usr/bin/python3, then python3 on PATH."""
     here = os.path.realpath(sys.executable)
-    folder = module_folder()
+    folder = vprf_tools.module_folder(MODULE_FROM_BIN, __file__)
     probe_code = (f"import sys; sys.path.insert(0, {folder!r}); " if folder else "") + \
         "import " + ", ".join("vprf._core" if name == "vprf" else name for name in needs)
     for candidate in ("/usr/bin/python3", shutil.which("python3")):
@@ -793,7 +480,7 @@ def parse_arguments(argv):
         prog=PROG,
         description="Pictures of vprf output files; grid stack splitter.")
     parser.add_argument("--version", action="version",
-                        version=f"{PROG} {version()}")
+                        version=f"{PROG} {vprf_tools.version(VERSION, __file__)}")
     commands = parser.add_subparsers(dest="command", required=True)
 
     grids = commands.add_parser("grids", help="six maps of a grid stack")
@@ -882,7 +569,9 @@ def run_main(argv):
     except ModuleMissing as error:
         print(f"{PROG}: {error}", file=sys.stderr)
         return 2
-    except (InputError, OSError) as error:
+    except Exception as error:  # noqa: BLE001  (the faults of a file, else raised again)
+        if not (is_input_error(error) or isinstance(error, OSError)):
+            raise
         # Every file the tool writes is named in its OSError; one without a
         # name comes from standard output.
         if isinstance(error, OSError) and error.filename is None:

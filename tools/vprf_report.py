@@ -19,17 +19,14 @@ six maps of every grid stack through time with the stations, the profile at
 a clicked node, the series per station, the soundings against the model and
 slant against vertical TEC of vprf-stec tables (*.csv) in RUN_DIR.
 
-Files are read with the vprf Python module and, for record lines, station
-tables and slant TEC tables, the readers of the plotting tool beside this
-one. A folder that is no run, or an output that cannot be
+Files are read with the vprf Python module and its readers of the
+program's outputs (vprf.outputs). A folder that is no run, or an output that cannot be
 read, stops the tool with one line on standard error and status 2; the
 report is written to a temporary folder first and only then put in place,
 so nothing half-written is left.
 """
 
 import argparse
-import importlib.machinery
-import importlib.util
 import json
 import math
 import os
@@ -38,15 +35,22 @@ import shutil
 import sys
 import tempfile
 
-# The release, and the folder of the report's page files from the tool's own
-# directory, both written here when the build installs the tool; a checkout's
-# copy reads the release from the project's CMakeLists.txt and takes the page
-# files from tools/report.
+# The release, the folder of the report's page files and the folder of the
+# vprf Python module from the tool's own directory, written here when the
+# build installs the tool; a checkout's copy reads the release from the
+# project's CMakeLists.txt, takes the page files from tools/report and finds
+# the module through PYTHONPATH.
 VERSION = None
 ASSETS_FROM_BIN = None
+MODULE_FROM_BIN = None
 
 PROG = os.path.basename(sys.argv[0]) or "vprf_report.py"
 HERE = os.path.dirname(os.path.realpath(__file__))
+
+# The tools' shared part (vprf_tools.py): beside the tool in a checkout,
+# beside the vprf module when installed.
+sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN or "")))
+import vprf_tools  # noqa: E402
 
 # The plotting library, vendored from npm at this version with its licence.
 LIBRARY = "uplot-1.6.32"
@@ -60,32 +64,14 @@ class RunError(Exception):
     """A folder that is no run, or an output that cannot be read."""
 
 
-def plot_tool():
-    """The plotting tool beside this one (vprf-plot when installed,
-    plot_vprf.py in a checkout), whose readers of the text outputs and of
-    the vprf module the report uses."""
-    for name in ("vprf-plot", "plot_vprf.py"):
-        path = os.path.join(HERE, name)
-        if os.path.isfile(path):
-            loader = importlib.machinery.SourceFileLoader("vprf_plot_tool", path)
-            found = importlib.util.spec_from_loader("vprf_plot_tool", loader)
-            module = importlib.util.module_from_spec(found)
-            loader.exec_module(module)
-            return module
-    raise RunError(f"no plotting tool (vprf-plot) beside {HERE}")
-
-
 def assets_folder():
     if ASSETS_FROM_BIN:
         return os.path.normpath(os.path.join(HERE, ASSETS_FROM_BIN))
     return os.path.join(HERE, "report")
 
 
-def version():
-    if VERSION:
-        return VERSION
-    with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as lists:
-        return re.search(r"^project\(vprf VERSION ([^ )]+)", lists.read(), re.MULTILINE).group(1)
+def release():
+    return vprf_tools.version(VERSION, __file__)
 
 
 def finite(value):
@@ -210,7 +196,7 @@ def first_lines(path, count):
 
 # ---------------------------------------------------------------- readers
 
-def read_stack(tool, vprf, path):
+def read_stack(vprf, path):
     """A grid stack as the page draws it: nodes, the six layers row by row
     (south to north) and the epoch from the file name. The nodes are those
     of the stack's field (vprf.Field), where its density is the profile of
@@ -224,7 +210,7 @@ def read_stack(tool, vprf, path):
         raise RunError(str(fault)) from None
     return {
         "file": os.path.basename(path),
-        "epoch": tool.epoch_label(path),
+        "epoch": vprf.outputs.epoch_label(path),
         "lon": numbers(field.longitude),
         "lat": numbers(field.latitude),
         "layers": {name: numbers(grid.layers[name].reshape(-1)) for name in vprf.STACK_LAYERS}
@@ -246,12 +232,12 @@ def fit_layers(vprf, path):
     return {name: numbers(grid.layers[name].reshape(-1)) for name in ("misfit", "converged")}
 
 
-def stations(tool, source):
+def stations(vprf, source):
     """The stations (longitude, latitude) of a map job's input: none when
     the input is gone or holds no stations (a grid stack)."""
     try:
-        return [[lon, lat] for lon, lat in tool.read_stations(source)] if source else []
-    except tool.InputError:
+        return [[lon, lat] for lon, lat in vprf.outputs.read_stations(source)] if source else []
+    except vprf.outputs.InputError:
         return []
 
 
@@ -259,13 +245,13 @@ def station_key(lat, lon):
     return f"{lat:.2f}°N {lon:.2f}°E"
 
 
-def read_series(tool, path):
+def read_series(vprf, path):
     """Record lines of a series output grouped by station (latitude and
     longitude): time and the fitted values of each record."""
     stations = {}
-    for record in tool.read_record_lines(path):
+    for record in vprf.outputs.read_record_lines(path):
         fields = record.fields
-        if len(fields) < 17 or not all(tool.is_integer(v) for v in fields[:5]):
+        if len(fields) < 17 or not all(vprf.outputs.is_integer(v) for v in fields[:5]):
             continue
         lat, lon = record.value(2), record.value(3)
         series = stations.setdefault(station_key(lat, lon), {
@@ -278,7 +264,7 @@ def read_series(tool, path):
     return list(stations.values())
 
 
-def read_soundings(tool, vprf, path):
+def read_soundings(vprf, path):
     """Sounding lines of a sounding output (vprf.read_soundings): place,
     height, observed and model density, and the statistics of the
     comparison by height band (vprf.sounding_statistics)."""
@@ -286,7 +272,7 @@ def read_soundings(tool, vprf, path):
         data = vprf.read_soundings(path)
     except vprf.InputError as fault:
         raise RunError(str(fault)) from None
-    sounding = {"file": os.path.basename(path), "epoch": tool.epoch_label(path),
+    sounding = {"file": os.path.basename(path), "epoch": vprf.outputs.epoch_label(path),
                 "statistics": table_of(vprf.sounding_statistics(data))}
     for key, name in (("lat", "latitude"), ("lon", "longitude"), ("height", "height"), ("observed", "observed"),
                       ("model", "model")):
@@ -330,11 +316,12 @@ def misfit_distribution(values):
 
 # ---------------------------------------------------------------- report
 
-def collect(tool, vprf, run_dir, logs):
+def collect(vprf, run_dir, logs):
     """Everything the page shows, as one JSON-ready dict."""
     runs = find_runs(run_dir)
-    report = {"title": f"vprf run {os.path.basename(os.path.abspath(run_dir))}", "version": version(),
+    report = {"title": f"vprf run {os.path.basename(os.path.abspath(run_dir))}", "version": release(),
               "heights": [85.0] + [float(h) for h in vprf.PRINTED_HEIGHTS], "bottomsideRatio": 2.5,
+              "units": {name: vprf.outputs.UNITS[name] for name in (*vprf.STACK_LAYERS, "misfit")},
               "runs": [], "maps": [], "series": [], "soundings": [], "stec": [],
               "counts": {"jobs": 0, "records": 0, "soundings": 0, "nodes": 0, "stacks": 0}}
     consoles = [os.path.realpath(path) for path in logs]
@@ -366,7 +353,7 @@ def collect(tool, vprf, run_dir, logs):
         misfits = []
         for k, summary in enumerate(summaries):
             fields = summary.split()
-            if len(fields) >= 3 and all(tool.is_integer(v) for v in fields):
+            if len(fields) >= 3 and all(vprf.outputs.is_integer(v) for v in fields):
                 report["counts"]["jobs"] += 1
                 report["counts"]["records"] += int(fields[1])
                 report["counts"]["soundings"] += int(fields[2])
@@ -382,13 +369,13 @@ def collect(tool, vprf, run_dir, logs):
             job["output"] = os.path.relpath(output, run_dir)
             units = config["digits"][2]
             if units == 0:
-                for series in read_series(tool, output):
+                for series in read_series(vprf, output):
                     series["run"] = run.name
                     misfits += series["misfit"]
                     report["series"].append(series)
             elif units == 2:
-                stack = read_stack(tool, vprf, output)
-                stack["stations"] = stations(tool, located(run, names["input"]))
+                stack = read_stack(vprf, output)
+                stack["stations"] = stations(vprf, located(run, names["input"]))
                 maps["stacks"].append(stack)
                 if "converged" in stack["layers"]:
                     flags = [v for v in stack["layers"]["converged"] if v is not None]
@@ -398,7 +385,7 @@ def collect(tool, vprf, run_dir, logs):
                 report["counts"]["nodes"] += len(stack["lon"]) * len(stack["lat"])
                 report["counts"]["stacks"] += 1
             elif units == 3:
-                soundings = read_soundings(tool, vprf, output)
+                soundings = read_soundings(vprf, output)
                 soundings["run"] = run.name
                 report["soundings"].append(soundings)
         if misfits:
@@ -413,8 +400,8 @@ def collect(tool, vprf, run_dir, logs):
             if name.endswith(".csv"):
                 path = os.path.join(folder, name)
                 try:
-                    rows = tool.read_stec_rows(path)
-                except tool.InputError:
+                    rows = vprf.outputs.read_stec_rows(path)
+                except vprf.outputs.InputError:
                     continue  # a table of another kind
                 report["stec"].append({"file": os.path.relpath(path, run_dir),
                                        "elevation": [r[0] for r in rows], "slant": [r[1] for r in rows],
@@ -441,7 +428,7 @@ def write_report(report, out):
         with open(os.path.join(work, "data.js"), "w", encoding="utf-8") as stream:
             stream.write("window.VPRF_REPORT = " + text + ";\n")
         with open(os.path.join(work, MARKER), "w", encoding="utf-8") as stream:
-            stream.write(f"vprf-report {version()}\n")
+            stream.write(f"vprf-report {release()}\n")
         os.chmod(work, 0o755)
         if os.path.exists(out):
             old = tempfile.mkdtemp(prefix=".vprf-report-old-", dir=parent)
@@ -458,7 +445,7 @@ def write_report(report, out):
 
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(prog=PROG, description="A vprf run's results as a web page.")
-    parser.add_argument("--version", action="version", version=f"{PROG} {version()}")
+    parser.add_argument("--version", action="version", version=f"{PROG} {release()}")
     parser.add_argument("run_dir", metavar="RUN_DIR", help="working directory of a run, or a folder of runs")
     parser.add_argument("--out", metavar="DIR", help="report folder (default RUN_DIR/report)")
     parser.add_argument("--log", metavar="FILE", action="append", default=[],
@@ -474,12 +461,11 @@ def main(argv):
         for log in args.log:
             if not os.path.isfile(log):
                 raise RunError(f"{log}: no such console log")
-        tool = plot_tool()
         try:
-            vprf = tool.vprf_module()
-        except tool.ModuleMissing as error:
+            vprf = vprf_tools.vprf_module(vprf_tools.module_folder(MODULE_FROM_BIN, __file__))
+        except vprf_tools.ModuleMissing as error:
             raise RunError(str(error)) from None
-        report = collect(tool, vprf, args.run_dir, args.log)
+        report = collect(vprf, args.run_dir, args.log)
         index = write_report(report, args.out or os.path.join(args.run_dir, "report"))
     except (RunError, OSError) as error:
         print(f"{PROG}: {error}", file=sys.stderr)

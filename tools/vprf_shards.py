@@ -31,15 +31,12 @@ only, so the shards themselves run wherever vprf and any python3 are.
 """
 
 import argparse
-import errno
 import json
 import os
 import re
 import shutil
-import stat
 import subprocess
 import sys
-import tempfile
 
 CONFIG_NAME = "VPRF.INI"
 SLOT_WIDTH = 128
@@ -69,13 +66,15 @@ MODULE_FROM_BIN = None
 # The directory of the tool; an installed tool's vprf program lies beside it.
 HERE = os.path.dirname(os.path.realpath(__file__))
 
+# The tools' shared part (vprf_tools.py): beside the tool in a checkout,
+# beside the vprf module when installed.
+sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN or "")))
+import vprf_tools  # noqa: E402
+from vprf_tools import write_file  # noqa: E402
+
 
 def version():
-    if VERSION:
-        return VERSION
-    with open(os.path.join(HERE, "..", "CMakeLists.txt"), encoding="utf-8") as lists:
-        match = re.search(r"^project\(vprf VERSION ([^ )]+)", lists.read(), re.MULTILINE)
-    return match.group(1)
+    return vprf_tools.version(VERSION, __file__)
 
 
 def installed_vprf():
@@ -105,47 +104,6 @@ def read_lines(path):
         return text_lines(stream.read())
 
 
-def write_file(path, write):
-    """Writes the file `path` whole through write(stream) on a binary
-    stream, by the rule of every output of vprf: a regular file or a new name
-    through a temporary file beside it, renamed into place when complete
-    (with the mode of the file it replaces); a link is followed and its
-    target replaced, the link kept; a device or a FIFO is written in place.
-    A failed write, flush or close (a full disk) raises OSError naming the
-    file, and the name keeps what it held: no partial report or output looks finished."""
-    target = os.path.realpath(path)
-    try:
-        mode = os.stat(target).st_mode
-    except FileNotFoundError:
-        mode = None
-    try:
-        if mode is not None and stat.S_ISDIR(mode):
-            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR))
-        if mode is not None and not stat.S_ISREG(mode):
-            with open(target, "wb") as stream:
-                write(stream)
-            return
-        folder, name = os.path.split(target)
-        handle, temporary = tempfile.mkstemp(prefix="." + name[:200] + ".tmp", dir=folder)
-        try:
-            if mode is None:
-                mask = os.umask(0)
-                os.umask(mask)
-                mode = 0o666 & ~mask
-            os.fchmod(handle, stat.S_IMODE(mode))
-            with os.fdopen(handle, "wb") as stream:
-                write(stream)
-            os.replace(temporary, target)
-        except BaseException:
-            if os.path.lexists(temporary):
-                os.remove(temporary)
-            raise
-    except OSError as error:
-        if error.filename is None:
-            raise OSError(error.errno, error.strerror, path) from error
-        raise
-
-
 def write_lines(path, lines):
     write_file(path, lambda stream: stream.writelines(line + b"\n" for line in lines))
 
@@ -166,22 +124,10 @@ def vprf_module():
     job files as the program does; only the splitter needs it. An installed
     tool finds it under its own prefix, a checkout's through PYTHONPATH
     (build/<preset>/python)."""
-    if MODULE_FROM_BIN:
-        sys.path.insert(0, os.path.normpath(os.path.join(HERE, MODULE_FROM_BIN)))
     try:
-        import vprf
-    except ImportError as fault:
-        raise ShardError(f"cannot import the vprf Python module ({fault}); split needs it: "
-                         "install python3-numpy and the vprf package, or set PYTHONPATH to "
-                         "build/<preset>/python") from fault
-    # A folder named vprf without the compiled core (a build tree whose
-    # module was never built) imports as an empty namespace package.
-    if not hasattr(vprf, "_core"):
-        where = ", ".join(getattr(vprf, "__path__", [])) or "?"
-        raise ShardError(f"the vprf Python module at {where} is not built (no vprf._core); "
-                         "split needs it: build it with: "
-                         "cmake --build --preset release --target vprf_python")
-    return vprf
+        return vprf_tools.vprf_module(vprf_tools.module_folder(MODULE_FROM_BIN, __file__), "split")
+    except vprf_tools.ModuleMissing as error:
+        raise ShardError(str(error)) from None
 
 
 # ------------------------------------------------------------- configuration

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <vprf/errors.hpp>
@@ -107,6 +108,20 @@ class PrepArgumentError : public InputError {
  public:
   using InputError::InputError;
 };
+
+// The layout named "maps" or "series", and the time interpolation named
+// "rotated", "linear" or "nearest" (the values of --layout and
+// --time-interpolation); any other name throws PrepArgumentError with the
+// command's message.
+PrepLayout prepLayoutNamed(std::string_view name);
+TimeInterpolation prepTimeInterpolationNamed(std::string_view name);
+
+// The checks the command makes of its options before anything is read: at
+// least one IONEX and one GIRO file, an output directory, a step of at least
+// 1 minute, a sounding window above 0 and only with soundings, soundings only
+// in the maps layout. A failed check throws PrepArgumentError with the
+// command's message.
+void checkPrepOptions(const PrepOptions& options);
 
 // Reads the files, writes the directory and returns the summary; progress
 // and warning lines go to `progress` and `warnings`. Bad input, no station

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 import warnings
+from typing import Any
 
 import numpy as np
 
@@ -66,7 +67,7 @@ def renamed_argument(value, old_value, name: str, old_name: str):
 def deprecated_alias(owner: str, old: str, new: str) -> property:
     """A read-only attribute old that gives the attribute new with a
     DeprecationWarning (for names kept one release after a rename)."""
-    def get(self):
+    def get(self) -> Any:
         warnings.warn(f"{owner}.{old} is deprecated; use {owner}.{new}", DeprecationWarning,
                       stacklevel=2)
         return getattr(self, new)

@@ -37,5 +37,8 @@ DIAGNOSTIC_LAYERS = ("misfit", "converged", "flags")
 LATITUDE = {"units": "degrees_north", "standard_name": "latitude"}
 LONGITUDE = {"units": "degrees_east", "standard_name": "longitude"}
 
-# Units of the layers of a stack.
+# Units of the layers of a stack, and their names as the maps of a stack
+# are titled.
 LAYER_UNITS = {name: FIT_VARIABLES[name][0] for name in STACK_LAYERS}
+LAYER_TITLES = {"foF2": "F2 critical frequency", "hmF2": "F2 peak height", "Hs": "topside scale height",
+                "tH": "transition height", "Hp": "plasmasphere scale height", "TEC": "total electron content"}

@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import os
 from dataclasses import dataclass
+from typing import Sequence
 
 import numpy as np
 
@@ -15,6 +16,7 @@ from ._arguments import deprecated_alias as _deprecated_alias, require_xarray as
 from ._quantities import LATITUDE, LONGITUDE, STACK_LAYERS
 from ._times import datetimes, seconds_since_2000
 from .grid import Grid
+from ._typing import ArrayLike, Labelled, PathLike, TimeLike
 
 #: Densities are electrons per cm^3; times this factor, per m^3.
 PER_M3_PER_CM3 = 1e6
@@ -126,7 +128,8 @@ class Field(_FieldBase):
     outside the box and 85..20000 km.
     """
 
-    def __init__(self, source, bottomside_ratio=2.5, time=None):
+    def __init__(self, source: PathLike | Grid, bottomside_ratio: float = 2.5,
+                 time: TimeLike | None = None) -> None:
         ratio = float(_floats(bottomside_ratio, "bottomside_ratio"))
         epoch = np.nan if time is None else float(seconds_since_2000(time))
         if isinstance(source, Grid):
@@ -147,7 +150,7 @@ class Field(_FieldBase):
         self.source = source
 
     @property
-    def epoch(self):
+    def epoch(self) -> np.datetime64 | None:
         """The stack's epoch as datetime64[s], or None when not known."""
         t = self._core.epoch
         return None if np.isnan(t) else datetimes(t, "s")
@@ -165,19 +168,22 @@ class Field(_FieldBase):
     lat = _deprecated_alias("Field", "lat", "latitude")
     lon = _deprecated_alias("Field", "lon", "longitude")
 
-    def density(self, latitude, longitude, height, workers=None) -> np.ndarray:
+    def density(self, latitude: ArrayLike, longitude: ArrayLike, height: ArrayLike,
+                workers: int | None = None) -> np.ndarray:
         """Electron density (electrons per cm^3; times PER_M3_PER_CM3 for
         m^-3) at places (degrees) and heights (km above the ellipsoid),
         broadcast together. NaN outside the box or 85..20000 km."""
         return self._density(latitude, longitude, height, 0.0, workers)
 
-    def vertical_tec(self, latitude, longitude, bottom=85.0, top=20000.0) -> Tec:
+    def vertical_tec(self, latitude: ArrayLike, longitude: ArrayLike, bottom: float = 85.0,
+                     top: float = 20000.0) -> Tec:
         """Vertical TEC (TEC units) from bottom to top km at places, with
         the part above 1000 km; reason 2 outside the box."""
         return self._vertical_tec(latitude, longitude, 0.0, bottom, top)
 
-    def slant_tec(self, receiver_latitude, receiver_longitude, receiver_height, azimuth=None, elevation=None,
-                  satellite=None, top=20000.0, workers=None) -> Tec:
+    def slant_tec(self, receiver_latitude: ArrayLike, receiver_longitude: ArrayLike, receiver_height: ArrayLike,
+                  azimuth: ArrayLike | None = None, elevation: ArrayLike | None = None,
+                  satellite: ArrayLike | None = None, top: float = 20000.0, workers: int | None = None) -> Tec:
         """Slant TEC (TEC units) from receivers (degrees, km above the
         WGS84 ellipsoid) along azimuth and elevation (degrees) or to
         satellites (ECEF metres, last axis 3), up to the satellite or the
@@ -187,7 +193,7 @@ class Field(_FieldBase):
         return self._slant_tec(receiver_latitude, receiver_longitude, receiver_height, azimuth, elevation,
                                satellite, 0.0, top, workers)
 
-    def to_xarray(self, heights, workers=None):
+    def to_xarray(self, heights: ArrayLike, workers: int | None = None) -> Labelled:
         """The density at the stack's nodes and the heights (km) as an
         xarray.Dataset: electron_density (m^-3) over (height, latitude,
         longitude), as vprf-cube writes it. Needs xarray."""
@@ -216,7 +222,8 @@ class FieldSeries(_FieldBase):
     with a single --grid takes it.
     """
 
-    def __init__(self, sources, bottomside_ratio=2.5):
+    def __init__(self, sources: PathLike | Field | Sequence[PathLike | Field],
+                 bottomside_ratio: float = 2.5) -> None:
         if isinstance(sources, (str, bytes, os.PathLike, Field)):
             sources = [sources]
         fields = [s if isinstance(s, Field) else Field(s, bottomside_ratio) for s in sources]
@@ -235,18 +242,22 @@ class FieldSeries(_FieldBase):
     def epochs(self) -> np.ndarray:
         return datetimes(np.asarray(self._core.epochs), "s")
 
-    def density(self, latitude, longitude, height, time, workers=None) -> np.ndarray:
+    def density(self, latitude: ArrayLike, longitude: ArrayLike, height: ArrayLike, time: TimeLike,
+                workers: int | None = None) -> np.ndarray:
         return self._density(latitude, longitude, height, seconds_since_2000(time), workers)
 
-    def vertical_tec(self, latitude, longitude, time, bottom=85.0, top=20000.0) -> Tec:
+    def vertical_tec(self, latitude: ArrayLike, longitude: ArrayLike, time: TimeLike, bottom: float = 85.0,
+                     top: float = 20000.0) -> Tec:
         return self._vertical_tec(latitude, longitude, seconds_since_2000(time), bottom, top)
 
-    def slant_tec(self, receiver_latitude, receiver_longitude, receiver_height, time, azimuth=None,
-                  elevation=None, satellite=None, top=20000.0, workers=None) -> Tec:
+    def slant_tec(self, receiver_latitude: ArrayLike, receiver_longitude: ArrayLike, receiver_height: ArrayLike,
+                  time: TimeLike, azimuth: ArrayLike | None = None, elevation: ArrayLike | None = None,
+                  satellite: ArrayLike | None = None, top: float = 20000.0, workers: int | None = None) -> Tec:
         return self._slant_tec(receiver_latitude, receiver_longitude, receiver_height, azimuth, elevation,
                                satellite, seconds_since_2000(time), top, workers)
 
-    def to_xarray(self, heights, times=None, workers=None):
+    def to_xarray(self, heights: ArrayLike, times: TimeLike | None = None,
+                  workers: int | None = None) -> Labelled:
         """electron_density (m^-3) over (time, height, latitude, longitude)
         on the first stack's nodes, at the times (default the epochs), as
         vprf-cube writes it."""

@@ -7,6 +7,7 @@ import os
 import threading
 import warnings
 from dataclasses import dataclass, fields
+from typing import Any, Mapping, Sequence
 
 import numpy as np
 
@@ -17,6 +18,7 @@ from ._arrays import broadcast as _broadcast, floats as _floats, workers as _wor
 from ._quantities import FIT_VARIABLES as _FIT_VARIABLES
 from ._times import record_times
 from .profile import density
+from ._typing import ArrayLike, Labelled, PathLike, Solver, TimeLike
 
 
 class IndexWarning(UserWarning):
@@ -98,7 +100,8 @@ class Models:
     loaded again once per process where it is unpickled, as Dask workers
     do."""
 
-    def __init__(self, core: _core.Models, directory: str, config=None, solver="search"):
+    def __init__(self, core: _core.Models, directory: str, config: PathLike | Mapping[str, float | int] | None = None,
+                 solver: Solver = "search") -> None:
         self._core = core
         self._directory = directory
         self._config_source = config
@@ -135,8 +138,9 @@ class Models:
         "root" (see load_models)."""
         return self._core.solver
 
-    def fit(self, time, latitude, longitude, foF2, hmF2, TEC=None, magnetic_latitude=None,
-            workers=None, solver=None, *, progress=False, tec=None) -> "Fit":
+    def fit(self, time: TimeLike, latitude: ArrayLike, longitude: ArrayLike, foF2: ArrayLike, hmF2: ArrayLike,
+            TEC: ArrayLike | None = None, magnetic_latitude: ArrayLike | None = None, workers: int | None = None,
+            solver: Solver | None = None, *, progress: bool = False, tec: ArrayLike | None = None) -> Fit:
         """Fits station records: the fit the batch program makes for every
         record of a station series, bit for bit.
 
@@ -196,9 +200,10 @@ class Models:
         return Fit(self.config["bottomsideRatio"],
                    **{name: values.reshape(shape) for name, values in columns.items()})
 
-    def fit_dataset(self, ds, *, time="time", latitude="latitude", longitude="longitude",
-                    foF2="foF2", hmF2="hmF2", TEC="TEC", magnetic_latitude=None, solver=None,
-                    workers=None):
+    def fit_dataset(self, ds: Labelled, *, time: Any = "time", latitude: Any = "latitude",
+                    longitude: Any = "longitude", foF2: Any = "foF2", hmF2: Any = "hmF2", TEC: Any = "TEC",
+                    magnetic_latitude: Any = None, solver: Solver | None = None,
+                    workers: int | None = None) -> Labelled:
         """Fits the records of an xarray Dataset: Models.fit on its variables,
         broadcast by dimension names, giving a Dataset of the results on the
         same dimensions and coordinates.
@@ -300,7 +305,7 @@ STATUS_FLAGS = {
 FIT_FLAGS = {name: (bit, meaning) for bit, name, meaning in _core.fit_flag_names()}
 
 
-def status_flags(status, flags=None) -> dict:
+def status_flags(status: ArrayLike, flags: ArrayLike | None = None) -> dict[str, np.ndarray]:
     """The status codes of fits decoded into named boolean arrays (of the
     codes' shape), keyed as STATUS_FLAGS: units digit 1/2 foF2 raised/
     lowered, tens digit 1/2 hmF2 raised/lowered, thousands model inputs
@@ -319,7 +324,7 @@ def status_flags(status, flags=None) -> dict:
     return decoded
 
 
-def fit_flags(flags) -> dict:
+def fit_flags(flags: ArrayLike) -> dict[str, np.ndarray]:
     """Flags of fits (Fit.flags, or the flags layer of a map's diagnostics,
     whole numbers in any numeric type) decoded into named boolean arrays of
     their shape, keyed as FIT_FLAGS."""
@@ -371,7 +376,7 @@ class Fit:
     indices_missing: np.ndarray
     flags: np.ndarray
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> np.ndarray:
         new = _DEPRECATED_FIT_NAMES.get(name)
         if new is None:
             raise AttributeError(f"Fit has no attribute {name!r}")
@@ -395,7 +400,8 @@ class Fit:
         vprf.status_flags)."""
         return status_flags(self.status, self.flags)
 
-    def density(self, heights, as_xarray=False, dims=None):
+    def density(self, heights: ArrayLike, as_xarray: bool = False,
+                dims: str | Sequence[str] | None = None) -> np.ndarray | Labelled:
         """Density (electrons per cm^3) of every record's profile at the
         heights (km): the records' shape + (heights,) for 1-D heights, the
         records' shape for one height. Equal to the program's printed
@@ -415,7 +421,7 @@ class Fit:
                             name="density",
                             attrs={"units": "cm-3", "long_name": "electron density"})
 
-    def to_xarray(self, dims=None):
+    def to_xarray(self, dims: str | Sequence[str] | None = None) -> Labelled:
         """The fit as an xarray.Dataset, one variable per result with units
         and a long name. dims names the records' dimensions (default
         "record" for 1-D records, dim_0, dim_1, ... else). Needs xarray."""
@@ -449,7 +455,8 @@ def _solver_name(solver, allow_none=False):
     return solver
 
 
-def load_models(directory, config=None, solver="search") -> Models:
+def load_models(directory: PathLike, config: PathLike | Mapping[str, float | int] | None = None,
+                solver: Solver = "search") -> Models:
     """Loads VPRF.SFK, VPRF.CF4, VPRF.CF5, VPRF.CF3, VPRF.LAT and VPRF.CF6.
 
     directory: the folder holding the model data files.

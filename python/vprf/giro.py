@@ -10,6 +10,7 @@ import numpy as np
 from . import _core
 from ._arguments import existing_file as _existing_file
 from ._times import datetimes
+from ._typing import PathLike
 
 
 @dataclass(frozen=True, eq=False)
@@ -42,7 +43,7 @@ class GiroStation:
         return self.time.size
 
 
-def read_giro(path) -> GiroStation:
+def read_giro(path: PathLike) -> GiroStation:
     """Reads a GIRO DIDBase text export of ionosonde characteristics (columns
     in any order; foF2, hmF2 and the confidence score are kept): vprf-prep's
     reader. Records are not filtered here.

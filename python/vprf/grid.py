@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 from dataclasses import dataclass
+from typing import Mapping, Sequence
 
 import numpy as np
 
@@ -14,6 +15,7 @@ from ._arguments import (deprecated_alias as _deprecated_alias, path as _path,
 from ._arrays import floats as _floats
 from ._quantities import (DIAGNOSTIC_LAYERS, LATITUDE as _LATITUDE, LAYER_UNITS as _LAYER_UNITS,
                           LONGITUDE as _LONGITUDE, STACK_LAYERS)
+from ._typing import ArrayLike, Labelled, PathLike
 
 
 @dataclass(frozen=True, eq=False)
@@ -46,13 +48,13 @@ class Grid:
         """True for a six-grid stack."""
         return len(self.layers) == len(STACK_LAYERS)
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> np.ndarray:
         layers = self.__dict__.get("layers", {})
         if name in layers:
             return layers[name]
         raise AttributeError(f"Grid has no layer or attribute {name!r}")
 
-    def to_xarray(self):
+    def to_xarray(self) -> Labelled:
         """The grid as an xarray.Dataset with coordinates latitude and
         longitude (degrees) and one variable per layer with its units. Needs xarray."""
         xr = _xarray("Grid.to_xarray")
@@ -66,7 +68,7 @@ class Grid:
         })
 
 
-def read_grid(path) -> Grid:
+def read_grid(path: PathLike) -> Grid:
     """Reads a grid file (Surfer ASCII "DSAA"): a single grid (layer
     "values", as stored: a TEC map's tenths of TEC units too; read_tec_map
     gives TEC units) or the stack of six the map modes write (its TEC layer
@@ -86,7 +88,7 @@ def read_grid(path) -> Grid:
     return Grid(longitude, latitude, named)
 
 
-def grid_end_lines(path) -> list[int]:
+def grid_end_lines(path: PathLike) -> list[int]:
     """Where each grid of a grid file ends, as the program reads it: the
     number (from 1) of the last line of each grid, grid after grid until
     only blank lines are left (for tools that cut a stack into its grids).
@@ -95,7 +97,7 @@ def grid_end_lines(path) -> list[int]:
     return list(_core.grid_end_lines(os.fsencode(_path(path, "path"))))
 
 
-def read_tec_map(path) -> Grid:
+def read_tec_map(path: PathLike) -> Grid:
     """Reads a TEC map file (the job's tec/T... input: a single grid in
     tenths of TEC units) as a Grid whose layer "TEC" is in TEC units (the
     stored values divided by 10). Raises as read_grid does, and ValueError
@@ -106,7 +108,8 @@ def read_tec_map(path) -> Grid:
     return Grid(grid.longitude, grid.latitude, {"TEC": grid.layers["values"] / 10.0})
 
 
-def write_tec_map(path, lon, lat, TEC, row_format=None) -> None:
+def write_tec_map(path: PathLike, lon: ArrayLike, lat: ArrayLike, TEC: ArrayLike,
+                  row_format: str | None = None) -> None:
     """Writes a TEC map file the program reads as a job's TEC map: TEC (TEC
     units, 2-D [lat, lon]) stored in tenths of TEC units, as write_grid
     writes one grid. Raises as write_grid does."""
@@ -114,7 +117,9 @@ def write_tec_map(path, lon, lat, TEC, row_format=None) -> None:
     write_grid(path, lon, lat, tenths, row_format)
 
 
-def write_grid(path, lon, lat, values_or_layers, row_format=None) -> None:
+def write_grid(path: PathLike, lon: ArrayLike, lat: ArrayLike,
+               values_or_layers: ArrayLike | Sequence[ArrayLike] | Mapping[str, ArrayLike],
+               row_format: str | None = None) -> None:
     """Writes a grid file the program's readers read back, values as given
     (a TEC map: see write_tec_map).
 

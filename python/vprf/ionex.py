@@ -4,15 +4,17 @@ from __future__ import annotations
 
 import os
 import warnings
+from typing import Literal, Sequence
 
 import numpy as np
 
 from . import _core
 from ._arguments import (deprecated_alias as _deprecated_alias, paths as _paths,
                          require_xarray as _xarray)
-from ._quantities import LATITUDE as _LATITUDE, LONGITUDE as _LONGITUDE
+from ._quantities import LATITUDE as _LATITUDE, LAYER_UNITS as _LAYER_UNITS, LONGITUDE as _LONGITUDE
 from ._arrays import broadcast as _broadcast, floats as _floats
 from ._times import datetimes, seconds_since_2000
+from ._typing import ArrayLike, Labelled, PathLike, TimeLike
 
 
 _TEC_STATUS = ("ok", "missing", "outside the maps", "outside the maps", "outside the maps' time span",
@@ -34,7 +36,7 @@ class IonexMaps:
         Python warnings.
     """
 
-    def __init__(self, core: _core.TecMaps, files: tuple[str, ...], notes: tuple[str, ...]):
+    def __init__(self, core: _core.TecMaps, files: tuple[str, ...], notes: tuple[str, ...]) -> None:
         self._core = core
         self.files = files
         self.warnings = notes
@@ -55,14 +57,15 @@ class IonexMaps:
     lat = _deprecated_alias("IonexMaps", "lat", "latitude")
     lon = _deprecated_alias("IonexMaps", "lon", "longitude")
 
-    def __getattr__(self, name):
+    def __getattr__(self, name: str) -> np.ndarray:
         if name == "tec":
             warnings.warn("IonexMaps.tec is deprecated; use IonexMaps.TEC", DeprecationWarning,
                           stacklevel=2)
             return self.TEC
         raise AttributeError(f"IonexMaps has no attribute {name!r}")
 
-    def tec_at(self, latitude, longitude, time, time_interpolation="rotated") -> np.ndarray:
+    def tec_at(self, latitude: ArrayLike, longitude: ArrayLike, time: TimeLike,
+               time_interpolation: Literal["rotated", "linear", "nearest"] = "rotated") -> np.ndarray:
         """TEC (TEC units) at places and UTC instants, as vprf-prep takes it
         from the maps: bilinear from the four surrounding nodes and, between
         two map epochs, "rotated" (maps turned with the Earth, then weighted
@@ -90,11 +93,12 @@ class IonexMaps:
         values[status == 1] = np.nan
         return values.reshape(shape)
 
-    def to_xarray(self):
+    def to_xarray(self) -> Labelled:
         """The maps as an xarray.Dataset: variable TEC (TECU) over time,
         latitude and longitude. Needs xarray."""
         xr = _xarray("IonexMaps.to_xarray")
-        return xr.Dataset({"TEC": (("time", "latitude", "longitude"), self.TEC, {"units": "TECU"})}, coords={
+        tec = (("time", "latitude", "longitude"), self.TEC, {"units": _LAYER_UNITS["TEC"]})
+        return xr.Dataset({"TEC": tec}, coords={
             "time": ("time", self.epochs),
             "latitude": ("latitude", self.latitude, _LATITUDE),
             "longitude": ("longitude", self.longitude, _LONGITUDE),
@@ -105,7 +109,7 @@ class IonexMaps:
                 f"{self.latitude.size} x {self.longitude.size} nodes)")
 
 
-def read_ionex(*paths) -> IonexMaps:
+def read_ionex(*paths: PathLike | Sequence[PathLike]) -> IonexMaps:
     """Reads IONEX files (versions 1.0 and 1.1, 2-D TEC maps) and merges
     them in time order: vprf-prep's reader. Each argument is a path or a
     sequence of paths (for example sorted(glob.glob("CODG*.17I"))), plain,

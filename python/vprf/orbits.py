@@ -3,11 +3,13 @@
 from __future__ import annotations
 
 import os
+from typing import Sequence
 
 import numpy as np
 
 from . import _core
 from ._times import datetimes, seconds_since_2000
+from ._typing import PathLike, TimeLike
 
 
 class Orbits:
@@ -19,7 +21,7 @@ class Orbits:
     satellite, 3], NaN where a file gives no value.
     """
 
-    def __init__(self, core, files):
+    def __init__(self, core: _core.Orbits, files: Sequence[str]) -> None:
         self._core = core
         self.files = tuple(files)
         self.satellites = tuple(core.satellites)
@@ -28,7 +30,7 @@ class Orbits:
         self.positions = core.positions
         self.positions.setflags(write=False)
 
-    def position(self, satellite: str, time) -> np.ndarray:
+    def position(self, satellite: str, time: TimeLike) -> np.ndarray:
         """ECEF position (metres, shape time's + (3,)) of a satellite: at an
         epoch the file's value, between epochs the 9th-order Lagrange
         polynomial through ten epochs around the time, never across a gap
@@ -47,7 +49,7 @@ class Orbits:
                 f"{self.epochs[0]} to {self.epochs[-1]})")
 
 
-def read_sp3(*paths) -> Orbits:
+def read_sp3(*paths: PathLike | Sequence[PathLike]) -> Orbits:
     """Reads SP3-c and SP3-d precise orbit files (P records; EP and V
     records passed over) and merges them in time order. Each argument is a
     path or a sequence of paths. Raises FileNotFoundError for a missing

@@ -5,6 +5,7 @@ from __future__ import annotations
 import os
 import warnings
 from dataclasses import dataclass, field
+from typing import Literal, Sequence
 
 import numpy as np
 
@@ -13,6 +14,7 @@ from ._arguments import (existing_directory as _existing_directory, existing_fil
                          integer as _integer, path as _path, paths as _paths, string as _string)
 from ._arrays import floats as _floats
 from ._times import datetimes, seconds_since_2000
+from ._typing import PathLike, TimeLike
 
 
 @dataclass(frozen=True)
@@ -48,14 +50,14 @@ class PrepSummary:
     messages: str = ""
 
 
-def _minute(value, name: str) -> str:
-    """A UTC time as vprf-prep's YYYY-MM-DDTHH:MM."""
+def _minute(value, name: str) -> float:
+    """A UTC time of a whole minute, in seconds since 2000."""
     if np.ndim(value) != 0:
         raise TypeError(f"{name} must be one time")
     seconds = float(seconds_since_2000(value))
     if seconds % 60 != 0:
         raise ValueError(f"{name} must be a whole minute")
-    return _core.iso_minute(seconds)
+    return seconds
 
 
 def _bundled_models() -> str:
@@ -74,9 +76,14 @@ def _bundled_models() -> str:
     return os.path.normpath(os.path.join(package, _core.bundled_models_from_package))
 
 
-def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box=None,
-            nodes=None, time_interpolation="rotated", min_confidence=70, models=None,
-            indices=None, force=False, soundings=None, sounding_window=None) -> PrepSummary:
+def prepare(*, ionex: PathLike | Sequence[PathLike], giro: PathLike | Sequence[PathLike], out: PathLike,
+            layout: Literal["maps", "series"] | None = None, from_: TimeLike | None = None,
+            to: TimeLike | None = None, every: int = 60, box: tuple[float, float, float, float] | None = None,
+            nodes: tuple[int, int] | None = None,
+            time_interpolation: Literal["rotated", "linear", "nearest"] = "rotated", min_confidence: int = 70,
+            models: PathLike | None = None, indices: PathLike | None = None, force: bool = False,
+            soundings: PathLike | Sequence[PathLike] | None = None,
+            sounding_window: float | None = None) -> PrepSummary:
     """Writes a working directory that vprf runs as it is, from IONEX maps
     and GIRO exports: what the command vprf-prep does with the same options
     (see docs/real-data.md), by the same code.
@@ -117,49 +124,48 @@ def prepare(*, ionex, giro, out, layout=None, from_=None, to=None, every=60, box
     file, overlapping IONEX files, no GIRO file with data, a plan the maps
     cannot serve or a failed write; out is then left as it was.
     """
-    arguments = []
-    for name in _paths(ionex, "IONEX file"):
-        arguments += ["--ionex", name]
-    for name in _paths(giro, "GIRO file"):
-        arguments += ["--giro", name]
-    arguments += ["--out", _path(out, "out")]
+    options = _core.PrepOptions()
+    options.ionex_files = _paths(ionex, "IONEX file")
+    options.giro_files = _paths(giro, "GIRO file")
+    options.out_dir = _path(out, "out")
     if layout is not None:
-        arguments += ["--layout", _string(layout, "layout")]
+        options.layout = _string(layout, "layout")
     if from_ is not None:
-        arguments += ["--from", _minute(from_, "from_")]
+        options.from_ = _minute(from_, "from_")
     if to is not None:
-        arguments += ["--to", _minute(to, "to")]
-    arguments += ["--every", str(_integer(every, "every"))]
+        options.to = _minute(to, "to")
+    options.every_minutes = _integer(every, "every")
     if box is not None:
         values = _floats(box, "box")
         if values.shape != (4,):
             raise ValueError("box is (west, east, south, north)")
-        arguments += ["--box"] + [repr(float(v)) for v in values]
+        options.box = tuple(float(v) for v in values)
     if nodes is not None:
         if np.shape(nodes) != (2,):
             raise ValueError("nodes is (nx, ny)")
-        arguments += ["--nodes"] + [str(_integer(n, "nodes")) for n in nodes]
-    arguments += ["--time-interpolation", _string(time_interpolation, "time_interpolation")]
-    arguments += ["--min-confidence", str(_integer(min_confidence, "min_confidence"))]
+        options.fine_nx, options.fine_ny = (_integer(n, "nodes") for n in nodes)
+    options.time_interpolation = _string(time_interpolation, "time_interpolation")
+    options.min_confidence = _integer(min_confidence, "min_confidence")
     if models is not None:
-        arguments += ["--models", _existing_directory(models, "models directory")]
+        options.models_dir = _existing_directory(models, "models directory")
+    else:
+        options.models_dir = _bundled_models()
+        options.models_bundled = True
     if indices is not None:
         name = _path(indices, "indices")
         if not os.path.isfile(name):
             raise FileNotFoundError(f"index file does not exist: {name!r}")
-        arguments += ["--indices", name]
-    if force:
-        arguments.append("--force")
+        options.indices_file = name
+    options.force = bool(force)
     if soundings is not None:
-        names = [_existing_file(name, "sounding file") for name in _paths(soundings, "sounding file")]
-        if names:
-            arguments += ["--soundings"] + names
+        options.sounding_files = [_existing_file(name, "sounding file")
+                                  for name in _paths(soundings, "sounding file")]
     if sounding_window is not None:
         if isinstance(sounding_window, bool) or not isinstance(sounding_window, (int, float, np.integer,
                                                                                   np.floating)):
             raise TypeError("sounding_window must be a number of minutes")
-        arguments += ["--sounding-window", repr(float(sounding_window))]
-    d = _core.prepare(arguments, _bundled_models())
+        options.sounding_window_minutes = float(_floats(sounding_window, "sounding_window"))
+    d = _core.prepare(options)
     for line in d["messages"].splitlines():
         if line.startswith("vprf-prep: warning: "):
             warnings.warn(line[len("vprf-prep: warning: "):], UserWarning, stacklevel=2)

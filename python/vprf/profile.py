@@ -8,6 +8,7 @@ import numpy as np
 from . import _core
 from ._arguments import renamed_argument as _renamed_argument
 from ._arrays import broadcast as _broadcast, floats as _floats
+from ._typing import ArrayLike
 
 
 #: The 343 heights (km) of the printed profile, from the core: 90, 95..495
@@ -17,8 +18,9 @@ PRINTED_HEIGHTS = np.array(_core.printed_heights, dtype=float)
 PRINTED_HEIGHTS.setflags(write=False)
 
 
-def density(heights, foF2, hmF2, Hs=None, tH=None, Hp=None, bottomside_ratio=2.5, *, hs=None,
-            hp=None) -> np.ndarray:
+def density(heights: ArrayLike, foF2: ArrayLike, hmF2: ArrayLike, Hs: ArrayLike | None = None,
+            tH: ArrayLike | None = None, Hp: ArrayLike | None = None, bottomside_ratio: float = 2.5, *,
+            hs: ArrayLike | None = None, hp: ArrayLike | None = None) -> np.ndarray:
     """Density (electrons per cm^3) of two-layer profiles at the heights.
 
     heights: km, 1-D or a scalar. foF2 (MHz), hmF2, Hs, tH, Hp (km)

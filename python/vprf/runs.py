@@ -7,9 +7,11 @@ from __future__ import annotations
 
 import os
 from dataclasses import dataclass
+from typing import Any
 
 from . import _core
 from ._arguments import existing_directory as _existing_directory, path as _path
+from ._typing import PathLike
 
 
 @dataclass(frozen=True)
@@ -23,7 +25,7 @@ class RunResult:
     errors: str
 
 
-def run(directory) -> RunResult:
+def run(directory: PathLike) -> RunResult:
     """Runs the batch program in a working directory (its VPRF.INI, model
     data, job list and job files), in this process, writing the files the
     program writes. Every file name of the run is taken relative to the
@@ -39,7 +41,7 @@ def _latin1(text: bytes) -> str:
     return text.decode("latin-1")
 
 
-def read_run_config(path) -> dict:
+def read_run_config(path: PathLike) -> dict[str, Any]:
     """Reads a run's configuration file (VPRF.INI) as the program does, for
     tools that lay out runs. Returns a dict: "exists" (False: the file is
     absent and the values are the built-in ones, as the run keeps them),
@@ -57,7 +59,7 @@ def read_run_config(path) -> dict:
     return values
 
 
-def job_files(job_line, run_mode: int) -> dict:
+def job_files(job_line: str | bytes, run_mode: int) -> dict[str, str]:
     """The files the program derives from a job line under a run mode: its
     first five characters replaced by a directory and a kind letter chosen
     by the mode's tens digit (input) and units digit (output). Returns a

@@ -5,15 +5,17 @@ from __future__ import annotations
 
 import math
 import os
-import re
+from typing import Sequence
 
 import numpy as np
 
 from ._arguments import existing_file as _existing_file, require_xarray as _xarray
 from . import _core
 from ._core import InputError
-from ._quantities import STACK_LAYERS
+from ._quantities import LATITUDE, LAYER_UNITS, LONGITUDE, STACK_LAYERS
+from ._text import is_integer, split_fields, written_real
 from ._times import datetimes
+from ._typing import Labelled, PathLike
 
 # Value numbers (from 1, after the date fields) of each sounding line
 # layout: latitude, longitude, height, observed, model, log10 ratio,
@@ -27,53 +29,44 @@ LINE_LAYOUTS = {
 
 # The variables of a sounding Dataset: units and long name.
 SOUNDING_VARIABLES = {
-    "latitude": ("degrees_north", "latitude of the observation"),
-    "longitude": ("degrees_east", "longitude of the observation"),
+    "latitude": (LATITUDE["units"], "latitude of the observation"),
+    "longitude": (LONGITUDE["units"], "longitude of the observation"),
     "height": ("km", "height of the observation"),
     "observed": ("cm-3", "observed electron density"),
     "model": ("cm-3", "model electron density at the observation"),
     "log_ratio": ("1", "log10(observed / model)"),
     "relative_difference": ("1", "50 (observed - model) / (observed + model)"),
-    "foF2": ("MHz", "F2-layer critical frequency at the observation"),
-    "hmF2": ("km", "F2-layer peak height at the observation"),
-    "Hs": ("km", "topside scale height at the observation"),
-    "tH": ("km", "transition height at the observation"),
-    "Hp": ("km", "plasmaspheric scale height at the observation"),
-    "TEC": ("TECU", "TEC at the observation (times soundingScale)"),
+    "foF2": (LAYER_UNITS["foF2"], "F2-layer critical frequency at the observation"),
+    "hmF2": (LAYER_UNITS["hmF2"], "F2-layer peak height at the observation"),
+    "Hs": (LAYER_UNITS["Hs"], "topside scale height at the observation"),
+    "tH": (LAYER_UNITS["tH"], "transition height at the observation"),
+    "Hp": (LAYER_UNITS["Hp"], "plasmaspheric scale height at the observation"),
+    "TEC": (LAYER_UNITS["TEC"], "TEC at the observation (times soundingScale)"),
 }
 _PARAMETERS = STACK_LAYERS
 
-# An exponent field whose exponent has three digits drops the letter E:
-# 1.2345E-119 is written '1.2345-119'.
-_SHORT_EXPONENT = re.compile(r"^([+-]?(?:\d+\.?\d*|\.\d+))([+-]\d{3})$")
-_INTEGER = re.compile(r"^[+-]?\d+$")
-
-
 def _real(text: str) -> float:
-    """One real as the program writes it; a field of asterisks (a value too
-    wide for its field) reads as NaN."""
-    text = text.strip()
-    match = _SHORT_EXPONENT.match(text)
-    if match:
-        return float(f"{match.group(1)}e{match.group(2)}")
-    try:
-        return float(text)
-    except ValueError:
-        if text and set(text) == {"*"}:
-            return math.nan
-        raise
+    """One real of a sounding line; a field of asterisks (a value too wide
+    for its field) reads as NaN, any other field that is no number raises
+    ValueError."""
+    value = written_real(text)
+    if value is not None:
+        return value
+    if text.strip() and set(text.strip()) == {"*"}:
+        return math.nan
+    raise ValueError(f"not a number: {text!r}")
 
 
 def _layout(fields: list) -> str | None:
     """The layout of a sounding line from its field count and integers."""
     for name, columns in LINE_LAYOUTS.items():
         if (len(fields) == columns["integers"] + columns["reals"]
-                and all(_INTEGER.match(v) for v in fields[:columns["integers"]])):
+                and all(is_integer(v) for v in fields[:columns["integers"]])):
             return name
     return None
 
 
-def read_observations(path):
+def read_observations(path: PathLike) -> Labelled:
     """Reads observations of electron density as vprf-prep --soundings
     does: an ionPrf occultation profile (netCDF) or a CSV table of time,
     latitude, longitude, height, density (plain, gzip or compress), told by
@@ -89,7 +82,7 @@ def read_observations(path):
 
     xr = _xarray("read_observations")
     d = _core.read_observations(_existing_file(path, "observation file"))
-    units = {"latitude": ("degrees_north", "latitude"), "longitude": ("degrees_east", "longitude"),
+    units = {"latitude": (LATITUDE["units"], "latitude"), "longitude": (LONGITUDE["units"], "longitude"),
              "height": ("km", "height above mean sea level"),
              "density": ("cm-3", "observed electron density")}
     variables = {name: ("point", d[name], {"units": u, "long_name": long_name})
@@ -115,7 +108,7 @@ def read_sounding_lines(path: str):
             if not line.strip():
                 continue
             if "," in line:
-                fields = [f.strip() for f in line.rstrip("\n").split(",")]
+                fields = split_fields(line)
                 layout = _layout(fields)
                 if layout is None:
                     raise InputError(f"{path}:{number}: not a sounding line ({len(fields)} fields)")
@@ -143,7 +136,7 @@ def read_sounding_lines(path: str):
     return lines
 
 
-def read_soundings(path):
+def read_soundings(path: PathLike) -> Labelled:
     """Reads a sounding output file (the dat/D... lines of run modes 3, 13,
     23 and 33, layout A or B with the default comma-separated formats) as an
     xarray Dataset along the dimension "sounding": coordinate time
@@ -247,7 +240,7 @@ def _band_edges(height_bands) -> list:
     return [e if isinstance(e, str) else float(e) for e in edges]
 
 
-def sounding_statistics(ds, height_bands=None):
+def sounding_statistics(ds: Labelled, height_bands: Sequence[float | str] | None = None) -> Labelled:
     """The comparison summarised by height band: a pandas DataFrame, one row
     per band and a last row "all", with the columns of STATISTICS_COLUMNS:
     count, log_ratio_bias and log_ratio_rms (mean and root mean square of
@@ -302,7 +295,7 @@ def sounding_statistics(ds, height_bands=None):
     return table
 
 
-def sounding_statistics_text(table) -> str:
+def sounding_statistics_text(table: Labelled) -> str:
     """A table of sounding_statistics as fixed-width text lines (as
     vprf-plot soundings prints it): per band the count, the bias and rms of
     log10(observed/model), the median and spread of the relative

@@ -2,11 +2,17 @@
 // driver in this process, its console and error text handed to the caller.
 #include <vprf/run.hpp>
 
+#include <vprf/errors.hpp>
+
 #include <ostream>
 #include <streambuf>
 #include <system_error>
 
+#include "common/run_config.hpp"
+#include "program/job_files.hpp"
 #include "program/run_driver.hpp"
+#include "textio/fatal_error.hpp"
+#include "textio/text_unit.hpp"
 
 namespace vprf {
 
@@ -57,6 +63,44 @@ int runDirectory(const std::filesystem::path& directory, const TextSink& console
   consoleStream.flush();
   errorStream.flush();
   return status;
+}
+
+RunConfigFile readRunConfigFile(const std::filesystem::path& path) {
+  RunConfig config;
+  TextSlots slots;
+  LoadedConfig loaded;
+  RunConfigFile file;
+  file.exists = std::filesystem::is_regular_file(path);
+  if (file.exists) {
+    try {
+      // The run reads its configuration on unit 11.
+      TextUnit unit(11);
+      unit.open(path.string());
+      loaded = readRunConfig(unit, config, slots);
+      unit.close();
+    } catch (const FatalError& fault) {
+      throw InputError(fault.what());
+    }
+  }
+  const RunMode digits = modeDigits(loaded.runMode);
+  const TextSlots builtIn;
+  file.runMode = loaded.runMode;
+  file.digits = {digits.hundreds, digits.tens, digits.units};
+  file.mapSwitch = config.mapSwitch;
+  for (int slot = 1; slot <= 32; ++slot) {
+    file.slots[static_cast<std::size_t>(slot - 1)] = slots[slot];
+    file.builtInSlots[static_cast<std::size_t>(slot - 1)] = builtIn[slot];
+  }
+  file.firstSlotLine = loaded.firstSlotLine;
+  return file;
+}
+
+JobFileNames jobFileNames(std::string_view jobLine, std::int32_t runMode) {
+  TextSlots slots;
+  slots.set(vprf::jobLine, jobLine);
+  const JobFiles files = deriveJobFiles(slots, modeDigits(runMode));
+  return {files.input,    files.inputSlot, files.tecMap, files.tecMapSlot, files.sounding,
+          std::string(slots.trimmed(soundingFileName)), files.output};
 }
 
 }  // namespace vprf

@@ -86,21 +86,16 @@ CommandLine<PrepOptions> parsePrepCommand(const std::vector<std::string>& argume
       while (reader.valueFollows()) o.soundingFiles.push_back(reader.next());
     } else if (a == "--sounding-window") {
       o.soundingWindowMinutes = reader.number(a);
-      if (!(*o.soundingWindowMinutes > 0.0)) throw reader.fault("--sounding-window needs more than 0 minutes");
     } else if (a == "--out") {
       o.outDir = reader.value(a);
     } else if (a == "--layout") {
-      const std::string& layout = reader.value(a);
-      if (layout == "maps") o.layout = PrepLayout::maps;
-      else if (layout == "series") o.layout = PrepLayout::series;
-      else throw reader.fault("--layout is maps or series, not '" + layout + "'");
+      o.layout = prepLayoutNamed(reader.value(a));
     } else if (a == "--from") {
       o.from = reader.instant(a);
     } else if (a == "--to") {
       o.to = reader.instant(a);
     } else if (a == "--every") {
       o.everyMinutes = reader.integer(a);
-      if (o.everyMinutes < 1) throw reader.fault("--every needs at least 1 minute");
     } else if (a == "--box") {
       PrepBox box;
       box.west = reader.number(a);
@@ -112,10 +107,7 @@ CommandLine<PrepOptions> parsePrepCommand(const std::vector<std::string>& argume
       o.fineNx = reader.integer(a);
       o.fineNy = reader.integer(a);
     } else if (a == "--time-interpolation") {
-      const std::string& name = reader.value(a);
-      if (!parseTimeInterpolation(name, o.timeInterpolation)) {
-        throw reader.fault("--time-interpolation is rotated, linear or nearest, not '" + name + "'");
-      }
+      o.timeInterpolation = prepTimeInterpolationNamed(reader.value(a));
     } else if (a == "--min-confidence") {
       o.minConfidence = reader.integer(a);
     } else if (a == "--models") {
@@ -130,15 +122,8 @@ CommandLine<PrepOptions> parsePrepCommand(const std::vector<std::string>& argume
     return true;
   });
   if (line.help || line.version) return line;
-  if (o.ionexFiles.empty()) throw reader.fault("at least one --ionex FILE is required");
-  if (o.outDir.empty()) throw reader.fault("--out DIR is required");
-  if (o.giroFiles.empty()) {
-    throw reader.fault("at least one --giro FILE is required: TEC maps alone make no job for vprf");
-  }
-  if (!o.soundingFiles.empty() && o.layout == PrepLayout::series) {
-    throw reader.fault("--soundings needs the maps layout: the observations are compared with each epoch's maps");
-  }
-  if (o.soundingWindowMinutes && o.soundingFiles.empty()) throw reader.fault("--sounding-window without --soundings");
+  // The checks of the values, with the library's callers (vprf.prepare).
+  checkPrepOptions(o);
   if (o.modelsDir.empty()) {
     o.modelsDir = bundledModels;
     o.modelsBundled = true;

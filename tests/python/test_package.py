@@ -3,12 +3,14 @@ import only downwards, and one table of the quantities a fit gives."""
 
 import ast
 import dataclasses
+import inspect
 from pathlib import Path
 
 import vprf
 from vprf import _quantities
 
 PACKAGE = Path(vprf.__file__).resolve().parent
+BINDING = Path(__file__).resolve().parents[2] / "python" / "src"
 
 # Every public name the package has offered, and the module of its concept.
 PUBLIC_NAMES = {
@@ -77,11 +79,51 @@ def test_the_package_init_holds_only_imports():
     assert assigned == ["__all__"]
 
 
-def test_the_type_stub_declares_every_public_name():
-    declared = set()
-    for node in ast.parse((PACKAGE / "__init__.pyi").read_text()).body:
-        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
-            declared.add(node.name)
+def _unannotated(function):
+    """The parameters (and "return") of a function that carry no annotation."""
+    signature = inspect.signature(function)
+    missing = [name for name, p in signature.parameters.items()
+               if name not in ("self", "cls") and p.annotation is inspect.Parameter.empty]
+    return missing + (["return"] if signature.return_annotation is inspect.Signature.empty else [])
+
+
+def test_every_public_function_and_method_is_annotated_inline():
+    for name in vprf.__all__:
+        value = getattr(vprf, name)
+        functions = {name: value} if inspect.isfunction(value) else {}
+        if inspect.isclass(value) and value.__module__.startswith("vprf."):
+            for member, attribute in vars(value).items():
+                if isinstance(attribute, property):
+                    attribute = attribute.fget
+                if inspect.isfunction(attribute) and (not member.startswith("_") or member in (
+                        "__init__", "__getattr__")):
+                    functions[f"{name}.{member}"] = attribute
+        for qualified, function in functions.items():
+            assert _unannotated(function) == [], qualified
+
+
+def test_the_core_stub_declares_every_name_of_the_compiled_part():
+    declared = {}
+    for node in ast.parse((PACKAGE / "_core.pyi").read_text()).body:
+        if isinstance(node, ast.ClassDef):
+            declared[node.name] = {item.name if isinstance(item, ast.FunctionDef) else item.target.id
+                                   for item in node.body
+                                   if isinstance(item, (ast.FunctionDef, ast.AnnAssign))}
+        elif isinstance(node, ast.FunctionDef):
+            declared[node.name] = set()
         elif isinstance(node, ast.AnnAssign):
-            declared.add(node.target.id)
-    assert set(vprf.__all__) <= declared
+            declared[node.target.id] = set()
+    core = vprf._core
+    public = {name for name in dir(core) if not name.startswith("_")}
+    assert public <= set(declared), public - set(declared)
+    for name, members in declared.items():
+        if isinstance(getattr(core, name), type) and members:
+            assert {m for m in dir(getattr(core, name)) if not m.startswith("_")} == members - {"__init__"}, name
+
+
+def test_the_binding_includes_public_headers_only():
+    """python/src binds include/vprf: no header of the library's layers."""
+    for path in sorted(BINDING.glob("*.[ch]pp")):
+        for number, line in enumerate(path.read_text().splitlines(), start=1):
+            if line.startswith("#include \""):
+                assert line == '#include "bind_common.hpp"', f"{path.name}:{number}: {line}"

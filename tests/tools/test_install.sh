@@ -186,7 +186,7 @@ usr/share/vprf/models/VPRF.CF3 usr/share/vprf/models/VPRF.CF4 usr/share/vprf/mod
 usr/share/vprf/models/VPRF.CF6 usr/share/vprf/models/VPRF.LAT usr/share/vprf/models/VPRF.SFK
 usr/lib/cmake/vprf/vprfConfig.cmake usr/lib/cmake/vprf/vprfConfigVersion.cmake
 usr/lib/cmake/vprf/vprfTargets.cmake usr/lib/cmake/vprf/vprfTargets-release.cmake
-usr/lib/pkgconfig/vprf.pc
+usr/lib/pkgconfig/vprf.pc usr/lib/python3/dist-packages/vprf_tools.py
 $(cd "$repo/include" && ls vprf/*.hpp | sed 's@^@usr/include/@')
 $(for library in app api program field soundings realdata batch model modeldata gridfile common textio; do
     echo "usr/lib/libvprf_$library.a"; done)"

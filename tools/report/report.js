@@ -5,12 +5,15 @@
 
 const R = window.VPRF_REPORT;
 
-// Units and colour maps of the grid layers; a layer not listed here is drawn
-// with the first map and no unit.
-const LAYER_STYLE = {
-  foF2: ["MHz", "viridis"], hmF2: ["km", "plasma"], Hs: ["km", "cividis"], tH: ["km", "magma"],
-  Hp: ["km", "inferno"], TEC: ["TECU", "viridis"], misfit: ["TECU", "magma"], converged: ["1 yes, 0 no", "cividis"],
+// Colour maps of the grid layers; a layer not listed here is drawn with the
+// first map.
+const LAYER_PALETTE = {
+  foF2: "viridis", hmF2: "plasma", Hs: "cividis", tH: "magma", Hp: "inferno", TEC: "viridis", misfit: "magma",
+  converged: "cividis",
 };
+// Units of the layers and series, as the data gives them (the vprf module's
+// table of quantities), and what the values of converged mean.
+const UNITS = { ...R.units, converged: "1 yes, 0 no" };
 const PALETTES = {
   viridis: ["#440154", "#482878", "#3e4989", "#31688e", "#26828e", "#1f9e89", "#35b779", "#6ece58", "#b5de2b", "#fde725"],
   plasma: ["#0d0887", "#46039f", "#7201a8", "#9c179e", "#bd3786", "#d8576b", "#ed7953", "#fb9f3a", "#fdca26", "#f0f921"],
@@ -173,7 +176,7 @@ function chooseSet(k) {
   const holder = document.getElementById("map-panels");
   holder.textContent = "";
   state.panels = names.map((name) => {
-    const [unit, palette] = LAYER_STYLE[name] || ["", "viridis"];
+    const unit = UNITS[name] || "", palette = LAYER_PALETTE[name] || "viridis";
     const stack = set.stacks[0];
     const nx = stack.lon.length, ny = stack.lat.length;
     // Degrees of longitude shrink with the cosine of the middle latitude.
@@ -218,7 +221,7 @@ function pointer(name, canvas, e, click) {
   if (!node) return;
   const [i, j] = node, nx = stack.lon.length;
   const v = stack.layers[name][i + nx * j];
-  const unit = (LAYER_STYLE[name] || [""])[0];
+  const unit = UNITS[name] || "";
   document.getElementById("readout").textContent =
     `${name} ${fmt(v, 5)} ${unit} at ${place(stack, i, j)} (node ${i + 1}, ${j + 1}), ${stack.epoch || stack.file}`;
   if (click) showProfile(i, j);
@@ -321,7 +324,7 @@ function showProfile(i, j) {
 
 // Times on the axes in UT, whatever the viewer's time zone: "03-16 12:00".
 const utLabel = (t) => new Date(t * 1000).toISOString().slice(5, 16).replace("T", " ");
-const SERIES_QUANTITIES = [["foF2", "MHz"], ["hmF2", "km"], ["TEC", "TECU"], ["Hs", "km"], ["misfit", "TECU"]];
+const SERIES_QUANTITIES = ["foF2", "hmF2", "TEC", "Hs", "misfit"];
 
 function seriesSection() {
   const select = document.getElementById("station");
@@ -338,11 +341,11 @@ function seriesSection() {
     holder.textContent = "";
     const s = R.series[k];
     const t = s.time.map((iso) => Date.parse(iso) / 1000);
-    plots = SERIES_QUANTITIES.map(([name, unit]) => {
+    plots = SERIES_QUANTITIES.map((name) => {
       const box = el("div", { class: "panel" });
       holder.append(box);
       return new uPlot({
-        width: 380, height: 200, title: `${name} (${unit})`,
+        width: 380, height: 200, title: `${name} (${UNITS[name]})`,
         scales: { x: { time: true } }, legend: { show: false },
         axes: [{ values: (u, ticks) => ticks.map(utLabel), space: 70 }, {}],
         series: [{}, { label: name, stroke: "#1f77b4", width: 1.5, points: { show: true, size: 4 } }],
