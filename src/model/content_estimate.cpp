@@ -292,6 +292,21 @@ __attribute__((target("avx2,fma"))) LayerSums upperSpanSums(double low, double h
   return sweepBlocks(blocksAround(low, high, halfUpper, halfUpper), reduced, work);
 }
 
+// peakLayerSums, taken from the layout's recent sums when the same half
+// widths were summed since the layout was prepared (the same inputs, so the
+// same bits).
+LayerSums recentPeakLayerSums(ContentLayout& layout, double halfBottom, double halfTop) {
+  for (std::size_t i = 0; i < layout.recentCount; ++i) {
+    const ContentLayout::PeakSums& r = layout.recentPeaks[i];
+    if (r.halfBottom == halfBottom && r.halfTop == halfTop) return {r.shape, r.bound};
+  }
+  const LayerSums sums = peakLayerSums(layout, halfBottom, halfTop);
+  layout.recentPeaks[layout.recentNext] = {halfBottom, halfTop, sums.shape, sums.bound};
+  layout.recentNext = (layout.recentNext + 1) % layout.recentPeaks.size();
+  layout.recentCount = std::max(layout.recentCount, layout.recentNext == 0 ? layout.recentPeaks.size() : layout.recentNext);
+  return sums;
+}
+
 bool withinBound(double value, double low, double high) { return value >= low && value <= high; }
 
 // The start-up check: the exponential within 4u of std::exp over its range,
@@ -356,7 +371,7 @@ bool estimateContentOf(ContentLayout& layout, double halfBottom, double halfTop,
       !withinBound(nT, 0.0, 1e300)) {
     return false;
   }
-  const LayerSums peak = peakLayerSums(layout, halfBottom, halfTop);
+  const LayerSums peak = recentPeakLayerSums(layout, halfBottom, halfTop);
   const LayerSums upper = upperSums();
   estimate.content = layout.nmF2 * peak.shape + nT * upper.shape;
   const double leftOut = halfWeights().total * kLeftOutPerWeight;
@@ -375,6 +390,8 @@ void prepareContentLayout(ContentLayout& layout, double hmF2, std::size_t height
   layout.heightsBelowPeak = heightsBelowPeak;
   layout.hmF2 = hmF2;
   layout.nmF2 = nmF2;
+  layout.recentCount = 0;
+  layout.recentNext = 0;
 }
 
 bool estimateContent(ContentLayout& layout, double halfBottom, double halfTop, double tH,

@@ -36,6 +36,16 @@ struct ContentLayout {
   std::size_t heightsBelowPeak = 0;
   double hmF2 = 0.0, nmF2 = 0.0;
   ContentWork work;
+  // The F2 layer's weighted shape and bound sums of the last few pairs of
+  // half widths: a search asks for the same pair again and again (a run's
+  // enclosure takes the half widths of its end trials, which are estimated
+  // on their own too), and the sums depend on nothing else but the layout.
+  struct PeakSums {
+    double halfBottom = 0.0, halfTop = 0.0;
+    double shape = 0.0, bound = 0.0;
+  };
+  std::array<PeakSums, 8> recentPeaks{};
+  std::size_t recentCount = 0, recentNext = 0;
 };
 void prepareContentLayout(ContentLayout& layout, double hmF2, std::size_t heightsBelowPeak, double nmF2);
 

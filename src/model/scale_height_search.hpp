@@ -392,8 +392,16 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         sift(sift, k, end);
         k = end + 1;
       }
+      // The pass's result is the first of the smallest |misfit|s in this
+      // order: a trial whose |misfit| lies certainly above the bound, which
+      // a trial of the pass or the best before it does not exceed, is not
+      // it and needs no comparison (a comparison of trials closer than
+      // their bounds takes both exactly). The margin of 2^-40 covers the
+      // rounding of the bound's sum.
+      const double above = bound * (1.0 + 0x1p-40);
       for (std::size_t j = 0; j < keptCount; ++j) {
         BoundedTrial& t = trialAt(kept[j]);
+        if (std::abs(t.trial.misfit) - t.error > above) continue;
         if (decide.smaller(t, best)) best = t;
       }
     }
