@@ -93,8 +93,9 @@ struct BoundedDecisions {
     b.error = 0.0;
     b.exact = true;
   }
-  BoundedTrial evaluate(double hs) {
-    BoundedTrial b = estimate(hs);
+  BoundedTrial evaluate(double hs) { return settled(estimate(hs)); }
+  // An estimated trial, made exact where its sign is not certain.
+  BoundedTrial settled(BoundedTrial b) {
     if (!(std::abs(b.trial.misfit) > b.error)) makeExact(b);
     return b;
   }
@@ -221,7 +222,9 @@ struct PassStorage {
 //     a trial needs is then formed when a run first holds it);
 //   below(k0, k1, low) / above(k0, k1, high): a value at most (at least)
 //     every exact misfit of the trials k0..k1 (each Hs above
-//     kSmallestTrialHs), or false where none can be given.
+//     kSmallestTrialHs), or false where none can be given;
+//   estimate(k): the bounded trial k, as `estimate(hs[k])` gives it (what
+//     a run's enclosure formed of the trial is reused).
 // Takes the trial-by-trial search when a pass is longer than the storage.
 template <class Estimate, class Exact, class Enclosures>
 TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Estimate&& estimate,
@@ -241,7 +244,7 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
   // The pass's trial k, evaluated once.
   auto trialAt = [&](std::size_t k) -> BoundedTrial& {
     if (!evaluated[k]) {
-      trial[k] = hs[k] == best.trial.hs ? best : decide.evaluate(hs[k]);
+      trial[k] = hs[k] == best.trial.hs ? best : decide.settled(enclosures.estimate(k));
       evaluated[k] = 1;
     }
     return trial[k];
