@@ -187,6 +187,9 @@ inline constexpr std::size_t kFirstRunLength = 8, kRunGrowth = 4;
 // Runs of at most kSmallestRun trials are taken one by one: an enclosure
 // costs about as much as two trials.
 inline constexpr std::size_t kSmallestRun = 3;
+// A pass whose phase 2 tried at least this many enclosures and dropped
+// nothing is barren.
+inline constexpr std::size_t kBarrenEnclosures = 16;
 
 // Working storage of one pass of the ranged search: per trial, in the
 // order of the pass, its Hs, its bounded trial once evaluated, and the
@@ -253,6 +256,13 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
   // certainly positive (negative) and at least `low` (at most `high`); 0
   // otherwise. The sign found last is tried first.
   int likelySign = 1;
+  // Phase 2 below drops parts of runs by their enclosures, except where
+  // |misfit| is flat on the scale of the enclosures' widths: after two
+  // passes in a row whose enclosures dropped nothing, the next passes up to
+  // restUntil take their trials one by one (2 passes, then 4, 8, ... while
+  // the passes between stay barren).
+  int barrenPasses = 0;
+  std::int32_t restUntil = 0;
   auto runSign = [&](std::size_t k0, std::size_t k1, double& low, double& high) {
     for (int side = 0; side < 2; ++side) {
       const bool positive = (likelySign > 0) == (side == 0);
@@ -350,9 +360,10 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     // 2. Without a change, the smallest |misfit|.
     if (!changed) {
       // The smallest upper bound of |misfit| found, and the trial of the pass
-      // it belongs to (n: the best trial before the pass).
+      // it belongs to: first the best trial before the pass, which is the
+      // pass's trial at its centre (where that lies above the smallest Hs).
       double bound = std::abs(best.trial.misfit) + best.error;
-      std::size_t boundTrial = n;
+      std::size_t boundTrial = static_cast<std::size_t>(top);
       auto boundBy = [&](std::size_t k) {
         const BoundedTrial& t = trialAt(k);
         const double b = std::abs(t.trial.misfit) + t.error;
@@ -362,8 +373,9 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         }
       };
       std::size_t keptCount = 0;
+      std::size_t dropped = 0, enclosed = 0;
       auto sift = [&](auto& self, std::size_t k0, std::size_t k1) -> void {
-        if (k1 - k0 < kSmallestRun) {  // cheaper one by one
+        if (k1 - k0 < kSmallestRun || pass <= restUntil) {  // one by one
           for (std::size_t k = k0; k <= k1; ++k) {
             boundBy(k);
             kept[keptCount++] = static_cast<std::uint32_t>(k);
@@ -374,10 +386,14 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         if (boundTrial < k0 || boundTrial > k1) {
           double low = 0.0, high = 0.0;
           const int sign = runSign(k0, k1, low, high);
+          ++enclosed;
           // |misfit| of every trial here is at least `least`; a computed
           // least > computed bound means the real bound is exceeded too.
           const double least = sign > 0 ? low : -high;
-          if (sign != 0 && least > bound) return;
+          if (sign != 0 && least > bound) {
+            ++dropped;
+            return;
+          }
         }
         const std::size_t middle = k0 + (k1 - k0) / 2;
         self(self, k0, middle);
@@ -406,6 +422,10 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         BoundedTrial& t = trialAt(kept[j]);
         if (std::abs(t.trial.misfit) - t.error > above) continue;
         if (decide.smaller(t, best)) best = t;
+      }
+      if (pass > restUntil) {
+        barrenPasses = enclosed >= kBarrenEnclosures && dropped == 0 ? barrenPasses + 1 : 0;
+        if (barrenPasses >= 2) restUntil = pass + (1 << std::min(barrenPasses - 1, 20));
       }
     }
     if (pass == config.searchRounds || decide.converged(best)) break;
