@@ -280,9 +280,17 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     return m > 0.0 ? 1 : -1;
   };
 
+  double lastCentre = 0.0, lastDivisor = 0.0;  // of the pass before
   for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
     const double divisor = pass / 2 + 1;
     const std::int64_t top = config.searchStepsMax;
+    // A pass with the same centre and step as the one before holds the same
+    // trials, and so takes the same decisions: it ends at the same trial
+    // that ended the pass before, or finds none smaller than the best,
+    // which is the smallest of these trials or smaller. Nothing changes.
+    if (pass > 1 && center == lastCentre && divisor == lastDivisor) continue;
+    lastCentre = center;
+    lastDivisor = divisor;
     for (std::size_t k = 0; k < n; ++k) {
       hs[k] = static_cast<double>(top - static_cast<std::int64_t>(k)) * config.searchStep / divisor + center;
       evaluated[k] = 0;
