@@ -219,6 +219,8 @@ struct PassStorage {
 //     smallest upper bound found so far is dropped (cut in halves until a
 //     part is dropped or is a single trial); the trials left are compared
 //     in the pass's order as in the trial-by-trial search.
+//  3. A pass with the centre and step of the pass before holds its trials
+//     and takes its decisions again: it is passed over.
 // `enclosures` gives the enclosures of a pass's trials, whose Hs the search
 // has put in storage.hs in the pass's order:
 //   prepare(n): called once the n trial Hs of a pass are in place (what
