@@ -275,6 +275,24 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     }
     return 0;
   };
+  // Whether every |misfit| of trials k0..k1 lies certainly above `bound`
+  // (>= 0): each misfit above it, or each below -bound (a computed end
+  // beyond the computed bound means the real bound is exceeded too). The
+  // sign found last is tried first; the other side is not enclosed where
+  // the first end lies within (-bound, bound], as every misfit then lies
+  // on that end's side of it.
+  auto runBeyond = [&](std::size_t k0, std::size_t k1, double bound) {
+    for (int side = 0; side < 2; ++side) {
+      const bool positive = (likelySign > 0) == (side == 0);
+      double end = 0.0;
+      if (!(positive ? enclosures.below(k0, k1, end) : enclosures.above(k0, k1, end))) continue;
+      const double least = positive ? end : -end;
+      if (least > 0.0) likelySign = positive ? 1 : -1;
+      if (least > bound) return true;
+      if (least > -bound) return false;
+    }
+    return false;
+  };
   // The sign of a remembered misfit where it is certain, else 0.
   auto certainSign = [](const BoundedTrial& r) {
     const double m = r.trial.misfit;
@@ -394,13 +412,8 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         }
         // A part holding the trial of the bound cannot lie above it.
         if (boundTrial < k0 || boundTrial > k1) {
-          double low = 0.0, high = 0.0;
-          const int sign = runSign(k0, k1, low, high);
           ++enclosed;
-          // |misfit| of every trial here is at least `least`; a computed
-          // least > computed bound means the real bound is exceeded too.
-          const double least = sign > 0 ? low : -high;
-          if (sign != 0 && least > bound) {
+          if (runBeyond(k0, k1, bound)) {
             ++dropped;
             return;
           }
