@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "field/atan2_kernel.hpp"
+#include "field/vector_atan2.hpp"
 #include "model/exp_kernel.hpp"
 #include "model/profile_model.hpp"
 #include "model/vector_exp.hpp"
@@ -44,7 +46,8 @@ struct PointColumns {
 
 // Two passes: the lanes' ECEF points and certified steps, whose long square
 // roots and divisions overlap from one group of four to the next, then the
-// angles node by node.
+// angles, on the lanes where the four-lane atan2 is active, else node by
+// node.
 [[gnu::target("avx2,fma")]] void pointColumns(const RayPath& path, const double* distance, std::size_t count,
                                               PointColumns& points) {
   alignas(32) Lanes x[kBlocks][3];
@@ -55,6 +58,25 @@ struct PointColumns {
                      distance[lane(k, 3, count)]};
     path.ecef(s, x[k / 4]);
     certified[k / 4] = certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], LaneRoot{});
+  }
+  if (vectorAtan2Active()) {
+    // geodeticPoint on the lanes: the padding lanes repeat the last node.
+    for (std::size_t g = 0; g * 4 < count; ++g) {
+      const Lanes latitude = atan2_kernel::exactAtan2(steps[g].north, steps[g].out) * kDegreesPerRadian;
+      const Lanes longitude = atan2_kernel::exactAtan2(x[g][1], x[g][0]) * kDegreesPerRadian;
+      const Lanes height = steps[g].height / kMetresPerKm;
+      _mm256_store_pd(points.latitude + 4 * g, latitude);
+      _mm256_store_pd(points.longitude + 4 * g, longitude);
+      _mm256_store_pd(points.height + 4 * g, height);
+      for (std::size_t j = 0; j < 4; ++j) {
+        if (certified[g][j] != 0) continue;
+        const GeodeticPoint p = exactGeodetic(x[g][0][j], x[g][1][j], x[g][2][j]);
+        points.latitude[4 * g + j] = p.latitude;
+        points.longitude[4 * g + j] = p.longitude;
+        points.height[4 * g + j] = p.height;
+      }
+    }
+    return;
   }
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t g = k / 4, j = k % 4;
