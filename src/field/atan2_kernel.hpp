@@ -60,28 +60,33 @@ alignas(64) inline constexpr std::array<double, 130> kAtanTable{
 inline constexpr double kPiHi = 0x1.921fb54442d18p+1, kPiLo = 0x1.1a62633145c07p-53;
 inline constexpr double kHalfPiHi = 0x1.921fb54442d18p+0, kHalfPiLo = 0x1.1a62633145c07p-54;
 
-// The proven bound of the double-double angle's error, relative to the
-// rounded angle, with a margin of more than two (docs/field.md).
-inline constexpr double kRelativeBound = 0x1p-63;
+// The bound of the double-double angle's error, relative to the rounded
+// angle (docs/field.md): 2^-64.5 proven, 2^-63 used.
+inline constexpr double kKernelBound = 0x1p-63;
 
-// |y| and |x| bit patterns of the fast path: 2^-60 <= |v| <= 2^60, where
-// the exact products neither underflow nor overflow.
-inline constexpr std::int64_t kSmallestFastBits = 0x3c30000000000000;
-inline constexpr std::int64_t kLargestFastBits = 0x43b0000000000000;
+// The fast path's range of |y| and |x|, where the exact products neither
+// underflow nor overflow.
+inline constexpr double kSmallestFast = 0x1p-60, kLargestFast = 0x1p60;
 
-// The C library's bound on the error of its angle before the rounding,
-// relative to the angle, with a margin of 10 %: from its error bounds per
-// range of t = min/max(|y|, |x|) where x > 0 and |y| <= |x| (`plain`), and
-// otherwise from its absolute bound near pi/2 and pi over the smallest such
-// angle, pi/4. t is known to 2^-11 here, so each range reaches 2^-10 into
-// its neighbour with the smaller bound.
-[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d libraryBound(const __m256d& t, const __m256d& plain) {
-  __m256d bound = _mm256_set1_pd(1.11e-18);
-  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(1.72e-18), _mm256_cmp_pd(t, _mm256_set1_pd(0.75), _CMP_LT_OQ));
-  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(4.41e-18), _mm256_cmp_pd(t, _mm256_set1_pd(0.5), _CMP_LT_OQ));
-  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(1.44e-17), _mm256_cmp_pd(t, _mm256_set1_pd(0.25), _CMP_LT_OQ));
-  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(1.04e-18), _mm256_cmp_pd(t, _mm256_set1_pd(0.0625), _CMP_LT_OQ));
-  return _mm256_blendv_pd(_mm256_set1_pd(1.99e-18), bound, plain);
+// The bound on the distance from the angle to the nearest midpoint that
+// makes both the kernel's and the C library's rounding certain, relative
+// to the angle: kKernelBound plus the library's bound on the error of its
+// angle before the rounding, with a margin of 10 %. The library's bounds
+// are per range of t = min/max(|y|, |x|) where x > 0 and |y| <= |x|
+// (`plain`: 0.938e-18 below 1/16, 1.301e-17 below 1/4, 4.008e-18 below 1/2,
+// 1.562e-18 below 3/4, 1.009e-18 up to 1); elsewhere its absolute bound near
+// pi/2 and pi (1.416e-18) over the smallest such angle, pi/4.
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d relativeBound(const __m256d& t, const __m256d& plain) {
+  __m256d bound = _mm256_set1_pd(kKernelBound + 1.11e-18);
+  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(kKernelBound + 1.72e-18),
+                           _mm256_cmp_pd(t, _mm256_set1_pd(0.75), _CMP_LT_OQ));
+  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(kKernelBound + 4.41e-18),
+                           _mm256_cmp_pd(t, _mm256_set1_pd(0.5), _CMP_LT_OQ));
+  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(kKernelBound + 1.44e-17),
+                           _mm256_cmp_pd(t, _mm256_set1_pd(0.25), _CMP_LT_OQ));
+  bound = _mm256_blendv_pd(bound, _mm256_set1_pd(kKernelBound + 1.04e-18),
+                           _mm256_cmp_pd(t, _mm256_set1_pd(0.0625), _CMP_LT_OQ));
+  return _mm256_blendv_pd(_mm256_set1_pd(kKernelBound + 1.99e-18), bound, plain);
 }
 
 // atan2 of four lanes: the correctly rounded angles, with the lanes whose
@@ -93,13 +98,6 @@ inline constexpr std::int64_t kLargestFastBits = 0x43b0000000000000;
                                                                                 double scale, int& uncertain) {
   const __m256d signBit = _mm256_set1_pd(-0.0);
   const __m256d ax = _mm256_andnot_pd(signBit, x), ay = _mm256_andnot_pd(signBit, y);
-  const __m256i smallest = _mm256_set1_epi64x(kSmallestFastBits - 1);
-  const __m256i largest = _mm256_set1_epi64x(kLargestFastBits + 1);
-  const __m256i xBits = _mm256_castpd_si256(ax), yBits = _mm256_castpd_si256(ay);
-  const __m256i fast = _mm256_and_si256(
-      _mm256_and_si256(_mm256_cmpgt_epi64(xBits, smallest), _mm256_cmpgt_epi64(largest, xBits)),
-      _mm256_and_si256(_mm256_cmpgt_epi64(yBits, smallest), _mm256_cmpgt_epi64(largest, yBits)));
-
   // t = n/d in [0, 1] with n, d the smaller and larger of |y|, |x|; c =
   // i/64 nearest to t. Lanes off the fast path may hold anything here, NaN
   // included: the index is clamped to the table (a NaN becomes 0).
@@ -111,6 +109,9 @@ inline constexpr std::int64_t kLargestFastBits = 0x43b0000000000000;
                     _mm256_setzero_pd()),
       _mm256_set1_pd(64.0));
   const __m256d c = _mm256_mul_pd(index, _mm256_set1_pd(1.0 / 64.0));
+  // The fast path: 2^-60 <= n, d <= 2^60 (false for NaN).
+  const __m256d fast = _mm256_and_pd(_mm256_cmp_pd(n, _mm256_set1_pd(kSmallestFast), _CMP_GE_OQ),
+                                     _mm256_cmp_pd(d, _mm256_set1_pd(kLargestFast), _CMP_LE_OQ));
 
   // atan(n/d) = atan c + atan r with r = (n - c d)/(d + c n), |r| <= 1/128.
   // The numerator as nHi + nLo: c d = p + pe exactly (a fused
@@ -164,20 +165,17 @@ inline constexpr std::int64_t kLargestFastBits = 0x43b0000000000000;
   const __m256d rest = _mm256_sub_pd(uLo, _mm256_sub_pd(v, uHi));  // v + rest = uHi + uLo exactly
 
   // The rounding is certain when the exact angle, within bound·v of
-  // v + rest, stays strictly inside the gaps halfway to v's neighbours.
-  const __m256i vBits = _mm256_castpd_si256(v);
-  const __m256i unit = _mm256_set1_epi64x(1);
-  const __m256d up = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(vBits, unit)), v);
-  const __m256d down = _mm256_sub_pd(v, _mm256_castsi256_pd(_mm256_sub_epi64(vBits, unit)));
+  // v + rest, stays strictly inside the gaps halfway to v's neighbours:
+  // |rest| + bound·v < ulp(v)/2, with v not a power of two (below which the
+  // gap is half as wide).
+  const __m256d power = _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000)));
+  const __m256d halfUlp = _mm256_mul_pd(power, _mm256_set1_pd(0x1p-53));
   const __m256d plain = _mm256_andnot_pd(_mm256_or_pd(swap, west), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
-  const __m256d error = _mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(scale)),
-                                      _mm256_add_pd(_mm256_set1_pd(kRelativeBound), libraryBound(t, plain)));
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d inside =
-      _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_sub_pd(_mm256_mul_pd(half, up), error), _CMP_LT_OQ),
-                    _mm256_cmp_pd(_mm256_xor_pd(rest, signBit), _mm256_sub_pd(_mm256_mul_pd(half, down), error),
-                                  _CMP_LT_OQ));
-  uncertain = 0xf & ~_mm256_movemask_pd(_mm256_and_pd(_mm256_castsi256_pd(fast), inside));
+  const __m256d error = _mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(scale)), relativeBound(t, plain));
+  const __m256d inside = _mm256_and_pd(
+      _mm256_cmp_pd(_mm256_add_pd(_mm256_andnot_pd(signBit, rest), error), halfUlp, _CMP_LT_OQ),
+      _mm256_cmp_pd(v, power, _CMP_NEQ_OQ));
+  uncertain = 0xf & ~_mm256_movemask_pd(_mm256_and_pd(fast, inside));
   return _mm256_or_pd(v, _mm256_and_pd(y, signBit));
 }
 

@@ -7,6 +7,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "field/atan2_kernel.hpp"
@@ -60,21 +62,39 @@ struct PointColumns {
     certified[k / 4] = certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], LaneRoot{});
   }
   if (vectorAtan2Active()) {
-    // geodeticPoint on the lanes: the padding lanes repeat the last node.
+    // geodeticPoint on the lanes (the padding lanes repeat the last node);
+    // the lanes whose angle the kernel cannot certify, and the uncertified
+    // conversions, afterwards, so that the loop over the groups does not
+    // branch on them.
+    std::uint64_t latitudeLeft = 0, longitudeLeft = 0, conversionLeft = 0;
     for (std::size_t g = 0; g * 4 < count; ++g) {
-      const Lanes latitude = atan2_kernel::exactAtan2(steps[g].north, steps[g].out) * kDegreesPerRadian;
-      const Lanes longitude = atan2_kernel::exactAtan2(x[g][1], x[g][0]) * kDegreesPerRadian;
-      const Lanes height = steps[g].height / kMetresPerKm;
-      _mm256_store_pd(points.latitude + 4 * g, latitude);
-      _mm256_store_pd(points.longitude + 4 * g, longitude);
-      _mm256_store_pd(points.height + 4 * g, height);
-      for (std::size_t j = 0; j < 4; ++j) {
-        if (certified[g][j] != 0) continue;
-        const GeodeticPoint p = exactGeodetic(x[g][0][j], x[g][1][j], x[g][2][j]);
-        points.latitude[4 * g + j] = p.latitude;
-        points.longitude[4 * g + j] = p.longitude;
-        points.height[4 * g + j] = p.height;
-      }
+      int latitudeUncertain = 0, longitudeUncertain = 0;
+      const Lanes latitude = atan2_kernel::atan2Candidates(steps[g].north, steps[g].out, 1.0, latitudeUncertain);
+      const Lanes longitude = atan2_kernel::atan2Candidates(x[g][1], x[g][0], 1.0, longitudeUncertain);
+      _mm256_store_pd(points.latitude + 4 * g, latitude * kDegreesPerRadian);
+      _mm256_store_pd(points.longitude + 4 * g, longitude * kDegreesPerRadian);
+      _mm256_store_pd(points.height + 4 * g, steps[g].height / kMetresPerKm);
+      const std::uint64_t shift = 4 * g;
+      latitudeLeft |= static_cast<std::uint64_t>(latitudeUncertain) << shift;
+      longitudeLeft |= static_cast<std::uint64_t>(longitudeUncertain) << shift;
+      conversionLeft |= static_cast<std::uint64_t>(_mm256_movemask_pd(std::bit_cast<__m256d>(~certified[g]))) << shift;
+    }
+    latitudeLeft &= ~conversionLeft;
+    longitudeLeft &= ~conversionLeft;
+    for (; latitudeLeft != 0; latitudeLeft &= latitudeLeft - 1) {
+      const int k = std::countr_zero(latitudeLeft);
+      points.latitude[k] = std::atan2(steps[k / 4].north[k % 4], steps[k / 4].out[k % 4]) * kDegreesPerRadian;
+    }
+    for (; longitudeLeft != 0; longitudeLeft &= longitudeLeft - 1) {
+      const int k = std::countr_zero(longitudeLeft);
+      points.longitude[k] = std::atan2(x[k / 4][1][k % 4], x[k / 4][0][k % 4]) * kDegreesPerRadian;
+    }
+    for (; conversionLeft != 0; conversionLeft &= conversionLeft - 1) {
+      const int k = std::countr_zero(conversionLeft);
+      const GeodeticPoint p = exactGeodetic(x[k / 4][0][k % 4], x[k / 4][1][k % 4], x[k / 4][2][k % 4]);
+      points.latitude[k] = p.latitude;
+      points.longitude[k] = p.longitude;
+      points.height[k] = p.height;
     }
     return;
   }
