@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vprf::atan2_kernel {
 
@@ -89,46 +90,78 @@ inline constexpr double kSmallestFast = 0x1p-60, kLargestFast = 0x1p60;
   return _mm256_blendv_pd(_mm256_set1_pd(kKernelBound + 1.99e-18), bound, plain);
 }
 
-// atan2 of four lanes: the correctly rounded angles, with the lanes whose
-// rounding the bound cannot certify, or that lie outside the fast path,
-// flagged in `uncertain` (bit i for lane i) and holding meaningless values.
-// `bound` is the error bound relative to the angle (kRelativeBound; the
-// tests pass smaller ones to show that the check matters).
-[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d atan2Candidates(const __m256d& y, const __m256d& x,
-                                                                                double scale, int& uncertain) {
+// The two stages of the four-lane atan2, each with one division. Callers
+// with many groups of four run the first stage over all of them, then the
+// second, so that the groups' long chains of dependent operations overlap.
+
+// What the first stage leaves: r = (nHi + nLo)/(dHi + dLo), the table entry
+// (twice the index of c, as 64-bit integers), the quadrant (|angle| = base
+// ± (atan c + atan r), `flip` the sign bit of the minus), y's sign, and the
+// relative bound of the rounding check (NaN off the fast path).
+struct Reduced {
+  __m256d nHi, nLo, dHi, dLo, baseHi, baseLo, flip, sign, bound;
+  alignas(32) std::int64_t at[4];
+};
+
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline void atan2Reduce(const __m256d& y, const __m256d& x,
+                                                                         Reduced& reduced) {
   const __m256d signBit = _mm256_set1_pd(-0.0);
   const __m256d ax = _mm256_andnot_pd(signBit, x), ay = _mm256_andnot_pd(signBit, y);
   // t = n/d in [0, 1] with n, d the smaller and larger of |y|, |x|; c =
   // i/64 nearest to t. Lanes off the fast path may hold anything here, NaN
-  // included: the index is clamped to the table (a NaN becomes 0).
+  // included: the table's index is clamped (a NaN becomes 0).
   const __m256d swap = _mm256_cmp_pd(ay, ax, _CMP_GT_OQ);
   const __m256d n = _mm256_blendv_pd(ay, ax, swap), d = _mm256_blendv_pd(ax, ay, swap);
   const __m256d t = _mm256_div_pd(n, d);
-  const __m256d index = _mm256_min_pd(
-      _mm256_max_pd(_mm256_round_pd(_mm256_mul_pd(t, _mm256_set1_pd(64.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC),
-                    _mm256_setzero_pd()),
-      _mm256_set1_pd(64.0));
+  const __m256d index =
+      _mm256_round_pd(_mm256_mul_pd(t, _mm256_set1_pd(64.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m256d c = _mm256_mul_pd(index, _mm256_set1_pd(1.0 / 64.0));
-  // The fast path: 2^-60 <= n, d <= 2^60 (false for NaN).
-  const __m256d fast = _mm256_and_pd(_mm256_cmp_pd(n, _mm256_set1_pd(kSmallestFast), _CMP_GE_OQ),
-                                     _mm256_cmp_pd(d, _mm256_set1_pd(kLargestFast), _CMP_LE_OQ));
+  const __m256d entry =
+      _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(index, index), _mm256_setzero_pd()), _mm256_set1_pd(128.0));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(reduced.at), _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(entry)));
 
   // atan(n/d) = atan c + atan r with r = (n - c d)/(d + c n), |r| <= 1/128.
   // The numerator as nHi + nLo: c d = p + pe exactly (a fused
   // multiply-add gives pe), and n - p is exact, p lying within [n/2, 2n]
-  // where c > 0.
-  // The denominator as dHi + dLo: c n = q + qe, d + q a fast two-sum.
+  // where c > 0. The denominator as dHi + dLo: c n = q + qe, d + q a fast
+  // two-sum.
   const __m256d p = _mm256_mul_pd(c, d);
-  const __m256d nHi = _mm256_sub_pd(n, p);
-  const __m256d nLo = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_fmsub_pd(c, d, p));
+  reduced.nHi = _mm256_sub_pd(n, p);
+  reduced.nLo = _mm256_sub_pd(_mm256_setzero_pd(), _mm256_fmsub_pd(c, d, p));
   const __m256d q = _mm256_mul_pd(c, n);
-  const __m256d dHi = _mm256_add_pd(d, q);
-  const __m256d dLo = _mm256_add_pd(_mm256_sub_pd(q, _mm256_sub_pd(dHi, d)), _mm256_fmsub_pd(c, n, q));
+  reduced.dHi = _mm256_add_pd(d, q);
+  reduced.dLo = _mm256_add_pd(_mm256_sub_pd(q, _mm256_sub_pd(reduced.dHi, d)), _mm256_fmsub_pd(c, n, q));
+
+  // The quadrant: base 0 (x > 0, |y| <= |x|), pi/2 (|y| > |x|) or pi (x < 0,
+  // |y| <= |x|), the sign minus when exactly one of |y| > |x| and x < 0
+  // holds.
+  const __m256d west = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
+  reduced.flip = _mm256_and_pd(_mm256_xor_pd(swap, west), signBit);
+  reduced.baseHi = _mm256_blendv_pd(_mm256_and_pd(west, _mm256_set1_pd(kPiHi)), _mm256_set1_pd(kHalfPiHi), swap);
+  reduced.baseLo = _mm256_blendv_pd(_mm256_and_pd(west, _mm256_set1_pd(kPiLo)), _mm256_set1_pd(kHalfPiLo), swap);
+  reduced.sign = _mm256_and_pd(y, signBit);
+  // The fast path: 2^-60 <= n, d <= 2^60 (false for NaN).
+  const __m256d fast = _mm256_and_pd(_mm256_cmp_pd(n, _mm256_set1_pd(kSmallestFast), _CMP_GE_OQ),
+                                     _mm256_cmp_pd(d, _mm256_set1_pd(kLargestFast), _CMP_LE_OQ));
+  const __m256d plain = _mm256_andnot_pd(_mm256_or_pd(swap, west), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
+  reduced.bound = _mm256_blendv_pd(_mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()),
+                                   relativeBound(t, plain), fast);
+}
+
+// The second stage: the correctly rounded angles, with the lanes whose
+// rounding the bound cannot certify, or that lie off the fast path, flagged
+// in `uncertain` (bit i for lane i) and holding meaningless values. `scale`
+// multiplies the bound (1; the tests pass smaller ones to show that the
+// check matters).
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d atan2Finish(const Reduced& reduced, double scale,
+                                                                            int& uncertain) {
   // r as rHi + rLo, one division.
-  const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), dHi);
-  const __m256d rHi = _mm256_mul_pd(nHi, inverse);
-  const __m256d rLo = _mm256_mul_pd(
-      _mm256_add_pd(_mm256_fnmadd_pd(rHi, dHi, nHi), _mm256_sub_pd(nLo, _mm256_mul_pd(rHi, dLo))), inverse);
+  const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), reduced.dHi);
+  const __m256d rHi = _mm256_mul_pd(reduced.nHi, inverse);
+  const __m256d rLo =
+      _mm256_mul_pd(_mm256_add_pd(_mm256_fnmadd_pd(rHi, reduced.dHi, reduced.nHi),
+                                  _mm256_sub_pd(reduced.nLo, _mm256_mul_pd(rHi, reduced.dLo))),
+                    inverse);
 
   // atan r - r = r^3 (-1/3 + r^2/5 - r^4/7 + r^6/9) from rHi alone.
   const __m256d r2 = _mm256_mul_pd(rHi, rHi);
@@ -138,9 +171,7 @@ inline constexpr double kSmallestFast = 0x1p-60, kLargestFast = 0x1p60;
   const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(r2, rHi), h);
 
   // atan c + atan r as sHi + sLo (a fast two-sum: |r| < atan c unless c = 0).
-  alignas(32) std::int64_t at[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                     _mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(_mm256_add_pd(index, index))));
+  const std::int64_t* at = reduced.at;
   const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(kAtanTable.data() + at[0])),
                                             _mm_load_pd(kAtanTable.data() + at[2]), 1);
   const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(kAtanTable.data() + at[1])),
@@ -150,17 +181,12 @@ inline constexpr double kSmallestFast = 0x1p-60, kLargestFast = 0x1p60;
   const __m256d sLo = _mm256_add_pd(_mm256_sub_pd(rHi, _mm256_sub_pd(sHi, atanC)),
                                     _mm256_add_pd(atanCLo, _mm256_add_pd(rLo, cube)));
 
-  // The quadrant: |angle| = base ± (sHi + sLo) with base 0 (x > 0, |y| <=
-  // |x|), pi/2 (|y| > |x|) or pi (x < 0, |y| <= |x|), the sign minus when
-  // exactly one of |y| > |x| and x < 0 holds. |base| >= |sHi| where base is
-  // not zero, so base + sHi is a fast two-sum.
-  const __m256d west = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
-  const __m256d flip = _mm256_and_pd(_mm256_xor_pd(swap, west), signBit);
-  const __m256d baseHi = _mm256_blendv_pd(_mm256_and_pd(west, _mm256_set1_pd(kPiHi)), _mm256_set1_pd(kHalfPiHi), swap);
-  const __m256d baseLo = _mm256_blendv_pd(_mm256_and_pd(west, _mm256_set1_pd(kPiLo)), _mm256_set1_pd(kHalfPiLo), swap);
-  const __m256d angleHi = _mm256_xor_pd(sHi, flip), angleLo = _mm256_xor_pd(sLo, flip);
-  const __m256d uHi = _mm256_add_pd(baseHi, angleHi);
-  const __m256d uLo = _mm256_add_pd(_mm256_sub_pd(angleHi, _mm256_sub_pd(uHi, baseHi)), _mm256_add_pd(baseLo, angleLo));
+  // |angle| = base ± (sHi + sLo); |base| >= |sHi| where base is not zero,
+  // so base + sHi is a fast two-sum.
+  const __m256d angleHi = _mm256_xor_pd(sHi, reduced.flip), angleLo = _mm256_xor_pd(sLo, reduced.flip);
+  const __m256d uHi = _mm256_add_pd(reduced.baseHi, angleHi);
+  const __m256d uLo = _mm256_add_pd(_mm256_sub_pd(angleHi, _mm256_sub_pd(uHi, reduced.baseHi)),
+                                    _mm256_add_pd(reduced.baseLo, angleLo));
   const __m256d v = _mm256_add_pd(uHi, uLo);
   const __m256d rest = _mm256_sub_pd(uLo, _mm256_sub_pd(v, uHi));  // v + rest = uHi + uLo exactly
 
@@ -170,13 +196,20 @@ inline constexpr double kSmallestFast = 0x1p-60, kLargestFast = 0x1p60;
   // gap is half as wide).
   const __m256d power = _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000)));
   const __m256d halfUlp = _mm256_mul_pd(power, _mm256_set1_pd(0x1p-53));
-  const __m256d plain = _mm256_andnot_pd(_mm256_or_pd(swap, west), _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
-  const __m256d error = _mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(scale)), relativeBound(t, plain));
+  const __m256d error = _mm256_mul_pd(_mm256_mul_pd(v, _mm256_set1_pd(scale)), reduced.bound);
   const __m256d inside = _mm256_and_pd(
-      _mm256_cmp_pd(_mm256_add_pd(_mm256_andnot_pd(signBit, rest), error), halfUlp, _CMP_LT_OQ),
+      _mm256_cmp_pd(_mm256_add_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), rest), error), halfUlp, _CMP_LT_OQ),
       _mm256_cmp_pd(v, power, _CMP_NEQ_OQ));
-  uncertain = 0xf & ~_mm256_movemask_pd(_mm256_and_pd(fast, inside));
-  return _mm256_or_pd(v, _mm256_and_pd(y, signBit));
+  uncertain = 0xf & ~_mm256_movemask_pd(inside);
+  return _mm256_or_pd(v, reduced.sign);
+}
+
+// Both stages on one group of four.
+[[gnu::always_inline, gnu::target("avx2,fma")]] inline __m256d atan2Candidates(const __m256d& y, const __m256d& x,
+                                                                                double scale, int& uncertain) {
+  Reduced reduced;
+  atan2Reduce(y, x, reduced);
+  return atan2Finish(reduced, scale, uncertain);
 }
 
 // atan2 of four lanes, each exactly std::atan2 of its y and x.

@@ -66,11 +66,19 @@ struct PointColumns {
     // the lanes whose angle the kernel cannot certify, and the uncertified
     // conversions, afterwards, so that the loop over the groups does not
     // branch on them.
+    // The kernel's two stages in two passes over the groups, so that the
+    // groups' chains of dependent operations overlap.
+    const std::size_t groups = (count + 3) / 4;
+    atan2_kernel::Reduced latitudeReduced[kBlocks], longitudeReduced[kBlocks];
+    for (std::size_t g = 0; g < groups; ++g) {
+      atan2_kernel::atan2Reduce(steps[g].north, steps[g].out, latitudeReduced[g]);
+      atan2_kernel::atan2Reduce(x[g][1], x[g][0], longitudeReduced[g]);
+    }
     std::uint64_t latitudeLeft = 0, longitudeLeft = 0, conversionLeft = 0;
-    for (std::size_t g = 0; g * 4 < count; ++g) {
+    for (std::size_t g = 0; g < groups; ++g) {
       int latitudeUncertain = 0, longitudeUncertain = 0;
-      const Lanes latitude = atan2_kernel::atan2Candidates(steps[g].north, steps[g].out, 1.0, latitudeUncertain);
-      const Lanes longitude = atan2_kernel::atan2Candidates(x[g][1], x[g][0], 1.0, longitudeUncertain);
+      const Lanes latitude = atan2_kernel::atan2Finish(latitudeReduced[g], 1.0, latitudeUncertain);
+      const Lanes longitude = atan2_kernel::atan2Finish(longitudeReduced[g], 1.0, longitudeUncertain);
       _mm256_store_pd(points.latitude + 4 * g, latitude * kDegreesPerRadian);
       _mm256_store_pd(points.longitude + 4 * g, longitude * kDegreesPerRadian);
       _mm256_store_pd(points.height + 4 * g, steps[g].height / kMetresPerKm);
