@@ -1,14 +1,15 @@
 #pragma once
 // The four-lane kernel of atan2: each lane gives the bits of the C library's
-// std::atan2, which rounds correctly except, perhaps, where the exact angle
-// lies extremely close to the midpoint between two doubles. The kernel
-// computes the angle in double-double with a proven error bound
-// (docs/field.md, "The angles on four lanes") and keeps a lane's rounded
-// result only where the bound's interval around it contains no midpoint, so
-// that the correctly rounded double is certain; every other lane (zeros,
-// subnormal, huge, infinite or NaN arguments, and the rare angle near a
-// midpoint) takes std::atan2. Only for translation units that check
-// vectorAtan2Active() before calling it.
+// std::atan2. That function rounds a double-double angle whose error its
+// authors bound (up to 1.3e-17 of the angle), so it returns the correctly
+// rounded angle wherever the exact angle lies farther than that from every
+// midpoint between two doubles. The kernel computes the angle in
+// double-double with a proven error bound of its own (docs/field.md, "The
+// angles on four lanes") and keeps a lane's rounded angle only where the sum
+// of both bounds keeps the exact angle away from every midpoint, so that
+// both round alike; every other lane (zero, subnormal, huge, infinite or NaN
+// arguments, and the angles near a midpoint) takes std::atan2. Only for
+// translation units that check vectorAtan2Active() before calling it.
 #include <immintrin.h>
 
 #include <array>
@@ -62,7 +63,7 @@ inline constexpr double kPiHi = 0x1.921fb54442d18p+1, kPiLo = 0x1.1a62633145c07p
 inline constexpr double kHalfPiHi = 0x1.921fb54442d18p+0, kHalfPiLo = 0x1.1a62633145c07p-54;
 
 // The bound of the double-double angle's error, relative to the rounded
-// angle (docs/field.md): 2^-64.5 proven, 2^-63 used.
+// angle (docs/field.md): 2^-64.4 proven, 2^-63 used.
 inline constexpr double kKernelBound = 0x1p-63;
 
 // The fast path's range of |y| and |x|, where the exact products neither
