@@ -27,7 +27,7 @@ typedef double Lanes __attribute__((vector_size(32)));
 using LaneMask = decltype(Lanes{} < Lanes{});  // all bits set in a lane where true
 
 struct LaneRoot {
-  [[gnu::target("avx2,fma")]] Lanes operator()(Lanes v) const { return _mm256_sqrt_pd(v); }
+  [[gnu::target("avx2,fma")]] void operator()(const Lanes& v, Lanes& root) const { root = _mm256_sqrt_pd(v); }
 };
 
 // The nodes k..k+3 of n, the last node standing in for those beyond n.
@@ -59,7 +59,7 @@ struct PointColumns {
     const Lanes s = {distance[lane(k, 0, count)], distance[lane(k, 1, count)], distance[lane(k, 2, count)],
                      distance[lane(k, 3, count)]};
     path.ecef(s, x[k / 4]);
-    certified[k / 4] = certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], LaneRoot{});
+    certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], certified[k / 4], LaneRoot{});
   }
   if (vectorAtan2Active()) {
     // geodeticPoint on the lanes (the padding lanes repeat the last node);
@@ -85,7 +85,7 @@ struct PointColumns {
       const std::uint64_t shift = 4 * g;
       latitudeLeft |= static_cast<std::uint64_t>(latitudeUncertain) << shift;
       longitudeLeft |= static_cast<std::uint64_t>(longitudeUncertain) << shift;
-      conversionLeft |= static_cast<std::uint64_t>(_mm256_movemask_pd(std::bit_cast<__m256d>(~certified[g]))) << shift;
+      conversionLeft |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(__m256i(~certified[g])))) << shift;
     }
     latitudeLeft &= ~conversionLeft;
     longitudeLeft &= ~conversionLeft;
