@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "field/atan2_kernel.hpp"
+#include "model/vector_exp.hpp"
 
 namespace vprf {
 
@@ -113,16 +114,10 @@ bool vectorPathMatchesLibrary() {
   return true;
 }
 
-bool detectVectorPath() {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
-  return vectorPathMatchesLibrary();
-}
-
 }  // namespace
 
 bool vectorAtan2Active() {
-  static const bool active = detectVectorPath();
+  static const bool active = processorHasAvx2Fma() && vectorPathMatchesLibrary();
   return active;
 }
 

@@ -12,6 +12,7 @@
 
 #include "field/atan2_kernel.hpp"
 #include "field/vector_atan2.hpp"
+#include "model/vector_exp.hpp"
 
 namespace vprf::testing {
 namespace {
@@ -133,8 +134,7 @@ TEST(VectorAtan2, IsTheLibrarysAtan2BitForBit) {
 // the lanes in: a kernel fault fails here, where the start-up check would
 // only turn the lanes off.
 TEST(VectorAtan2, TheRoundingCheckMakesTheLanesExact) {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) GTEST_SKIP() << "no AVX2 and FMA";
+  if (!processorHasAvx2Fma()) GTEST_SKIP() << "no AVX2 and FMA";
   const Pairs pairs = randomPairs(1u << 20, 36);
   std::vector<double> angle;
   const std::size_t uncertain = scaledLanes(pairs, 1.0, angle);
