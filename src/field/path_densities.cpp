@@ -7,8 +7,12 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
+#include "field/atan2_kernel.hpp"
+#include "field/vector_atan2.hpp"
 #include "model/exp_kernel.hpp"
 #include "model/profile_model.hpp"
 #include "model/vector_exp.hpp"
@@ -23,7 +27,7 @@ typedef double Lanes __attribute__((vector_size(32)));
 using LaneMask = decltype(Lanes{} < Lanes{});  // all bits set in a lane where true
 
 struct LaneRoot {
-  [[gnu::target("avx2,fma")]] Lanes operator()(Lanes v) const { return _mm256_sqrt_pd(v); }
+  [[gnu::target("avx2,fma")]] void operator()(const Lanes& v, Lanes& root) const { root = _mm256_sqrt_pd(v); }
 };
 
 // The nodes k..k+3 of n, the last node standing in for those beyond n.
@@ -44,7 +48,8 @@ struct PointColumns {
 
 // Two passes: the lanes' ECEF points and certified steps, whose long square
 // roots and divisions overlap from one group of four to the next, then the
-// angles node by node.
+// angles, on the lanes where the four-lane atan2 is active, else node by
+// node.
 [[gnu::target("avx2,fma")]] void pointColumns(const RayPath& path, const double* distance, std::size_t count,
                                               PointColumns& points) {
   alignas(32) Lanes x[kBlocks][3];
@@ -54,7 +59,52 @@ struct PointColumns {
     const Lanes s = {distance[lane(k, 0, count)], distance[lane(k, 1, count)], distance[lane(k, 2, count)],
                      distance[lane(k, 3, count)]};
     path.ecef(s, x[k / 4]);
-    certified[k / 4] = certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], LaneRoot{});
+    certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], certified[k / 4], LaneRoot{});
+  }
+  if (vectorAtan2Active()) {
+    // geodeticPoint on the lanes (the padding lanes repeat the last node);
+    // the lanes whose angle the kernel cannot certify, and the uncertified
+    // conversions, afterwards, so that the loop over the groups does not
+    // branch on them.
+    // The kernel's two stages in two passes over the groups, so that the
+    // groups' chains of dependent operations overlap.
+    const std::size_t groups = (count + 3) / 4;
+    atan2_kernel::Reduced latitudeReduced[kBlocks], longitudeReduced[kBlocks];
+    for (std::size_t g = 0; g < groups; ++g) {
+      atan2_kernel::atan2Reduce(steps[g].north, steps[g].out, latitudeReduced[g]);
+      atan2_kernel::atan2Reduce(x[g][1], x[g][0], longitudeReduced[g]);
+    }
+    std::uint64_t latitudeLeft = 0, longitudeLeft = 0, conversionLeft = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+      int latitudeUncertain = 0, longitudeUncertain = 0;
+      const Lanes latitude = atan2_kernel::atan2Finish(latitudeReduced[g], 1.0, latitudeUncertain);
+      const Lanes longitude = atan2_kernel::atan2Finish(longitudeReduced[g], 1.0, longitudeUncertain);
+      _mm256_store_pd(points.latitude + 4 * g, latitude * kDegreesPerRadian);
+      _mm256_store_pd(points.longitude + 4 * g, longitude * kDegreesPerRadian);
+      _mm256_store_pd(points.height + 4 * g, steps[g].height / kMetresPerKm);
+      const std::uint64_t shift = 4 * g;
+      latitudeLeft |= static_cast<std::uint64_t>(latitudeUncertain) << shift;
+      longitudeLeft |= static_cast<std::uint64_t>(longitudeUncertain) << shift;
+      conversionLeft |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(__m256i(~certified[g])))) << shift;
+    }
+    latitudeLeft &= ~conversionLeft;
+    longitudeLeft &= ~conversionLeft;
+    for (; latitudeLeft != 0; latitudeLeft &= latitudeLeft - 1) {
+      const int k = std::countr_zero(latitudeLeft);
+      points.latitude[k] = std::atan2(steps[k / 4].north[k % 4], steps[k / 4].out[k % 4]) * kDegreesPerRadian;
+    }
+    for (; longitudeLeft != 0; longitudeLeft &= longitudeLeft - 1) {
+      const int k = std::countr_zero(longitudeLeft);
+      points.longitude[k] = std::atan2(x[k / 4][1][k % 4], x[k / 4][0][k % 4]) * kDegreesPerRadian;
+    }
+    for (; conversionLeft != 0; conversionLeft &= conversionLeft - 1) {
+      const int k = std::countr_zero(conversionLeft);
+      const GeodeticPoint p = exactGeodetic(x[k / 4][0][k % 4], x[k / 4][1][k % 4], x[k / 4][2][k % 4]);
+      points.latitude[k] = p.latitude;
+      points.longitude[k] = p.longitude;
+      points.height[k] = p.height;
+    }
+    return;
   }
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t g = k / 4, j = k % 4;

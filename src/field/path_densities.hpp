@@ -8,8 +8,9 @@
 // processor has AVX2 and FMA and its start-up check passed), four nodes go
 // through each stage together: the ECEF points and the certified steps of
 // the geodetic conversion, and the profiles' exponentials, in the lanes of
-// a vector, and the cell lookups with their bilinear interpolation; the
-// angles (atan2) and the uncertified conversions one node at a time.
+// a vector, the angles (atan2) where the four-lane atan2 is active too
+// (vectorAtan2Active), and the cell lookups with their bilinear
+// interpolation; the uncertified conversions one node at a time.
 // Otherwise every stage goes one node at a time.
 // Nothing here allocates.
 #include <cstddef>

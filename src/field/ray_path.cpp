@@ -68,7 +68,7 @@ RayPath RayPath::toSatellite(const GeodeticPoint& receiver, const double satelli
 
 namespace {
 
-double scalarRoot(double v) { return std::sqrt(v); }
+void scalarRoot(const double& v, double& root) { root = std::sqrt(v); }
 
 }  // namespace
 
@@ -81,7 +81,9 @@ GeodeticPoint exactGeodetic(double x, double y, double z) {
 
 bool fastGeodetic(double x, double y, double z, GeodeticPoint& point) {
   GeodeticSteps<double> steps;
-  if (!certifiedSteps(x, y, z, steps, scalarRoot)) return false;
+  bool certified = false;
+  certifiedSteps(x, y, z, steps, certified, scalarRoot);
+  if (!certified) return false;
   point = geodeticPoint(x, y, z, steps, true);
   return true;
 }
@@ -90,7 +92,8 @@ GeodeticPoint RayPath::at(double distance) const {
   double x[3];
   ecef(distance, x);
   GeodeticSteps<double> steps;
-  const bool certified = certifiedSteps(x[0], x[1], x[2], steps, scalarRoot);
+  bool certified = false;
+  certifiedSteps(x[0], x[1], x[2], steps, certified, scalarRoot);
   return geodeticPoint(x[0], x[1], x[2], steps, certified);
 }
 
@@ -98,7 +101,9 @@ double RayPath::heightAt(double distance) const {
   double x[3];
   ecef(distance, x);
   GeodeticSteps<double> steps;
-  if (certifiedSteps(x[0], x[1], x[2], steps, scalarRoot)) return steps.height / kMetresPerKm;
+  bool certified = false;
+  certifiedSteps(x[0], x[1], x[2], steps, certified, scalarRoot);
+  if (certified) return steps.height / kMetresPerKm;
   return geodeticPoint(x[0], x[1], x[2], steps, false).height;
 }
 

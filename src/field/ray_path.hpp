@@ -45,20 +45,24 @@ struct GeodeticSteps {
 };
 
 // The steps of fastGeodetic and its certificate on one double, or on the
-// lanes of a GCC vector (then `root` is the lanes' square root). Every step
-// is a sum, difference, product, quotient or square root, rounded alike on
-// one double and on each lane, so each lane has the bits of the scalar
-// steps. Returns the certificate: a truth value, or a mask of the lanes (all
-// bits set where it holds). A failed lane's steps are left as they come,
-// possibly NaN. Always inlined, so that the lanes' version takes the
-// instruction set of the function it is used in.
-template <class V, class Root>
-[[gnu::always_inline]] inline auto certifiedSteps(V x, V y, V z, GeodeticSteps<V>& steps, Root root) {
+// lanes of a GCC vector (then root(v, result) is the lanes' square root).
+// Every step is a sum, difference, product, quotient or square root, rounded
+// alike on one double and on each lane, so each lane has the bits of the
+// scalar steps. `certified` gets the certificate: a truth value, or a mask
+// of the lanes (all bits set where it holds). A failed lane's steps are left
+// as they come, possibly NaN. Always inlined, so that the lanes' version
+// takes the instruction set of the function it is used in; vectors go in and
+// out by reference, as a call that passes one by value needs that
+// instruction set before the inlining.
+template <class V, class Mask, class Root>
+[[gnu::always_inline]] inline void certifiedSteps(const V& x, const V& y, const V& z, GeodeticSteps<V>& steps,
+                                                  Mask& certified, Root root) {
   // WGS84: equatorial radius (m), flattening, e^2 and e'^2.
   constexpr double a = 6378137.0, f = 1.0 / 298.257223563, b = a * (1.0 - f);
   constexpr double e2 = f * (2.0 - f), ep2 = e2 / (1.0 - e2);
-  const V p = root(x * x + y * y);
-  auto certified = p >= kSmallestAxisDistance;
+  V p;
+  root(x * x + y * y, p);
+  certified = p >= kSmallestAxisDistance;
   // Two steps of Bowring's iteration from the parametric latitude of a
   // sphere: tan(beta) = (1 - f) tan(phi), tan(phi) = (z + e'^2 b sin^3 beta) /
   // (p - e^2 a cos^3 beta). The angles are carried as unnormalised
@@ -67,7 +71,9 @@ template <class V, class Root>
   V& north = steps.north;
   V& out = steps.out;
   for (int step = 0; step < 2; ++step) {
-    const V inverse = 1.0 / root(cosBeta * cosBeta + sinBeta * sinBeta);
+    V length;
+    root(cosBeta * cosBeta + sinBeta * sinBeta, length);
+    const V inverse = 1.0 / length;
     const V c = cosBeta * inverse, s = sinBeta * inverse;
     north = z + ep2 * b * (s * s * s);
     out = p - e2 * a * (c * c * c);
@@ -79,8 +85,9 @@ template <class V, class Root>
   // square roots independent of each other: sin, cos phi = (north, out) / r,
   // the prime vertical's radius n = a r / q, and the height
   // p cos phi + z sin phi - a sqrt(1 - e^2 sin^2 phi).
-  const V r = root(north * north + out * out);
-  const V q = root(out * out + (1.0 - e2) * (north * north));
+  V r, q;
+  root(north * north + out * out, r);
+  root(out * out + (1.0 - e2) * (north * north), q);
   const V inverseR = 1.0 / r, n = a * r / q;
   const V sinPhi = north * inverseR, cosPhi = out * inverseR;
   steps.height = (p * out + z * north - a * q) * inverseR;
@@ -89,7 +96,7 @@ template <class V, class Root>
   // horizontal miss is the miss in the distance from the axis.
   const V across = (n + steps.height) * cosPhi - p;
   const V up = (n * (1.0 - e2) + steps.height) * sinPhi - z;
-  return certified & (steps.height >= 0.0) & (across * across + up * up <= kCertifiedMiss * kCertifiedMiss);
+  certified = certified & (steps.height >= 0.0) & (across * across + up * up <= kCertifiedMiss * kCertifiedMiss);
 }
 
 // GeographicLib's conversion of ECEF x, y, z (metres).
@@ -118,7 +125,7 @@ class RayPath {
   GeodeticPoint at(double distance) const;
   // Its ECEF position (metres), on one double or on the lanes of a vector.
   template <class V>
-  [[gnu::always_inline]] void ecef(V distance, V point[3]) const {
+  [[gnu::always_inline]] void ecef(const V& distance, V point[3]) const {
     const V metres = distance * kMetresPerKm;
     for (int k = 0; k < 3; ++k) point[k] = origin_[k] + metres * direction_[k];
   }

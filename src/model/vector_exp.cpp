@@ -140,16 +140,15 @@ bool vectorPathMatchesLibrary() {
   return agreesWithLibrary(kFusionWitnesses.data(), kFusionWitnesses.size());
 }
 
-bool detectVectorPath() {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
-  return vectorPathMatchesLibrary();
-}
-
 }  // namespace
 
+bool processorHasAvx2Fma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
 bool vectorExpActive() {
-  static const bool active = detectVectorPath();
+  static const bool active = processorHasAvx2Fma() && vectorPathMatchesLibrary();
   return active;
 }
 

@@ -19,6 +19,10 @@ namespace vprf {
 // threads at once.
 void expArray(const double* x, double* y, std::size_t n);
 
+// True when the processor has AVX2 and FMA, the instruction sets of the
+// four-lane kernels.
+bool processorHasAvx2Fma();
+
 // True when expArray runs the four-lane path (the processor has AVX2 and FMA
 // and the start-up comparison with std::exp found every result identical),
 // false when it loops over std::exp.
