@@ -167,12 +167,11 @@ struct BlockRange {
   std::size_t above = 0;  // blocks from here on lie at or above the peak
 };
 BlockRange blocksAround(double lowPeak, double peak, double halfBelow, double halfAbove) {
-  const auto& h = heightGrid();
   const double low = lowPeak - kCutBelow * halfBelow, high = peak + kCutAbove * halfAbove;
-  const auto first = static_cast<std::size_t>(std::upper_bound(h.begin(), h.end(), low) - h.begin());
-  const auto last = static_cast<std::size_t>(std::lower_bound(h.begin(), h.end(), high) - h.begin());
+  const std::size_t first = gridIndexAbove(low);
+  const std::size_t last = gridIndexAtOrAbove(high);
   if (first >= last) return {};
-  const auto atPeak = static_cast<std::size_t>(std::lower_bound(h.begin(), h.end(), peak) - h.begin());
+  const std::size_t atPeak = gridIndexAtOrAbove(peak);
   BlockRange blocks{first / 8 * 8, std::min<std::size_t>((last + 7) / 8 * 8, kHeightGridSize), 0};
   blocks.above = std::clamp<std::size_t>((atPeak + 7) / 8 * 8, blocks.first, blocks.last);
   return blocks;

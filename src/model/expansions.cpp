@@ -225,6 +225,10 @@ void TermSweep::prepare(const TermModel& model, double x1, double x2, double x3,
     slot4_[k] = basisSlot(i[3], n[3]);
     fixed56_[k] = basis_[4][basisSlot(i[4], n[4])] * basis_[5][basisSlot(i[5], n[5])];
   }
+  // ln(hi/lo) of a logarithmic output transform, which every estimate's
+  // bound takes.
+  const ExpansionAxis& out = model.rows[6];
+  logRatio_ = out.kind < 0 ? std::log(out.hi / out.lo) : 0.0;
   slots4_ = std::min(n[3], static_cast<std::int32_t>(TermScratch::basisSize));
   std::fill(slotSum_.begin(), slotSum_.begin() + slots4_, 0.0);
   std::fill(slotMagnitude_.begin(), slotMagnitude_.begin() + slots4_, 0.0);
@@ -326,7 +330,7 @@ bool TermSweep::estimate(const TermModel& model, double x4, BoundedModelValue& r
   } else if (out.kind < 0) {
     const double ratio = out.hi / out.lo;
     if (!(ratio > 0.0) || !std::isfinite(ratio)) return false;
-    const double logRatio = 1.01 * std::abs(std::log(ratio));
+    const double logRatio = 1.01 * std::abs(logRatio_);
     const double spread = logRatio / std::abs(width) * error;  // |ln T(v_a) - ln T(v_d)|
     if (!(spread < 1e-3)) return false;
     const double t = std::abs((v - out.a) / width);

@@ -102,6 +102,7 @@ class TermSweep {
   std::int32_t slots4_ = 0;
   std::vector<double> slotSum_, slotMagnitude_;
   bool slotSumsFinite_ = false;
+  double logRatio_ = 0.0;  // ln(hi/lo) of a logarithmic output transform
 };
 
 }  // namespace vprf

@@ -1,6 +1,7 @@
 #include "model/profile_model.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,7 +31,44 @@ constexpr std::array<double, kHeightGridSize> buildHeightGrid() {
 constexpr std::array<double, kHeightGridSize> kHeightGrid = buildHeightGrid();
 static_assert(kHeightGrid[kHeightGridSize - 1] == 20000.0 && kHeightGrid[83] == 500.0);
 
+// The first grid position at or above each multiple of 10 km below the
+// grid's top: from there a search steps up at most a few heights (the
+// grid's spacing is at least 5 km).
+constexpr double kCell = 10.0, kCellsTop = 20000.0;
+constexpr std::size_t kCells = 2000;  // kCellsTop / kCell
+constexpr std::array<std::uint16_t, kCells> buildCellStarts() {
+  std::array<std::uint16_t, kCells> starts{};
+  std::size_t k = 0;
+  for (std::size_t j = 0; j < kCells; ++j) {
+    while (k < kHeightGridSize && kHeightGrid[k] < static_cast<double>(j) * kCell) ++k;
+    starts[j] = static_cast<std::uint16_t>(k);
+  }
+  return starts;
+}
+constexpr std::array<std::uint16_t, kCells> kCellStarts = buildCellStarts();
+
+// A position at or below both answers for x (not NaN).
+std::size_t gridSearchStart(double x) {
+  if (x < 0.0) return 0;
+  if (x >= kCellsTop) return kHeightGridSize - 1;
+  return kCellStarts[static_cast<std::size_t>(x / kCell)];
+}
+
 }  // namespace
+
+std::size_t gridIndexAbove(double x) {
+  if (std::isnan(x)) return kHeightGridSize;  // no height compares below NaN
+  std::size_t k = gridSearchStart(x);
+  while (k < kHeightGridSize && kHeightGrid[k] <= x) ++k;
+  return k;
+}
+
+std::size_t gridIndexAtOrAbove(double x) {
+  if (std::isnan(x)) return 0;
+  std::size_t k = gridSearchStart(x);
+  while (k < kHeightGridSize && kHeightGrid[k] < x) ++k;
+  return k;
+}
 
 double chapmanShape(double h, double hm, double scaleHeight) {
   return chapmanShapeAt(h - hm, 0.5 * scaleHeight);

@@ -5,6 +5,7 @@
 // (vprf/profile.hpp) are these.
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include <vprf/fit.hpp>
 #include <vprf/profile.hpp>
@@ -55,6 +56,12 @@ double flooredDensity(double h, const ProfileParameters& p, double bottomsideRat
 // them from the second one, 90 km, on (printedHeights, vprf/profile.hpp).
 inline constexpr int kHeightGridSize = 344;
 const std::array<double, kHeightGridSize>& heightGrid();
+
+// Positions in the height grid: the index of its first height above x (as
+// std::upper_bound gives it) and of its first height at or above x
+// (std::lower_bound), 0..344, by a table lookup and a step or two.
+std::size_t gridIndexAbove(double x);
+std::size_t gridIndexAtOrAbove(double x);
 
 // Trapezoid weights of the height grid times two: H(2) - H(1) at the bottom,
 // H(i+1) - H(i-1) inside, H(344) - H(343) at the top.

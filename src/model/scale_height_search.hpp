@@ -93,8 +93,9 @@ struct BoundedDecisions {
     b.error = 0.0;
     b.exact = true;
   }
-  BoundedTrial evaluate(double hs) {
-    BoundedTrial b = estimate(hs);
+  BoundedTrial evaluate(double hs) { return settled(estimate(hs)); }
+  // An estimated trial, made exact where its sign is not certain.
+  BoundedTrial settled(BoundedTrial b) {
     if (!(std::abs(b.trial.misfit) > b.error)) makeExact(b);
     return b;
   }
@@ -186,6 +187,9 @@ inline constexpr std::size_t kFirstRunLength = 8, kRunGrowth = 4;
 // Runs of at most kSmallestRun trials are taken one by one: an enclosure
 // costs about as much as two trials.
 inline constexpr std::size_t kSmallestRun = 3;
+// A pass whose phase 2 tried at least this many enclosures and dropped
+// nothing is barren.
+inline constexpr std::size_t kBarrenEnclosures = 16;
 
 // Working storage of one pass of the ranged search: per trial, in the
 // order of the pass, its Hs, its bounded trial once evaluated, and the
@@ -215,13 +219,17 @@ struct PassStorage {
 //     smallest upper bound found so far is dropped (cut in halves until a
 //     part is dropped or is a single trial); the trials left are compared
 //     in the pass's order as in the trial-by-trial search.
+//  3. A pass with the centre and step of the pass before holds its trials
+//     and takes its decisions again: it is passed over.
 // `enclosures` gives the enclosures of a pass's trials, whose Hs the search
 // has put in storage.hs in the pass's order:
 //   prepare(n): called once the n trial Hs of a pass are in place (what
 //     a trial needs is then formed when a run first holds it);
 //   below(k0, k1, low) / above(k0, k1, high): a value at most (at least)
 //     every exact misfit of the trials k0..k1 (each Hs above
-//     kSmallestTrialHs), or false where none can be given.
+//     kSmallestTrialHs), or false where none can be given;
+//   estimate(k): the bounded trial k, as `estimate(hs[k])` gives it (what
+//     a run's enclosure formed of the trial is reused).
 // Takes the trial-by-trial search when a pass is longer than the storage.
 template <class Estimate, class Exact, class Enclosures>
 TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Estimate&& estimate,
@@ -241,7 +249,7 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
   // The pass's trial k, evaluated once.
   auto trialAt = [&](std::size_t k) -> BoundedTrial& {
     if (!evaluated[k]) {
-      trial[k] = hs[k] == best.trial.hs ? best : decide.evaluate(hs[k]);
+      trial[k] = hs[k] == best.trial.hs ? best : decide.settled(enclosures.estimate(k));
       evaluated[k] = 1;
     }
     return trial[k];
@@ -250,6 +258,13 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
   // certainly positive (negative) and at least `low` (at most `high`); 0
   // otherwise. The sign found last is tried first.
   int likelySign = 1;
+  // Phase 2 below drops parts of runs by their enclosures, except where
+  // |misfit| is flat on the scale of the enclosures' widths: after two
+  // passes in a row whose enclosures dropped nothing, the next passes up to
+  // restUntil take their trials one by one (2 passes, then 4, 8, ... while
+  // the passes between stay barren).
+  int barrenPasses = 0;
+  std::int32_t restUntil = 0;
   auto runSign = [&](std::size_t k0, std::size_t k1, double& low, double& high) {
     for (int side = 0; side < 2; ++side) {
       const bool positive = (likelySign > 0) == (side == 0);
@@ -260,6 +275,24 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     }
     return 0;
   };
+  // Whether every |misfit| of trials k0..k1 lies certainly above `bound`
+  // (>= 0): each misfit above it, or each below -bound (a computed end
+  // beyond the computed bound means the real bound is exceeded too). The
+  // sign found last is tried first; the other side is not enclosed where
+  // the first end lies within (-bound, bound], as every misfit then lies
+  // on that end's side of it.
+  auto runBeyond = [&](std::size_t k0, std::size_t k1, double bound) {
+    for (int side = 0; side < 2; ++side) {
+      const bool positive = (likelySign > 0) == (side == 0);
+      double end = 0.0;
+      if (!(positive ? enclosures.below(k0, k1, end) : enclosures.above(k0, k1, end))) continue;
+      const double least = positive ? end : -end;
+      if (least > 0.0) likelySign = positive ? 1 : -1;
+      if (least > bound) return true;
+      if (least > -bound) return false;
+    }
+    return false;
+  };
   // The sign of a remembered misfit where it is certain, else 0.
   auto certainSign = [](const BoundedTrial& r) {
     const double m = r.trial.misfit;
@@ -267,9 +300,17 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     return m > 0.0 ? 1 : -1;
   };
 
+  double lastCentre = 0.0, lastDivisor = 0.0;  // of the pass before
   for (std::int32_t pass = 1; pass <= config.searchRounds; ++pass) {
     const double divisor = pass / 2 + 1;
     const std::int64_t top = config.searchStepsMax;
+    // A pass with the same centre and step as the one before holds the same
+    // trials, and so takes the same decisions: it ends at the same trial
+    // that ended the pass before, or finds none smaller than the best,
+    // which is the smallest of these trials or smaller. Nothing changes.
+    if (pass > 1 && center == lastCentre && divisor == lastDivisor) continue;
+    lastCentre = center;
+    lastDivisor = divisor;
     for (std::size_t k = 0; k < n; ++k) {
       hs[k] = static_cast<double>(top - static_cast<std::int64_t>(k)) * config.searchStep / divisor + center;
       evaluated[k] = 0;
@@ -347,9 +388,10 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
     // 2. Without a change, the smallest |misfit|.
     if (!changed) {
       // The smallest upper bound of |misfit| found, and the trial of the pass
-      // it belongs to (n: the best trial before the pass).
+      // it belongs to: first the best trial before the pass, which is the
+      // pass's trial at its centre (where that lies above the smallest Hs).
       double bound = std::abs(best.trial.misfit) + best.error;
-      std::size_t boundTrial = n;
+      std::size_t boundTrial = static_cast<std::size_t>(top);
       auto boundBy = [&](std::size_t k) {
         const BoundedTrial& t = trialAt(k);
         const double b = std::abs(t.trial.misfit) + t.error;
@@ -359,8 +401,9 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         }
       };
       std::size_t keptCount = 0;
+      std::size_t dropped = 0, enclosed = 0;
       auto sift = [&](auto& self, std::size_t k0, std::size_t k1) -> void {
-        if (k1 - k0 < kSmallestRun) {  // cheaper one by one
+        if (k1 - k0 < kSmallestRun || pass <= restUntil) {  // one by one
           for (std::size_t k = k0; k <= k1; ++k) {
             boundBy(k);
             kept[keptCount++] = static_cast<std::uint32_t>(k);
@@ -369,12 +412,11 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         }
         // A part holding the trial of the bound cannot lie above it.
         if (boundTrial < k0 || boundTrial > k1) {
-          double low = 0.0, high = 0.0;
-          const int sign = runSign(k0, k1, low, high);
-          // |misfit| of every trial here is at least `least`; a computed
-          // least > computed bound means the real bound is exceeded too.
-          const double least = sign > 0 ? low : -high;
-          if (sign != 0 && least > bound) return;
+          ++enclosed;
+          if (runBeyond(k0, k1, bound)) {
+            ++dropped;
+            return;
+          }
         }
         const std::size_t middle = k0 + (k1 - k0) / 2;
         self(self, k0, middle);
@@ -403,6 +445,10 @@ TopsideTrial searchScaleHeightRanged(double startHs, const FitConfig& config, Es
         BoundedTrial& t = trialAt(kept[j]);
         if (std::abs(t.trial.misfit) - t.error > above) continue;
         if (decide.smaller(t, best)) best = t;
+      }
+      if (pass > restUntil) {
+        barrenPasses = enclosed >= kBarrenEnclosures && dropped == 0 ? barrenPasses + 1 : 0;
+        if (barrenPasses >= 2) restUntil = pass + (1 << std::min(barrenPasses - 1, 20));
       }
     }
     if (pass == config.searchRounds || decide.converged(best)) break;

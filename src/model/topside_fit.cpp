@@ -43,10 +43,12 @@ struct FitWorkspace::Storage {
   std::array<double, 2 * kHeightGridSize> shape{};
   ContentLayout layout;
   TrialCounts counts;
-  // The ranged search's pass, and per trial of it tH, NT and bounds of Hp.
+  // The ranged search's pass, and per trial of it tH, NT, the bounds of Hp
+  // and the estimated Hp.
   PassStorage pass{kLargestPass};
-  std::array<std::vector<double>, 4> passShape{std::vector<double>(kLargestPass), std::vector<double>(kLargestPass),
-                                               std::vector<double>(kLargestPass), std::vector<double>(kLargestPass)};
+  std::array<std::vector<double>, 5> passShape{std::vector<double>(kLargestPass), std::vector<double>(kLargestPass),
+                                               std::vector<double>(kLargestPass), std::vector<double>(kLargestPass),
+                                               std::vector<double>(kLargestPass)};
   std::vector<unsigned char> passFormed = std::vector<unsigned char>(kLargestPass);
 };
 
@@ -234,9 +236,14 @@ class FitTrials {
   // of both paths' products and difference (at most six units of 2^-53 of
   // the modelled TEC and two of the measured one; 2^-50 covers both).
   BoundedTrial estimate(double hs) {
-    ++work_.counts.trials;
     double hpError = 0.0;
-    BoundedTrial b{boundedShapeOf(hs, hpError), 0.0, false};
+    return estimateShaped(boundedShapeOf(hs, hpError));
+  }
+  // The same for a trial whose Hs, tH, NT and Hp boundedShapeOf gave.
+  BoundedTrial estimateShaped(const TopsideTrial& shape) {
+    ++work_.counts.trials;
+    const double hs = shape.hs;
+    BoundedTrial b{shape, 0.0, false};
     ContentEstimate content;
     if (!estimateContent(work_.layout, 0.5 * (config_.bottomsideRatio * hs), 0.5 * hs, b.trial.tH,
                          0.5 * b.trial.hp, b.trial.nT, content)) {
@@ -292,6 +299,7 @@ class PassEnclosures {
         nT_(work.passShape[1].data()),
         hpLow_(work.passShape[2].data()),
         hpHigh_(work.passShape[3].data()),
+        hp_(work.passShape[4].data()),
         formed_(work.passFormed.data()),
         hs_(work.pass.hs.data()),
         counts_(work.counts),
@@ -300,11 +308,21 @@ class PassEnclosures {
         nmF2_(trials.nmF2()),
         usable_(bottomsideRatio > 0.0 && trials.contentToTec() > 0.0 && std::isfinite(trials.contentToTec())) {}
 
-  // A new pass: tH, NT and the bounds of Hp of its trials are formed when
+  // A new pass: tH, NT and Hp (with its bounds) of its trials are formed when
   // first needed.
   void prepare(std::size_t n) { std::fill(formed_, formed_ + n, 0); }
   bool below(std::size_t k0, std::size_t k1, double& low) { return enclose(k0, k1, false, low); }
   bool above(std::size_t k0, std::size_t k1, double& high) { return enclose(k0, k1, true, high); }
+  // The bounded trial k from its tH, NT and Hp formed for the enclosures.
+  BoundedTrial estimate(std::size_t k) {
+    form(k);
+    TopsideTrial shape;
+    shape.hs = hs_[k];
+    shape.tH = tH_[k];
+    shape.nT = nT_[k];
+    shape.hp = hp_[k];
+    return trials_.estimateShaped(shape);
+  }
 
  private:
   // The misfit at the smallest (upper: largest) half widths and NT of the
@@ -338,7 +356,7 @@ class PassEnclosures {
     misfit = trials_.tecOf(std::max(content, 0.0)) - measured_;
     return true;
   }
-  // tH, NT and the bounds of Hp of trial k (Hs above the smallest).
+  // tH, NT and Hp (with its bounds) of trial k (Hs above the smallest).
   void form(std::size_t k) {
     if (formed_[k]) return;
     formed_[k] = 1;
@@ -346,6 +364,7 @@ class PassEnclosures {
     const TopsideTrial t = trials_.boundedShapeOf(hs_[k], hpError);
     tH_[k] = t.tH;
     nT_[k] = t.nT;
+    hp_[k] = t.hp;
     // The estimated Hp lies within hpError of the exact one; widened by
     // 2^-50 for the roundings of the two ends.
     const double widened = hpError + 0x1p-50 * std::abs(t.hp);
@@ -363,7 +382,7 @@ class PassEnclosures {
 
   FitTrials& trials_;
   ContentLayout& layout_;
-  double *tH_, *nT_, *hpLow_, *hpHigh_;
+  double *tH_, *nT_, *hpLow_, *hpHigh_, *hp_;
   unsigned char* formed_;
   const double* hs_;
   TrialCounts& counts_;

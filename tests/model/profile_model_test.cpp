@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace vprf {
 namespace {
@@ -21,6 +23,29 @@ TEST(HeightGridTest, RunsFrom85To20000InTheFixedSteps) {
     EXPECT_EQ(h[n.index], n.height) << n.index;
   }
   for (int i = 1; i < kHeightGridSize; ++i) EXPECT_GT(h[i], h[i - 1]);
+}
+
+// The table-and-step positions against the binary searches: every grid
+// height, a step either side of it, every multiple of 5 km up to the top and
+// past it (the table's cells are 10 km), and values off the grid and not
+// finite.
+TEST(HeightGridTest, PositionsMatchTheBinarySearches) {
+  const auto& h = heightGrid();
+  std::vector<double> xs = {-1e300, -1.0, -0.0, 0.0, 84.999, 20000.5, 1e300, INFINITY, -INFINITY, NAN};
+  for (const double height : h) {
+    for (const double x : {height, std::nextafter(height, 0.0), std::nextafter(height, 1e9), height - 2.5}) {
+      xs.push_back(x);
+    }
+  }
+  for (int k = 0; k <= 4100; ++k) {
+    xs.push_back(5.0 * k);
+    xs.push_back(std::nextafter(5.0 * k, 0.0));
+  }
+  for (const double x : xs) {
+    EXPECT_EQ(gridIndexAbove(x), static_cast<std::size_t>(std::upper_bound(h.begin(), h.end(), x) - h.begin())) << x;
+    EXPECT_EQ(gridIndexAtOrAbove(x), static_cast<std::size_t>(std::lower_bound(h.begin(), h.end(), x) - h.begin()))
+        << x;
+  }
 }
 
 TEST(ChapmanShapeTest, FollowsTheLayerFormula) {
