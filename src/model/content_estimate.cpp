@@ -332,8 +332,7 @@ bool estimatesWithinBound() {
   const auto w = trapezoidWeights();
   ContentLayout layout;
   for (double hmF2 : {77.0, 300.0, 990.0}) {
-    const auto below = static_cast<std::size_t>(std::lower_bound(h.begin(), h.end(), hmF2) - h.begin());
-    prepareContentLayout(layout, hmF2, below, 12400.0 * 49.0);
+    prepareContentLayout(layout, hmF2, gridIndexAtOrAbove(hmF2), 12400.0 * 49.0);
     for (double hs : {4.5, 40.0, 300.0, 5000.0}) {
       const double tH = std::max(2.2 * hmF2, hs / 0.1);
       const double halfBottom = 0.5 * (kDefaultBottomsideRatio * hs), halfTop = 0.5 * hs, halfUpper = 0.5 * (3.0 * hs);

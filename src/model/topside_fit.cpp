@@ -25,11 +25,7 @@ constexpr std::size_t kLargestPass = 2 * static_cast<std::size_t>(kSearchSetting
 // Heights of the grid below the peak, which take the bottomside scale height
 // (none when hmF2 is undefined, as the comparison h < hmF2 then fails
 // everywhere).
-std::size_t heightsBelow(double hmF2) {
-  const auto& heights = heightGrid();
-  return static_cast<std::size_t>(std::lower_bound(heights.begin(), heights.end(), hmF2) -
-                                  heights.begin());
-}
+std::size_t heightsBelow(double hmF2) { return gridIndexAtOrAbove(hmF2); }
 
 }  // namespace
 
