@@ -61,11 +61,20 @@ struct PointColumns {
     path.ecef(s, x[k / 4]);
     certifiedSteps(x[k / 4][0], x[k / 4][1], x[k / 4][2], steps[k / 4], certified[k / 4], LaneRoot{});
   }
+  // Node k's point from its lane of the steps, one node at a time.
+  auto convertNode = [&](std::size_t k) {
+    const std::size_t g = k / 4, j = k % 4;
+    const GeodeticSteps<double> one{steps[g].north[j], steps[g].out[j], steps[g].height[j]};
+    const GeodeticPoint p = geodeticPoint(x[g][0][j], x[g][1][j], x[g][2][j], one, certified[g][j] != 0);
+    points.latitude[k] = p.latitude;
+    points.longitude[k] = p.longitude;
+    points.height[k] = p.height;
+  };
   if (vectorAtan2Active()) {
     // geodeticPoint on the lanes (the padding lanes repeat the last node);
-    // the lanes whose angle the kernel cannot certify, and the uncertified
-    // conversions, afterwards, so that the loop over the groups does not
-    // branch on them.
+    // the nodes with an angle the kernel cannot certify, or an uncertified
+    // conversion, afterwards by convertNode, so that the loop over the
+    // groups does not branch on them.
     // The kernel's two stages in two passes over the groups, so that the
     // groups' chains of dependent operations overlap.
     const std::size_t groups = (count + 3) / 4;
@@ -74,7 +83,7 @@ struct PointColumns {
       atan2_kernel::atan2Reduce(steps[g].north, steps[g].out, latitudeReduced[g]);
       atan2_kernel::atan2Reduce(x[g][1], x[g][0], longitudeReduced[g]);
     }
-    std::uint64_t latitudeLeft = 0, longitudeLeft = 0, conversionLeft = 0;
+    std::uint64_t left = 0;  // the nodes whose lanes left an angle or the conversion uncertain
     for (std::size_t g = 0; g < groups; ++g) {
       int latitudeUncertain = 0, longitudeUncertain = 0;
       const Lanes latitude = atan2_kernel::atan2Finish(latitudeReduced[g], 1.0, latitudeUncertain);
@@ -82,38 +91,13 @@ struct PointColumns {
       _mm256_store_pd(points.latitude + 4 * g, latitude * kDegreesPerRadian);
       _mm256_store_pd(points.longitude + 4 * g, longitude * kDegreesPerRadian);
       _mm256_store_pd(points.height + 4 * g, steps[g].height / kMetresPerKm);
-      const std::uint64_t shift = 4 * g;
-      latitudeLeft |= static_cast<std::uint64_t>(latitudeUncertain) << shift;
-      longitudeLeft |= static_cast<std::uint64_t>(longitudeUncertain) << shift;
-      conversionLeft |= static_cast<std::uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(__m256i(~certified[g])))) << shift;
+      const int uncertified = _mm256_movemask_pd(_mm256_castsi256_pd(__m256i(~certified[g])));
+      left |= static_cast<std::uint64_t>(latitudeUncertain | longitudeUncertain | uncertified) << (4 * g);
     }
-    latitudeLeft &= ~conversionLeft;
-    longitudeLeft &= ~conversionLeft;
-    for (; latitudeLeft != 0; latitudeLeft &= latitudeLeft - 1) {
-      const int k = std::countr_zero(latitudeLeft);
-      points.latitude[k] = std::atan2(steps[k / 4].north[k % 4], steps[k / 4].out[k % 4]) * kDegreesPerRadian;
-    }
-    for (; longitudeLeft != 0; longitudeLeft &= longitudeLeft - 1) {
-      const int k = std::countr_zero(longitudeLeft);
-      points.longitude[k] = std::atan2(x[k / 4][1][k % 4], x[k / 4][0][k % 4]) * kDegreesPerRadian;
-    }
-    for (; conversionLeft != 0; conversionLeft &= conversionLeft - 1) {
-      const int k = std::countr_zero(conversionLeft);
-      const GeodeticPoint p = exactGeodetic(x[k / 4][0][k % 4], x[k / 4][1][k % 4], x[k / 4][2][k % 4]);
-      points.latitude[k] = p.latitude;
-      points.longitude[k] = p.longitude;
-      points.height[k] = p.height;
-    }
+    for (; left != 0; left &= left - 1) convertNode(static_cast<std::size_t>(std::countr_zero(left)));
     return;
   }
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t g = k / 4, j = k % 4;
-    const GeodeticSteps<double> one{steps[g].north[j], steps[g].out[j], steps[g].height[j]};
-    const GeodeticPoint p = geodeticPoint(x[g][0][j], x[g][1][j], x[g][2][j], one, certified[g][j] != 0);
-    points.latitude[k] = p.latitude;
-    points.longitude[k] = p.longitude;
-    points.height[k] = p.height;
-  }
+  for (std::size_t k = 0; k < count; ++k) convertNode(k);
   for (std::size_t k = count; k % 4 != 0; ++k) {
     points.latitude[k] = points.latitude[count - 1];
     points.longitude[k] = points.longitude[count - 1];
